@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a group of jobs needs, where they are
+# missing. Run as root (or with sudo rights); elsewhere it only names what is
+# missing and leaves the choice to you.
+#
+#   tools/install-deps.sh GROUP...
+#
+# Groups: build (raeval itself), test (every test of `make test`), tidy,
+# sanitize (the clang sanitizer and fuzz builds), web (the page), windows
+# (the cross-compiled raeval.exe and its tests under wine), package.
+set -euo pipefail
+
+declare -A groups=(
+  [build]="cmake ninja-build g++"
+  [test]="cmake ninja-build g++ libgtest-dev python3 dpkg-dev file binutils lintian"
+  [tidy]="clang-tidy"
+  [sanitize]="clang libclang-rt-14-dev"
+  [web]="emscripten chromium nodejs npm"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 zip"
+  [package]="dpkg-dev file binutils lintian"
+)
+
+if (($# == 0)); then
+  echo "usage: $0 GROUP... (groups: ${!groups[*]})" >&2
+  exit 2
+fi
+
+missing=()
+for group in "$@"; do
+  if [[ -z ${groups[$group]+set} ]]; then
+    echo "$0: no group $group (groups: ${!groups[*]})" >&2
+    exit 2
+  fi
+  for package in ${groups[$group]}; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+      [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
+    fi
+  done
+done
+((${#missing[@]} == 0)) && exit 0
+
+if ((EUID != 0)) || ! command -v apt-get >/dev/null; then
+  echo "Missing Debian packages (install them, then run again): ${missing[*]}" >&2
+  exit 0
+fi
+echo "Installing ${missing[*]}" >&2
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
