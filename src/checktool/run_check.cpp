@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ void fail(const std::string& message) {
 }
 
 std::string readSheetFile(const std::string& path) {
-  if (std::filesystem::is_directory(path)) throw CheckError("cannot read " + path + ": a folder");
+  if (std::filesystem::is_directory(path))
+    throw CheckError("cannot read " + path + ": it is a folder");
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) throw CheckError("cannot read " + path);
   std::ostringstream content;
@@ -157,16 +159,25 @@ int runRaevalCheck(int argc, const char* const* argv) {
     }
     return 2;
   };
+  constexpr const char* kRefused = "The exercise sheet was refused, so no answer was graded:";
+  constexpr const char* kStopped = "No answer was graded:";
+  std::optional<Sheet> sheet;
   try {
-    const Sheet sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath);
-    validateSheet(sheet, limitsOf(command));
-    return command.mode == CheckCommand::Mode::AUDIT ? audit(sheet, command)
-                                                     : check(sheet, command);
+    sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath);
+    validateSheet(*sheet, limitsOf(command));
   } catch (const SheetError& error) {
-    return refuse(error.what(), "The exercise sheet was refused, so no answer was graded:");
+    return refuse(error.what(), kRefused);
   } catch (const CheckError& error) {
-    return refuse("raeval-check: " + std::string(error.what()), "No answer was graded:");
+    return refuse("raeval-check: " + std::string(error.what()), kRefused);
   } catch (const std::bad_alloc&) {
-    return refuse("raeval-check: out of memory", "No answer was graded:");
+    return refuse("raeval-check: out of memory", kRefused);
+  }
+  try {
+    return command.mode == CheckCommand::Mode::AUDIT ? audit(*sheet, command)
+                                                     : check(*sheet, command);
+  } catch (const CheckError& error) {
+    return refuse("raeval-check: " + std::string(error.what()), kStopped);
+  } catch (const std::bad_alloc&) {
+    return refuse("raeval-check: out of memory", kStopped);
   }
 }

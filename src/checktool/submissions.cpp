@@ -108,8 +108,9 @@ void dropSecondAnswers(Submission& submission) {
                        " is not checked: the first one is, at " +
                        placeOf(kept[first.at(d.answer->exercise)]);
     if (d.more > 0) {
-      note += "; nor are " + std::to_string(d.more) + " more answers to " + d.answer->exercise +
-              " in " + d.answer->path;
+      note += d.more == 1 ? "; nor is 1 more answer to "
+                          : "; nor are " + std::to_string(d.more) + " more answers to ";
+      note += d.answer->exercise + " in " + d.answer->path;
     }
     submission.notes.push_back(std::move(note));
   }
