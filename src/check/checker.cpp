@@ -36,6 +36,37 @@ std::optional<Counterexample> shrink(const Exercise& exercise, const Instance& i
   return example;
 }
 
+// The instance's tables with their schemas and no row.
+TableRegistry emptyTables(const Instance& instance) {
+  TableRegistry empty;
+  for (const std::string& name : instance.tableNames) {
+    Table table(name);
+    table.schema = instance.registry.findTable(name)->schema;
+    empty.registerTable(std::move(table));
+  }
+  return empty;
+}
+
+// Whether the answer's schema, found without its rows (on the instance's
+// tables emptied), disagrees with the reference's; result then gets the
+// verdict wrong-schema with both schemas, its rows uncounted. A result's
+// schema never depends on the rows.
+bool wrongSchemaWithoutRows(const Exercise& exercise, const Instance& instance,
+                            std::string_view query, const Limits& limits, InstanceResult& result) {
+  const TableRegistry empty = emptyTables(instance);
+  const Outcome answer = runQuery(query, empty, limits);
+  const Outcome reference = runQuery(exercise.references.front().query, empty, limits);
+  if (answer.kind != OutcomeKind::RESULT || reference.kind != OutcomeKind::RESULT) return false;
+  InstanceResult compared;
+  compareResults(*answer.result, *reference.result, exercise.rows, exercise.columns, compared);
+  if (compared.verdict != Verdict::WRONG_SCHEMA) return false;
+  result.verdict = Verdict::WRONG_SCHEMA;
+  result.answerSchema = compared.answerSchema;
+  result.referenceSchema = compared.referenceSchema;
+  result.rowsCounted = false;
+  return true;
+}
+
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
   InstanceResult result;
   result.instance = instance.name;
@@ -88,8 +119,10 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
       result.errorLine = outcome.errorLine;
       result.errorColumn = outcome.errorColumn;
     } else if (outcome.kind == OutcomeKind::LIMIT) {
-      result.verdict = Verdict::LIMIT;
-      result.limit = outcome.limit;
+      if (!wrongSchemaWithoutRows(exercise, instance, query, options.limits, result)) {
+        result.verdict = Verdict::LIMIT;
+        result.limit = outcome.limit;
+      }
     } else {
       // The sheet's reading ran the reference on every instance; it runs
       // within the limits again.

@@ -67,6 +67,9 @@ struct InstanceResult {
   std::optional<OrderDifference> order;
   std::uint64_t answerRows = 0;
   std::uint64_t referenceRows = 0;
+  // False for a wrong schema found without the rows (the answer's ran past
+  // a limit): the counts above are then unknown.
+  bool rowsCounted = true;
 
   // wrong-schema (and wrong-result, for the report): both schemas as
   // raeval prints them, "Name(a int, b char(8))".

@@ -54,10 +54,11 @@ void instanceJson(std::string& json, const InstanceResult& r, bool shown) {
   number(json, "pointsPossible", r.pointsPossible);
   const bool compared = r.verdict == Verdict::RIGHT || r.verdict == Verdict::WRONG_RESULT ||
                         r.verdict == Verdict::WRONG_SCHEMA;
+  const bool counted = compared && r.rowsCounted;
   key(json, "answerRows");
-  json += compared ? std::to_string(r.answerRows) : "null";
+  json += counted ? std::to_string(r.answerRows) : "null";
   key(json, "referenceRows");
-  json += compared ? std::to_string(r.referenceRows) : "null";
+  json += counted ? std::to_string(r.referenceRows) : "null";
   textOrNull(json, "answerSchema", compared, r.answerSchema);
   textOrNull(json, "referenceSchema", compared, r.referenceSchema);
   rows(json, "missing", r.missing, shown);
