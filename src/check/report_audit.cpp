@@ -18,13 +18,46 @@ std::string_view survivalName(Survival survival) {
 
 struct AuditCounts {
   std::size_t mutants = 0, caught = 0, survived = 0, equivalent = 0;
+  // Of those caught, the ones a hidden instance catches: an answer fitted
+  // to the visible instances, whose tables students see, passes the others.
+  std::size_t caughtHidden = 0;
+
+  void add(const AuditCounts& other) {
+    mutants += other.mutants;
+    caught += other.caught;
+    survived += other.survived;
+    equivalent += other.equivalent;
+    caughtHidden += other.caughtHidden;
+  }
 };
 
-AuditCounts countsOf(const std::vector<MutantAudit>& mutants) {
+bool isHidden(const Sheet& sheet, const std::string& instance) {
+  for (const Instance& candidate : sheet.instances) {
+    if (candidate.name == instance) return !candidate.visible;
+  }
+  return false;
+}
+
+bool caughtByHidden(const Sheet& sheet, const MutantAudit& m) {
+  for (const std::string& instance : m.caughtBy) {
+    if (isHidden(sheet, instance)) return true;
+  }
+  return false;
+}
+
+bool hasHiddenInstance(const Sheet& sheet, const Exercise& exercise) {
+  for (const std::size_t index : exercise.instances) {
+    if (!sheet.instances[index].visible) return true;
+  }
+  return false;
+}
+
+AuditCounts countsOf(const Sheet& sheet, const std::vector<MutantAudit>& mutants) {
   AuditCounts counts;
   for (const MutantAudit& m : mutants) {
     ++counts.mutants;
     if (m.survival == Survival::CAUGHT) ++counts.caught;
+    if (m.survival == Survival::CAUGHT && caughtByHidden(sheet, m)) ++counts.caughtHidden;
     if (m.survival == Survival::SURVIVED) ++counts.survived;
     if (m.survival == Survival::POSSIBLY_EQUIVALENT) ++counts.equivalent;
   }
@@ -39,7 +72,9 @@ std::string sheetName(const Sheet& sheet) {
 
 bool auditClean(const std::vector<ReferenceAudit>& audits) {
   for (const ReferenceAudit& audit : audits) {
-    if (countsOf(audit.mutants).survived > 0) return false;
+    for (const MutantAudit& m : audit.mutants) {
+      if (m.survival == Survival::SURVIVED) return false;
+    }
   }
   return true;
 }
@@ -50,16 +85,28 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
   for (const ReferenceAudit& audit : audits) {
     const Exercise* exercise = sheet.findExercise(audit.exercise);
     const bool several = exercise != nullptr && exercise->references.size() > 1;
-    const AuditCounts counts = countsOf(audit.mutants);
-    total.mutants += counts.mutants;
-    total.caught += counts.caught;
-    total.survived += counts.survived;
-    total.equivalent += counts.equivalent;
+    const bool hidden = exercise != nullptr && hasHiddenInstance(sheet, *exercise);
+    const AuditCounts counts = countsOf(sheet, audit.mutants);
+    total.add(counts);
     out += "\n" + audit.exercise;
     if (several) out += ", reference " + std::to_string(audit.reference + 1);
     out += ": " + std::to_string(counts.caught) + " of " + std::to_string(counts.mutants) +
-           " mutants caught\n";
+           " mutants caught, " +
+           (hidden ? std::to_string(counts.caughtHidden) + " by a hidden instance"
+                   : std::string("none by a hidden instance (it has none)")) +
+           "\n";
     out += "  reference: " + audit.query + "\n";
+    for (const MutantAudit& m : audit.mutants) {
+      if (hidden && m.survival == Survival::CAUGHT && !caughtByHidden(sheet, m)) {
+        std::string by;
+        for (const std::string& instance : m.caughtBy) by += (by.empty() ? "" : ", ") + instance;
+        out += "  caught by visible instances only (" + by +
+               "), whose tables students see; no hidden one catches it (" + m.mutant.change +
+               ", columns " + std::to_string(m.mutant.first) + "-" + std::to_string(m.mutant.last) +
+               "):\n";
+        out += "    " + m.mutant.query + "\n";
+      }
+    }
     for (const MutantAudit& m : audit.mutants) {
       if (m.survival == Survival::SURVIVED) {
         out += "  survives, every instance accepts it (" + m.mutant.change + ", columns " +
@@ -79,8 +126,9 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
     }
   }
   out += "\nTotal: " + std::to_string(total.caught) + " of " + std::to_string(total.mutants) +
-         " mutants caught, " + std::to_string(total.survived) + " survive, " +
-         std::to_string(total.equivalent) + " possibly equivalent\n";
+         " mutants caught, " + std::to_string(total.caughtHidden) + " by a hidden instance, " +
+         std::to_string(total.survived) + " survive, " + std::to_string(total.equivalent) +
+         " possibly equivalent\n";
   return out;
 }
 
@@ -111,11 +159,7 @@ std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
       json += '}';
     }
     json += "]}";
-    const AuditCounts counts = countsOf(audit.mutants);
-    total.mutants += counts.mutants;
-    total.caught += counts.caught;
-    total.survived += counts.survived;
-    total.equivalent += counts.equivalent;
+    total.add(countsOf(sheet, audit.mutants));
   }
   json += "],\"totals\":{\"mutants\":" + std::to_string(total.mutants) +
           ",\"caught\":" + std::to_string(total.caught) +

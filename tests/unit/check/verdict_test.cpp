@@ -180,16 +180,19 @@ TEST(VerdictTest, ARunawayAnswerGetsLimitAndTheNextAnswerIsChecked) {
   const Sheet sheet = readSheet(sheetText, "big");
   CheckOptions options;
   options.limits.values = 100'000;
-  // A comparison the join cannot hash: every pair is tested and most are kept.
-  const AnswerResult runaway = checkAnswer(sheet, sheet.exercises[0],
-                                           "SELECT(PRODUCT(A, PRODUCT(B, A)), LT(a, b))", options);
+  // A comparison the join cannot hash: every pair is tested and most are
+  // kept, then projected on the reference's columns.
+  const AnswerResult runaway =
+      checkAnswer(sheet, sheet.exercises[0],
+                  "PROJECT(SELECT(PRODUCT(A, PRODUCT(B, A)), LT(a, b)), a, b)", options);
   EXPECT_EQ(runaway.verdict, Verdict::LIMIT);
   EXPECT_EQ(runaway.instances[0].limit, "memory");
 
   options.limits.values = std::uint64_t{1} << 50;
   options.limits.milliseconds = 50;
-  const AnswerResult slow = checkAnswer(sheet, sheet.exercises[0],
-                                        "SELECT(PRODUCT(A, PRODUCT(B, A)), LT(a, b))", options);
+  const AnswerResult slow =
+      checkAnswer(sheet, sheet.exercises[0],
+                  "PROJECT(SELECT(PRODUCT(A, PRODUCT(B, A)), LT(a, b)), a, b)", options);
   EXPECT_EQ(slow.verdict, Verdict::LIMIT);
   EXPECT_EQ(slow.instances[0].limit, "time");
 
