@@ -3,7 +3,10 @@
 # repository, so that the examples the test suite runs are the ones readers
 # see.
 #
-#   check_docs.sh ROOT DOCUMENT...
+#   check_docs.sh [--none-needed] ROOT DOCUMENT...
+#
+# Each DOCUMENT must show at least one checked example, unless --none-needed
+# is given: then a document may show none, and what it shows is checked.
 #
 # A Markdown document (*.md) marks an example with a comment on the line
 # right before its fenced block; a manual page (roff) with a comment line
@@ -20,19 +23,17 @@
 # need not be. In a manual page, the block is decoded first: \(aq, \(dq,
 # \(ga, \-, \e and \& stand for ' " ` - \ and nothing; any other escape,
 # and any line that roff would take as a request, is an error.
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 2)); then
-  echo "usage: $0 ROOT DOCUMENT..." >&2
-  exit 2
+none_needed=0
+if [[ ${1-} == --none-needed ]]; then
+  none_needed=1
+  shift
 fi
+(($# >= 2)) || usage "[--none-needed] ROOT DOCUMENT..."
 root=$1
 shift
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
 checked=0
 
 # The awk functions both extractors share: a problem, the start of a marked
@@ -148,9 +149,9 @@ for doc in "$@"; do
   esac
   blocks=0
   while read -r n line path mode extra; do
+    [[ -n $n ]] || continue
     if [[ $n == ERROR ]]; then
-      echo "FAIL $line $path $mode $extra"
-      failures=$((failures + 1))
+      fail "$line $path $mode $extra"
       continue
     fi
     blocks=$((blocks + 1))
@@ -159,18 +160,15 @@ for doc in "$@"; do
     block="$prefix.$n"
     file="$root/$path"
     if [[ -n $extra || ( -n $mode && $mode != tail ) ]]; then
-      echo "FAIL $where: bad check comment: $path $mode $extra"
-      failures=$((failures + 1))
+      fail "$where: bad check comment: $path $mode $extra"
       continue
     fi
     if [[ ! -f $file ]]; then
-      echo "FAIL $where: no file $path"
-      failures=$((failures + 1))
+      fail "$where: no file $path"
       continue
     fi
     if [[ ! -s $block ]]; then
-      echo "FAIL $where: empty example"
-      failures=$((failures + 1))
+      fail "$where: empty example"
       continue
     fi
     want="$work/want"
@@ -185,13 +183,11 @@ for doc in "$@"; do
     if diff -u --label "$path${mode:+ ($mode)}" --label "$where" "$want" "$block"; then
       echo "ok   $where shows $path${mode:+ ($mode)}"
     else
-      echo "FAIL $where: the example is not $path${mode:+ ($mode)}"
-      failures=$((failures + 1))
+      fail "$where: the example is not $path${mode:+ ($mode)}"
     fi
   done <<<"$manifest"
-  if ((blocks == 0)); then
-    echo "FAIL $doc: no checked example"
-    failures=$((failures + 1))
+  if ((blocks == 0 && !none_needed)); then
+    fail "$doc: no checked example"
   fi
 done
 
