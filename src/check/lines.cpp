@@ -1,7 +1,10 @@
 #include "check/lines.h"
 
+#include <algorithm>
+
 std::vector<TextLine> splitLines(std::string_view text) {
   std::vector<TextLine> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);

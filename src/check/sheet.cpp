@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "io/output.h"
 #include "io/table_loader.h"
 #include "model/query_error.h"
+#include "model/relation.h"
 #include "text/byte_order_mark.h"
 #include "text/chars.h"
 
@@ -111,8 +114,8 @@ struct ExerciseDraft {
 
 class SheetReader {
  public:
-  SheetReader(std::string_view text, const std::string& path)
-      : lines_(splitLines(withoutByteOrderMark(text))) {
+  SheetReader(std::string_view text, const std::string& path, const Limits& limits)
+      : lines_(splitLines(withoutByteOrderMark(text))), limits_(limits) {
     sheet_.path = path;
   }
 
@@ -194,27 +197,34 @@ class SheetReader {
     }
   }
 
-  // The lines up to the next block or section, trailing empty lines dropped.
-  std::vector<TextLine> content() {
-    std::vector<TextLine> found;
+  // The lines up to the next block or section, trailing empty lines dropped:
+  // a view of the sheet's lines, no copy (an instance's may be millions).
+  std::span<const TextLine> content() {
+    const std::size_t begin = at_;
     for (; at_ < lines_.size(); ++at_) {
       const TextLine& line = lines_[at_];
       if (startsBlock(line.text) || startsSection(line.text)) break;
-      found.push_back(line);
     }
-    while (!found.empty() && found.back().text.empty()) found.pop_back();
-    return found;
+    std::size_t end = at_;
+    while (end > begin && lines_[end - 1].text.empty()) --end;
+    return std::span<const TextLine>(lines_).subspan(begin, end - begin);
   }
 
-  static std::string joined(const std::vector<TextLine>& lines) {
+  static std::string joined(std::span<const TextLine> lines) {
+    std::size_t size = 0;
+    for (const TextLine& line : lines) size += line.text.size() + 1;
     std::string text;
-    for (const TextLine& line : lines) text += std::string(line.text) + "\n";
+    text.reserve(size);
+    for (const TextLine& line : lines) {
+      text += line.text;
+      text += '\n';
+    }
     return text;
   }
 
   // After a section that takes no content: only empty lines may follow it.
   void noContent(std::string_view name) {
-    const std::vector<TextLine> extra = content();
+    const std::span<const TextLine> extra = content();
     if (!extra.empty()) {
       fail(extra.front().number, "text after " + quoted("--- " + std::string(name)));
     }
@@ -227,7 +237,7 @@ class SheetReader {
   void readSections(Draft& draft, const std::array<Section<Draft>, N>& sections,
                     std::vector<std::string_view>& seen, std::string_view where) {
     for (;;) {
-      const std::vector<TextLine> stray = content();
+      const std::span<const TextLine> stray = content();
       if (!stray.empty()) fail(stray.front().number, "text outside a section");
       if (at_ == lines_.size() || startsBlock(lines_[at_].text)) return;
       const TextLine& line = lines_[at_++];
@@ -306,7 +316,7 @@ class SheetReader {
     }
     if (!counterexampleGiven_) instance.counterexampleShown = instance.visible;
 
-    const std::vector<TextLine> tables = content();
+    const std::span<const TextLine> tables = content();
     instance.tablesText = joined(tables);
     // Loaded as the engine loads an input file's tables, the echo dropped.
     LineReader reader(instance.tablesText);
@@ -323,6 +333,18 @@ class SheetReader {
     }
     if (instance.tableNames.empty()) {
       fail(header.number, "instance " + quoted(instance.name) + " has no table");
+    }
+    // The instances stay in memory while every answer is checked: they
+    // count against the memory limit as the values an evaluation builds do.
+    for (const std::string& name : instance.tableNames) {
+      const Table& table = *instance.registry.findTable(name);
+      values_ += Relation(table).rowCount() * std::max<std::size_t>(table.schema.size(), 1);
+    }
+    if (values_ > limits_.values) {
+      fail(header.number, "the instances up to " + quoted(instance.name) + " hold " +
+                              std::to_string(values_) +
+                              " values, more than the memory limit allows (" +
+                              std::to_string(limits_.values) + ", 16 bytes a value)");
     }
     sheet_.instances.push_back(std::move(instance));
   }
@@ -459,6 +481,8 @@ class SheetReader {
 
   std::vector<TextLine> lines_;
   std::size_t at_ = 0;
+  Limits limits_;
+  std::uint64_t values_ = 0;  // held by the instances read so far
   Sheet sheet_;
   // Whether the instance being read names its counterexample option.
   bool counterexampleGiven_ = false;
@@ -505,6 +529,6 @@ const Exercise* Sheet::findExercise(std::string_view id) const {
   return nullptr;
 }
 
-Sheet readSheet(std::string_view text, const std::string& path) {
-  return SheetReader(text, path).read();
+Sheet readSheet(std::string_view text, const std::string& path, const Limits& limits) {
+  return SheetReader(text, path, limits).read();
 }

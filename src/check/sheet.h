@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/limits.h"
 #include "model/table.h"
 #include "query/keywords.h"
 
@@ -128,6 +129,8 @@ struct Sheet {
 // with no exercise, an unknown block or section, an unknown policy value
 // or instance option, a duplicate exercise id or instance name, an unknown
 // instance name, an exercise without a reference or without an instance, a
-// bad forbid/require keyword, and a table that does not load (the loader's
-// own message, at the sheet line that raised it).
-Sheet readSheet(std::string_view text, const std::string& path);
+// bad forbid/require keyword, a table that does not load (the loader's own
+// message, at the sheet line that raised it), and instances that hold more
+// values together than limits.values, which an evaluation may build (at the
+// line of the instance that passes it, once its tables are loaded).
+Sheet readSheet(std::string_view text, const std::string& path, const Limits& limits = Limits{});

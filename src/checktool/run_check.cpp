@@ -8,7 +8,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,10 +43,19 @@ std::string readSheetFile(const std::string& path) {
     throw CheckError("cannot read " + path + ": it is a folder");
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) throw CheckError("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
+  // Read into one string of the file's size: a sheet's instances may be
+  // large, and a stream's buffer would hold a second copy.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  std::string content;
+  if (!error) content.resize(static_cast<std::size_t>(size));
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  for (char buffer[65536]; in.read(buffer, sizeof buffer) || in.gcount() > 0;) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw CheckError("cannot read " + path);
-  return content.str();
+  return content;
 }
 
 Limits limitsOf(const CheckCommand& command) {
@@ -163,7 +171,7 @@ int runRaevalCheck(int argc, const char* const* argv) {
   constexpr const char* kStopped = "No answer was graded:";
   std::optional<Sheet> sheet;
   try {
-    sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath);
+    sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath, limitsOf(command));
     validateSheet(*sheet, limitsOf(command));
   } catch (const SheetError& error) {
     return refuse(error.what(), kRefused);

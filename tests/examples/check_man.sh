@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders the manual page and fails on any warning: groff with every warning
-# on, and mandoc's checker at the warning level when mandoc is installed.
+# on, and mandoc's checker at the warning level when mandoc is installed;
+# and on a macro argument with a quote inside it, which neither warns about:
+# groff prints that quote and runs the words around it together.
 # Exits 77 (the test is skipped) when groff is not installed.
 #
 #   check_man.sh MANPAGE [SECTION...]
@@ -38,6 +40,38 @@ for section in "${sections[@]}"; do
     fail "no section $section"
   fi
 done
+
+# A macro's argument is a word, or text in quotes ("" standing for one quote
+# inside them); a quote inside a word is printed as it stands.
+stray=$(awk '
+  /^\.\\"/ || !/^\./ { next }
+  {
+    rest = $0
+    sub(/^\.[^ ]*/, "", rest)
+    while (rest != "") {
+      sub(/^ +/, "", rest)
+      if (rest == "") break
+      if (substr(rest, 1, 1) == "\"") {
+        rest = substr(rest, 2)
+        while (rest != "" && !(substr(rest, 1, 1) == "\"" && substr(rest, 2, 1) != "\"")) {
+          rest = substr(rest, substr(rest, 1, 2) == "\"\"" ? 3 : 2)
+        }
+        rest = substr(rest, 2)
+      } else {
+        word = rest
+        sub(/ .*/, "", word)
+        if (index(word, "\"") > 0) { print FNR ": " $0; next }
+        rest = substr(rest, length(word) + 1)
+      }
+    }
+  }' "$page")
+if [[ -n $stray ]]; then
+  echo "FAIL a quote inside a macro's argument, printed as it stands:"
+  echo "$stray"
+  failures=$((failures + 1))
+else
+  echo "ok   no quote inside a macro's argument"
+fi
 
 if command -v mandoc >/dev/null; then
   messages=$(mandoc -Tlint -W warning "$page" 2>&1)

@@ -143,6 +143,26 @@ TEST(SheetTest, ARuleNamesAnyKeywordTheEngineReads) {
   EXPECT_EQ(sheet.exercises[0].forbid, keywords);
 }
 
+// The instances count against the memory limit as an evaluation's values
+// do: the one that takes them past it is refused, once loaded.
+TEST(SheetTest, RefusesInstancesPastTheMemoryLimit) {
+  const std::string sheet =
+      "=== instance a visible\nT(x int, y int)\n1, 2\n3, 4\n\n=== instance b hidden\n"
+      "T(x int, y int)\n5, 6\n\n=== exercise e\n--- reference T\n";
+  Limits limits;
+  limits.values = 6;
+  EXPECT_EQ(readSheet(sheet, "s", limits).instances.size(), 2U);
+  limits.values = 5;
+  try {
+    readSheet(sheet, "s", limits);
+    ADD_FAILURE() << "not refused";
+  } catch (const SheetError& error) {
+    EXPECT_STREQ(error.what(),
+                 "s:6: the instances up to \"b\" hold 6 values, more than the memory limit allows "
+                 "(5, 16 bytes a value)");
+  }
+}
+
 TEST(SheetTest, RefusesABrokenSheetAtItsLine) {
   const std::vector<Refusal> refusals = {
       {"unknown block", kInstance + "=== exercize e\n", "s:5: unknown block \"=== exercize\""},
