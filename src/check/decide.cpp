@@ -1,0 +1,200 @@
+#include "check/decide.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "check/databases.h"
+#include "check/query_shape.h"
+#include "check/shrink.h"
+#include "model/relation.h"
+
+namespace {
+
+std::size_t tableIndex(const std::vector<Table>& tables, const std::string& name) {
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (tables[t].name == name) return t;
+  }
+  return tables.size();
+}
+
+std::optional<ColumnRef> columnOf(const std::vector<Table>& tables, const std::string& table,
+                                  const std::string& column) {
+  const std::size_t t = tableIndex(tables, table);
+  if (t == tables.size()) return std::nullopt;
+  const std::ptrdiff_t c = columnIndex(tables[t].schema, column);
+  if (c < 0) return std::nullopt;
+  return ColumnRef{t, static_cast<std::size_t>(c)};
+}
+
+// By table: how many rows one of its rows brings with it, itself included,
+// following its foreign keys; none on a cycle of foreign keys.
+std::vector<std::optional<std::size_t>> weightsOf(const std::vector<Table>& tables,
+                                                  const Constraints& constraints) {
+  std::vector<std::optional<std::size_t>> weights(tables.size());
+  // A table's weight is known once those of every table it refers to are;
+  // a cycle leaves its tables without one.
+  for (std::size_t round = 0; round <= tables.size(); ++round) {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      if (weights[t]) continue;
+      std::size_t weight = 1;
+      bool known = true;
+      for (const ForeignKey& foreign : constraints.foreignKeys) {
+        if (tableIndex(tables, foreign.from.table) != t) continue;
+        const std::size_t to = tableIndex(tables, foreign.to.table);
+        if (to == tables.size()) continue;
+        if (!weights[to]) {
+          known = false;
+          break;
+        }
+        weight += *weights[to];
+      }
+      if (known) weights[t] = weight;
+    }
+  }
+  return weights;
+}
+
+// The search's space: the classes of values both queries and the
+// constraints make; the tables that vary.
+struct Prepared {
+  SearchSpace space;
+  QueryShape answer;
+  QueryShape reference;
+  std::optional<std::size_t> proofRows;
+};
+
+Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
+                 std::string_view reference, RowPolicy rows) {
+  Prepared prepared;
+  SearchSpace& space = prepared.space;
+  space.tables.reserve(allowed.tables.size());
+  for (const Table& table : allowed.tables) {
+    Table empty(table.name);
+    empty.schema = table.schema;
+    space.tables.push_back(std::move(empty));
+  }
+  space.constraints = allowed.constraints;
+  space.classes = ValueClasses(space.tables);
+  for (const Key& key : allowed.constraints.keys) {
+    for (const std::string& name : key.key.columns) {
+      if (const auto column = columnOf(space.tables, key.key.table, name)) {
+        space.classes.markRelevant(*column);
+      }
+    }
+  }
+  for (const ForeignKey& foreign : allowed.constraints.foreignKeys) {
+    for (std::size_t i = 0; i < foreign.from.columns.size() && i < foreign.to.columns.size(); ++i) {
+      const auto from = columnOf(space.tables, foreign.from.table, foreign.from.columns[i]);
+      const auto to = columnOf(space.tables, foreign.to.table, foreign.to.columns[i]);
+      if (!from || !to) continue;
+      space.classes.join(*from, *to);
+      space.classes.markRelevant(*from);
+    }
+  }
+  const std::vector<std::optional<std::size_t>> weights =
+      weightsOf(space.tables, allowed.constraints);
+  prepared.answer = shapeOf(answer, space.tables, weights, space.classes);
+  prepared.reference = shapeOf(reference, space.tables, weights, space.classes);
+  if (!prepared.answer.runs || !prepared.reference.runs) return prepared;
+
+  // A table varies when a query reads it or a varying table refers to it.
+  space.varies.assign(space.tables.size(), false);
+  for (std::size_t t = 0; t < space.tables.size(); ++t) {
+    space.varies[t] = prepared.answer.reads[t] || prepared.reference.reads[t];
+  }
+  for (std::size_t round = 0; round < space.tables.size(); ++round) {
+    for (const ForeignKey& foreign : allowed.constraints.foreignKeys) {
+      const std::size_t from = tableIndex(space.tables, foreign.from.table);
+      const std::size_t to = tableIndex(space.tables, foreign.to.table);
+      if (from < space.tables.size() && to < space.tables.size() && space.varies[from]) {
+        space.varies[to] = true;
+      }
+    }
+  }
+
+  if (allowed.preferred != nullptr) {
+    space.preferred.resize(space.tables.size());
+    for (std::size_t t = 0; t < space.tables.size(); ++t) {
+      space.preferred[t].resize(space.tables[t].schema.size());
+      const Table* table = allowed.preferred->findTable(space.tables[t].name);
+      if (table == nullptr) continue;
+      const Relation relation(*table);
+      for (const Row& row : relation.rows()) {
+        for (std::size_t c = 0; c < row.size() && c < space.preferred[t].size(); ++c) {
+          std::vector<Value>& seen = space.preferred[t][c];
+          if (std::none_of(seen.begin(), seen.end(),
+                           [&](const Value& v) { return valueEquals(v, row[c]); })) {
+            seen.push_back(row[c]);
+          }
+        }
+      }
+    }
+  }
+
+  const bool monotone = !prepared.answer.hasMinus && !prepared.reference.hasMinus;
+  const bool asSets =
+      rows == RowPolicy::SET || (prepared.answer.sorted && prepared.reference.sorted);
+  if (monotone && asSets && prepared.answer.branchRows && prepared.reference.branchRows) {
+    std::size_t bound = std::max(*prepared.answer.branchRows, *prepared.reference.branchRows);
+    bool known = true;
+    for (const NonEmpty& table : allowed.constraints.nonEmpty) {
+      const std::size_t t = tableIndex(space.tables, table.table);
+      if (t == space.tables.size()) continue;
+      if (!weights[t])
+        known = false;
+      else
+        bound += *weights[t];
+    }
+    if (known) prepared.proofRows = bound;
+  }
+  return prepared;
+}
+
+}  // namespace
+
+Decision decide(const AllowedDatabases& allowed, std::string_view answer,
+                std::string_view reference, RowPolicy rows, ColumnPolicy columns,
+                const DecideOptions& options) {
+  Decision decision;
+  const Prepared prepared = prepare(allowed, answer, reference, rows);
+  if (!prepared.answer.runs || !prepared.reference.runs) return decision;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.milliseconds);
+  const std::size_t last =
+      prepared.proofRows ? std::max(*prepared.proofRows, options.rows) : options.rows;
+  for (std::size_t size = 0; size <= last; ++size) {
+    const SearchEnd end = forEachDatabase(
+        prepared.space, size,
+        [&](const TableRegistry& database) {
+          ++decision.tried;
+          if (!resultsDiffer(answer, reference, database, rows, columns, options.limits)) {
+            return false;
+          }
+          decision.database = database;
+          return true;
+        },
+        deadline);
+    if (end == SearchEnd::STOPPED) {
+      decision.kind = DecisionKind::DIFFERS;
+      decision.rows = size;
+      decision.certified = true;
+      for (const Table& table : allowed.tables) decision.tableNames.push_back(table.name);
+      return decision;
+    }
+    if (end == SearchEnd::TIME_OUT) {
+      if (size == 0) return decision;
+      decision.kind = DecisionKind::BOUNDED;
+      decision.rows = size - 1;
+      return decision;
+    }
+    if (prepared.proofRows && size >= *prepared.proofRows) {
+      decision.kind = DecisionKind::PROVED;
+      decision.rows = size;
+      return decision;
+    }
+  }
+  decision.kind = DecisionKind::BOUNDED;
+  decision.rows = last;
+  return decision;
+}

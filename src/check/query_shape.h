@@ -1,0 +1,39 @@
+// What the decision needs to know of a query, read from what the engine
+// read of it on tables without rows: the tables it names, which columns it
+// compares, sorts, merges or prints, the constants it compares them with,
+// and the operators that bound what a search must try.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/value_classes.h"
+#include "model/table.h"
+
+struct QueryShape {
+  // Whether the query ran without error on the tables without rows; none of
+  // the rest is set otherwise.
+  bool runs = false;
+  // By table index: whether the query names the table.
+  std::vector<bool> reads;
+  bool hasMinus = false;
+  // Whether its result is sorted and duplicate-free on every database: a
+  // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
+  bool sorted = false;
+  // The most rows one branch of the query reads (a UNION reads one of its
+  // operands in each branch), each stored table counted at its weight; none
+  // where a table's weight is none.
+  std::optional<std::size_t> branchRows;
+};
+
+// Runs query on tables (whose rows are not read; their names and schemas
+// are) and adds to classes what the query does with each column: joins the
+// columns a condition compares or a merge aligns, marks relevant every
+// column it compares, sorts, merges or prints, and adds the constants a
+// column is compared with. weights holds, by table index, how many rows one
+// row of the table stands for in branchRows.
+QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
+                   const std::vector<std::optional<std::size_t>>& weights, ValueClasses& classes);

@@ -1,0 +1,226 @@
+// The decision against brute force: random queries over two tiny tables and
+// the audit's mutants of them, each pair decided and also run by the engine
+// on every database of up to three rows over a small domain, rows in every
+// order. Whatever the brute force tells apart the decision must tell apart
+// with as few rows or fewer; every database the decision shows must tell
+// the queries apart, keep the constraints, and lose that with any row taken
+// away; and what the decision calls right the brute force must not refute.
+#include "check/decide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/audit.h"
+#include "check/constraints.h"
+#include "check/run.h"
+#include "check/shrink.h"
+
+namespace {
+
+Table tableOf(const std::string& name, const std::vector<std::string>& columns,
+              const std::vector<std::vector<std::int32_t>>& rows = {}) {
+  Table table(name);
+  for (const std::string& column : columns) table.addAttribute(Attribute(column));
+  for (const std::vector<std::int32_t>& values : rows) {
+    Row row;
+    for (const std::int32_t value : values) row.push_back(Value(value));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::size_t rowCount(const TableRegistry& registry, const std::vector<std::string>& names) {
+  std::size_t rows = 0;
+  for (const std::string& name : names) rows += registry.findTable(name)->rows.size();
+  return rows;
+}
+
+class RandomQueries {
+ public:
+  explicit RandomQueries(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t below(std::uint64_t n) { return random_() % n; }
+
+  // A query of one int column over A(a) and B(b), and that column's name.
+  std::pair<std::string, std::string> query(int depth = 0) {
+    const std::uint64_t pick = depth >= 2 ? below(2) : below(7);
+    switch (pick) {
+      case 0:
+        return {"A", "a"};
+      case 1:
+        return {"B", "b"};
+      case 2: {
+        auto [inner, column] = query(depth + 1);
+        return {"PROJECT(" + inner + ", " + column + ")", column};
+      }
+      case 3: {
+        auto [inner, column] = query(depth + 1);
+        return {"SELECT(" + inner + ", " + condition({column}) + ")", column};
+      }
+      case 4:
+      case 5: {
+        auto [left, column] = query(depth + 1);
+        auto [right, unused] = query(depth + 1);
+        return {std::string(pick == 4 ? "UNION(" : "MINUS(") + left + ", " + right + ")", column};
+      }
+      default: {
+        auto [left, column] = query(depth + 1);
+        auto [right, unused] = query(depth + 1);
+        const std::string renamed = "c" + std::to_string(++names_);
+        const std::string kept = below(2) == 0 ? column : renamed;
+        return {"PROJECT(SELECT(PRODUCT(" + left + ", RENAME(" + right + ", R(" + renamed +
+                    "))), " + condition({column, renamed}) + "), " + kept + ")",
+                kept};
+      }
+    }
+  }
+
+  std::string condition(const std::vector<std::string>& columns, int depth = 0) {
+    static const std::vector<std::string> kComparisons = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
+    const std::uint64_t pick = depth >= 1 ? 0 : below(5);
+    if (pick <= 1) {
+      const std::string left = columns[below(columns.size())];
+      const std::string right =
+          below(2) == 0 ? (below(2) == 0 ? "1" : "3") : columns[below(columns.size())];
+      return kComparisons[below(kComparisons.size())] + "(" + left + ", " + right + ")";
+    }
+    if (pick == 2) return "NOT(" + condition(columns, depth + 1) + ")";
+    return std::string(pick == 3 ? "AND" : "OR") + "(" + condition(columns, depth + 1) + ", " +
+           condition(columns, depth + 1) + ")";
+  }
+
+ private:
+  std::mt19937_64 random_;
+  int names_ = 0;
+};
+
+// Every database of exactly rows rows over A(a) and B(b), values 0 to 4,
+// rows in every order; visit returns true to stop. Returns whether stopped.
+bool everyDatabase(std::size_t rows, const std::function<bool(const TableRegistry&)>& visit) {
+  for (std::size_t inA = 0; inA <= rows; ++inA) {
+    std::vector<std::int32_t> values(rows, 0);
+    for (;;) {
+      std::vector<std::vector<std::int32_t>> a;
+      std::vector<std::vector<std::int32_t>> b;
+      for (std::size_t i = 0; i < rows; ++i) (i < inA ? a : b).push_back({values[i]});
+      TableRegistry registry;
+      registry.registerTable(tableOf("A", {"a"}, a));
+      registry.registerTable(tableOf("B", {"b"}, b));
+      if (visit(registry)) return true;
+      std::size_t at = 0;
+      while (at < rows && ++values[at] == 5) values[at++] = 0;
+      if (at == rows) break;
+    }
+  }
+  return false;
+}
+
+// The fewest rows of a database (up to most) on which the queries differ
+// and the constraints hold, by brute force; none if there is none.
+std::optional<std::size_t> bruteForce(const std::string& a, const std::string& b,
+                                      const Constraints& constraints, RowPolicy rows,
+                                      std::size_t most) {
+  for (std::size_t size = 0; size <= most; ++size) {
+    const bool found = everyDatabase(size, [&](const TableRegistry& registry) {
+      std::size_t line = 0;
+      if (!brokenConstraint(registry, constraints, line).empty()) return false;
+      return resultsDiffer(a, b, registry, rows, ColumnPolicy::POSITION, Limits{});
+    });
+    if (found) return size;
+  }
+  return std::nullopt;
+}
+
+TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
+  RandomQueries random(5);
+  AllowedDatabases plain;
+  plain.tables = {tableOf("A", {"a"}), tableOf("B", {"b"})};
+  AllowedDatabases constrained = plain;
+  constrained.constraints.keys.push_back({{"A", {"a"}}, 1});
+  constrained.constraints.foreignKeys.push_back({{"B", {"b"}}, {"A", {"a"}}, 2});
+  constrained.constraints.nonEmpty.push_back({"A", 3});
+  TableRegistry sample;
+  sample.registerTable(tableOf("A", {"a"}, {{1}, {3}, {2}}));
+  sample.registerTable(tableOf("B", {"b"}, {{3}, {1}}));
+  const std::vector<std::string> names = {"A", "B"};
+  DecideOptions options;
+  options.rows = 3;
+  options.milliseconds = 60000;
+  int differ = 0;
+  int right = 0;
+  int proved = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string query = random.query().first;
+    std::vector<Mutant> mutants = mutantsOf(query, sample);
+    // Only mutants that run: an error is no result to compare.
+    std::erase_if(mutants, [&](const Mutant& mutant) {
+      return runQuery(mutant.query, sample, Limits{}).kind != OutcomeKind::RESULT;
+    });
+    while (mutants.size() > 3)
+      mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
+    for (const Mutant& mutant : mutants) {
+      const AllowedDatabases& allowed = random.below(2) == 0 ? plain : constrained;
+      const RowPolicy rows = static_cast<RowPolicy>(random.below(3));
+      const std::string what = mutant.query + " against " + query;
+      const Decision decision =
+          decide(allowed, mutant.query, query, rows, ColumnPolicy::POSITION, options);
+      const std::optional<std::size_t> brute =
+          bruteForce(mutant.query, query, allowed.constraints, rows, 3);
+      // The shown database is a smallest one: the brute force finds none
+      // with fewer rows.
+      if (brute) {
+        ASSERT_EQ(decision.kind, DecisionKind::DIFFERS) << what;
+        EXPECT_LE(decision.rows, *brute) << what;
+      }
+      if (decision.kind != DecisionKind::DIFFERS) {
+        ASSERT_TRUE(decision.kind == DecisionKind::PROVED || decision.rows >= 3) << what;
+        ++right;
+        if (decision.kind == DecisionKind::PROVED) {
+          ++proved;
+          // A proof holds beyond the bound the brute force tried.
+          EXPECT_FALSE(bruteForce(mutant.query, query, allowed.constraints, rows, 4)) << what;
+        }
+        continue;
+      }
+      ++differ;
+      // The database shown tells them apart, keeps the constraints and has
+      // no row to spare.
+      const TableRegistry& shown = decision.database;
+      EXPECT_EQ(rowCount(shown, names), decision.rows) << what;
+      EXPECT_TRUE(decision.certified) << what;
+      EXPECT_TRUE(resultsDiffer(mutant.query, query, shown, rows, ColumnPolicy::POSITION, Limits{}))
+          << what;
+      std::size_t line = 0;
+      EXPECT_EQ(brokenConstraint(shown, allowed.constraints, line), "") << what;
+      const std::vector<Table> whole = tablesNamed(shown, names);
+      for (std::size_t t = 0; t < whole.size(); ++t) {
+        for (std::size_t r = 0; r < whole[t].rows.size(); ++r) {
+          RowSelection fewer(whole.size());
+          for (std::size_t u = 0; u < whole.size(); ++u) {
+            for (std::size_t k = 0; k < whole[u].rows.size(); ++k) {
+              if (u != t || k != r) fewer[u].push_back(k);
+            }
+          }
+          const TableRegistry smaller = selectRows(whole, fewer);
+          const bool allowedStill = brokenConstraint(smaller, allowed.constraints, line).empty();
+          EXPECT_FALSE(allowedStill && resultsDiffer(mutant.query, query, smaller, rows,
+                                                     ColumnPolicy::POSITION, Limits{}))
+              << "a row could go: " << what;
+        }
+      }
+    }
+  }
+  // The rounds are worth something only with both outcomes well represented.
+  EXPECT_GT(differ, 30);
+  EXPECT_GT(right, 10);
+  EXPECT_GT(proved, 3);
+}
+
+}  // namespace
