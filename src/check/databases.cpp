@@ -156,6 +156,25 @@ class Maker {
         cell.constrained = true;
       }
     }
+    at_.assign(tableCount, {});
+    for (std::size_t t = 0; t < tableCount; ++t) {
+      at_[t].assign(counts_[t], std::vector<std::size_t>(space_.tables[t].schema.size(), 0));
+    }
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      at_[cells_[i].table][cells_[i].row][cells_[i].column] = i;
+    }
+    // The order rows of a table whose order does not count are taken in:
+    // ascending by their cells' codes, class by class.
+    keyColumns_.assign(tableCount, {});
+    for (std::size_t t = 0; t < tableCount; ++t) {
+      for (std::size_t c = 0; c < space_.tables[t].schema.size(); ++c) {
+        if (classes.relevant({t, c})) keyColumns_[t].push_back(c);
+      }
+      std::stable_sort(keyColumns_[t].begin(), keyColumns_[t].end(),
+                       [&](std::size_t a, std::size_t b) {
+                         return classes.classOf({t, a}) < classes.classOf({t, b});
+                       });
+    }
     values_.assign(classes.classCount(), ClassValues{});
     for (const Cell& cell : cells_) ++values_[cell.valueClass].cells;
     for (std::size_t k = 0; k < values_.size(); ++k) makeValues(k);
@@ -234,6 +253,22 @@ class Maker {
     return total;
   }
 
+  // Whether cell i's code puts its row before the row above it in a table
+  // whose rows are taken in one order only.
+  bool outOfOrder(std::size_t i) const {
+    const Cell& cell = cells_[i];
+    if (cell.row == 0 || cell.table >= space_.ordered.size() || space_.ordered[cell.table]) {
+      return false;
+    }
+    const auto& above = at_[cell.table][cell.row - 1];
+    const auto& here = at_[cell.table][cell.row];
+    for (const std::size_t c : keyColumns_[cell.table]) {
+      if (c == cell.column) return codes_[here[c]] < codes_[above[c]];
+      if (codes_[here[c]] != codes_[above[c]]) return false;
+    }
+    return false;
+  }
+
   std::size_t remainingInClass(std::size_t i) const {
     std::size_t left = 0;
     for (std::size_t j = i + 1; j < cells_.size() && cells_[j].valueClass == cells_[i].valueClass;
@@ -269,7 +304,7 @@ class Maker {
         continue;
       }
       codes_[i] = code;
-      if (holes(cell.valueClass, i + 1) > left) continue;
+      if (outOfOrder(i) || holes(cell.valueClass, i + 1) > left) continue;
       const SearchEnd end = assign(i + 1);
       if (end != SearchEnd::DONE) return end;
     }
@@ -331,6 +366,9 @@ class Maker {
   std::vector<Cell> cells_;
   std::vector<ClassValues> values_;
   std::vector<std::size_t> codes_;
+  // By table, row and column: the index of its cell (relevant columns only).
+  std::vector<std::vector<std::vector<std::size_t>>> at_;
+  std::vector<std::vector<std::size_t>> keyColumns_;
 };
 
 SearchEnd distribute(const SearchSpace& space, std::vector<std::size_t>& counts, std::size_t t,

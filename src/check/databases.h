@@ -23,6 +23,9 @@ struct SearchSpace {
   // By table index: whether its rows vary; a table no query names and no
   // constraint reaches stays without rows.
   std::vector<bool> varies;
+  // By table index: whether the order of its rows counts; where it does
+  // not, the rows are taken in one order only.
+  std::vector<bool> ordered;
   // Values the tables are best given, by table and column (those of an
   // instance the reader knows): fresh values are taken from them first, in
   // their order, where they fall where a fresh value is needed.

@@ -94,14 +94,17 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
   }
   const std::vector<std::optional<std::size_t>> weights =
       weightsOf(space.tables, allowed.constraints);
-  prepared.answer = shapeOf(answer, space.tables, weights, space.classes);
-  prepared.reference = shapeOf(reference, space.tables, weights, space.classes);
+  const bool ordered = rows == RowPolicy::LIST;
+  prepared.answer = shapeOf(answer, space.tables, weights, ordered, space.classes);
+  prepared.reference = shapeOf(reference, space.tables, weights, ordered, space.classes);
   if (!prepared.answer.runs || !prepared.reference.runs) return prepared;
 
   // A table varies when a query reads it or a varying table refers to it.
   space.varies.assign(space.tables.size(), false);
+  space.ordered.assign(space.tables.size(), false);
   for (std::size_t t = 0; t < space.tables.size(); ++t) {
     space.varies[t] = prepared.answer.reads[t] || prepared.reference.reads[t];
+    space.ordered[t] = prepared.answer.ordersRows[t] || prepared.reference.ordersRows[t];
   }
   for (std::size_t round = 0; round < space.tables.size(); ++round) {
     for (const ForeignKey& foreign : allowed.constraints.foreignKeys) {

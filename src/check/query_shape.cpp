@@ -41,15 +41,19 @@ class Shaper {
         classes_(classes),
         shape_(shape) {}
 
-  NodeShape walk(std::size_t index) {
+  // ordered: whether the order of the node's rows can count.
+  NodeShape walk(std::size_t index, bool ordered) {
     const TraceNode& node = trace_.nodes()[index];
+    const bool merge = node.label == "UNION" || node.label == "MINUS";
+    const bool operandsOrdered = merge || (ordered && node.label != "PROJECT");
     std::vector<NodeShape> operands;
-    for (const std::size_t child : node.children) operands.push_back(walk(child));
+    for (const std::size_t child : node.children) operands.push_back(walk(child, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
         if (tables_[t].name != node.label) continue;
         shape_.reads[t] = true;
+        if (ordered) shape_.ordersRows[t] = true;
         for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
         result.rows = weights_[t];
         break;
@@ -150,7 +154,8 @@ class Shaper {
 }  // namespace
 
 QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
-                   const std::vector<std::optional<std::size_t>>& weights, ValueClasses& classes) {
+                   const std::vector<std::optional<std::size_t>>& weights, bool ordered,
+                   ValueClasses& classes) {
   QueryShape shape;
   TableRegistry registry;
   for (const Table& table : tables) {
@@ -163,8 +168,9 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
   if (outcome.kind != OutcomeKind::RESULT || trace.nodes().empty()) return shape;
   shape.runs = true;
   shape.reads.assign(tables.size(), false);
+  shape.ordersRows.assign(tables.size(), false);
   Shaper shaper(query, trace, tables, weights, classes, shape);
-  const NodeShape root = shaper.walk(0);
+  const NodeShape root = shaper.walk(0, ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
   shape.sorted = root.sorted;
   shape.branchRows = root.rows;

@@ -19,6 +19,10 @@ struct QueryShape {
   bool runs = false;
   // By table index: whether the query names the table.
   std::vector<bool> reads;
+  // By table index: whether the order of the table's rows can change the
+  // query's result as it is compared (it reaches a merge, or the result
+  // when the order counts); a PROJECT sorts away the order of its operand.
+  std::vector<bool> ordersRows;
   bool hasMinus = false;
   // Whether its result is sorted and duplicate-free on every database: a
   // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
@@ -34,6 +38,8 @@ struct QueryShape {
 // columns a condition compares or a merge aligns, marks relevant every
 // column it compares, sorts, merges or prints, and adds the constants a
 // column is compared with. weights holds, by table index, how many rows one
-// row of the table stands for in branchRows.
+// row of the table stands for in branchRows. ordered: whether the order of
+// the query's result counts.
 QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
-                   const std::vector<std::optional<std::size_t>>& weights, ValueClasses& classes);
+                   const std::vector<std::optional<std::size_t>>& weights, bool ordered,
+                   ValueClasses& classes);

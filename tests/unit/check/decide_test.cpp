@@ -73,7 +73,8 @@ class RandomQueries {
       default: {
         auto [left, column] = query(depth + 1);
         auto [right, unused] = query(depth + 1);
-        const std::string renamed = "c" + std::to_string(++names_);
+        std::string renamed = "c";
+        renamed += std::to_string(++names_);
         const std::string kept = below(2) == 0 ? column : renamed;
         return {"PROJECT(SELECT(PRODUCT(" + left + ", RENAME(" + right + ", R(" + renamed +
                     "))), " + condition({column, renamed}) + "), " + kept + ")",
@@ -221,6 +222,140 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
   EXPECT_GT(differ, 30);
   EXPECT_GT(right, 10);
   EXPECT_GT(proved, 3);
+}
+
+Table schemaOf(const std::string& name,
+               const std::vector<std::pair<std::string, std::int32_t>>& columns) {
+  Table table(name);
+  for (const auto& [column, length] : columns) {
+    table.addAttribute(length == 0 ? Attribute(column) : Attribute(column, length));
+  }
+  return table;
+}
+
+AllowedDatabases sailors(bool boatsNeverEmpty) {
+  AllowedDatabases allowed;
+  allowed.tables = {schemaOf("Sailors", {{"sid", 0}, {"sname", 20}, {"rating", 0}, {"age", 0}}),
+                    schemaOf("Boats", {{"bid", 0}, {"bname", 20}, {"color", 10}}),
+                    schemaOf("Reserves", {{"sid", 0}, {"bid", 0}, {"day", 10}})};
+  allowed.constraints.keys = {{{"Sailors", {"sid"}}, 1}, {{"Boats", {"bid"}}, 2}};
+  allowed.constraints.foreignKeys = {{{"Reserves", {"sid"}}, {"Sailors", {"sid"}}, 3},
+                                     {{"Reserves", {"bid"}}, {"Boats", {"bid"}}, 4}};
+  if (boatsNeverEmpty) allowed.constraints.nonEmpty = {{"Boats", 5}};
+  return allowed;
+}
+
+const char* const kEveryBoatOfAll =
+    "MINUS(PROJECT(Sailors, sid), PROJECT(MINUS(PRODUCT(PROJECT(Sailors, sid), PROJECT(Boats, "
+    "bid)), PROJECT(Reserves, sid, bid)), sid))";
+const char* const kEveryBoatOfReservers =
+    "MINUS(PROJECT(Reserves, sid), PROJECT(MINUS(PRODUCT(PROJECT(Reserves, sid), PROJECT(Boats, "
+    "bid)), PROJECT(Reserves, sid, bid)), sid))";
+
+// The two classic forms of "every boat" differ only where there are no
+// boats: a sailor alone shows it, unless the sheet says Boats is never empty.
+TEST(DecideTest, EveryBoatBothWays) {
+  const Decision anyBoats = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(anyBoats.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(anyBoats.rows, 1U);
+  EXPECT_TRUE(anyBoats.certified);
+  EXPECT_EQ(anyBoats.database.findTable("Sailors")->rows.size(), 1U);
+
+  DecideOptions options;
+  options.milliseconds = 60000;
+  const Decision someBoat = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(someBoat.kind, DecisionKind::BOUNDED);
+  EXPECT_EQ(someBoat.rows, options.rows);
+}
+
+TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
+  DecideOptions options;
+  options.milliseconds = 60000;
+  const Decision proved = decide(
+      sailors(false),
+      "PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, b), "
+      "OR(EQ(color, 'red'), EQ(color, 'green')))), sid)",
+      "UNION(PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, "
+      "b), EQ(color, 'red'))), sid), PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, "
+      "color))), AND(EQ(b, bid), EQ(color, 'green'))), sid))",
+      RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(proved.kind, DecisionKind::PROVED);
+  // Unsorted operands of UNION keep their order in its result: under the
+  // list policy no proof applies.
+  AllowedDatabases one;
+  one.tables = {schemaOf("A", {{"a", 0}})};
+  const Decision listed =
+      decide(one, "UNION(A, A)", "A", RowPolicy::LIST, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(listed.kind, DecisionKind::BOUNDED);
+  const Decision asSets =
+      decide(one, "UNION(A, A)", "PROJECT(A, a)", RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(asSets.kind, DecisionKind::PROVED);
+}
+
+// MINUS of a table whose rows are out of order is no set difference: two
+// rows in the wrong order keep a row that is under 30.
+TEST(DecideTest, FindsTheSmallestDatabaseOfAnUnsortedMinus) {
+  AllowedDatabases emp;
+  emp.tables = {schemaOf("Emp", {{"id", 0}, {"name", 10}, {"age", 0}, {"dept", 10}})};
+  emp.constraints.keys = {{{"Emp", {"id"}}, 1}};
+  const Decision decision = decide(
+      emp, "PROJECT(MINUS(Emp, SELECT(Emp, LTE(age, 30))), name, dept)",
+      "PROJECT(SELECT(Emp, GT(age, 30)), name, dept)", RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decision.rows, 2U);
+  EXPECT_TRUE(decision.certified);
+}
+
+// Fresh strings are found between constants that leave little room.
+TEST(DecideTest, TakesStringsBetweenCloseConstants) {
+  AllowedDatabases one;
+  one.tables = {schemaOf("T", {{"s", 5}})};
+  const Decision decision = decide(one, "SELECT(T, GT(s, 'm'))", "SELECT(T, GTE(s, 'ma'))",
+                                   RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decision.rows, 1U);
+}
+
+TEST(DecideTest, NotEvenTheEmptyDatabaseInTimeDecidesNothing) {
+  DecideOptions options;
+  options.milliseconds = 0;
+  const Decision decision = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(decision.kind, DecisionKind::UNDECIDED);
+}
+
+TEST(ConstraintsTest, NamesTheFirstConstraintBroken) {
+  const Constraints constraints = sailors(true).constraints;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::int32_t>> sailors;
+    std::vector<std::vector<std::int32_t>> boats;
+    std::vector<std::vector<std::int32_t>> reserves;
+    std::string broken;
+    std::size_t line;
+  };
+  const std::vector<Case> cases = {
+      {"all kept", {{1}}, {{7}}, {{1, 7}}, "", 0},
+      {"no boat", {{1}}, {}, {}, "table Boats is never empty, and has no rows", 5},
+      {"a key twice", {{1}, {1}}, {{7}}, {}, "key Sailors(sid): two rows have 1", 1},
+      {"a sailor unknown",
+       {{1}},
+       {{7}},
+       {{2, 7}},
+       "foreign key Reserves(sid) -> Sailors(sid): 2 is not in Sailors",
+       3},
+  };
+  for (const Case& c : cases) {
+    TableRegistry registry;
+    registry.registerTable(tableOf("Sailors", {"sid"}, c.sailors));
+    registry.registerTable(tableOf("Boats", {"bid"}, c.boats));
+    registry.registerTable(tableOf("Reserves", {"sid", "bid"}, c.reserves));
+    std::size_t line = 0;
+    EXPECT_EQ(brokenConstraint(registry, constraints, line), c.broken) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+  }
 }
 
 }  // namespace
