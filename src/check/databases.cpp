@@ -62,13 +62,16 @@ std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
       take(Value(base + c));
     }
   } else {
-    const std::int64_t least = std::numeric_limits<std::int32_t>::min();
+    // A stored table holds integers from 0 up: its rows are written unsigned.
+    const std::int64_t least = 0;
     const std::int64_t greatest = std::numeric_limits<std::int32_t>::max();
     const std::int64_t from = low != nullptr    ? std::int64_t{low->number()} + 1
                               : high != nullptr ? std::int64_t{high->number()} - 1
                                                 : 1;
     const std::int64_t step = low == nullptr && high != nullptr ? -1 : 1;
-    for (std::int64_t v = from; v >= least && v <= greatest && found.size() < count; v += step) {
+    // Upwards from the least value there is, where the gap starts below it.
+    const std::int64_t start = step > 0 ? std::max(from, least) : from;
+    for (std::int64_t v = start; v >= least && v <= greatest && found.size() < count; v += step) {
       take(Value(static_cast<std::int32_t>(v)));
       if ((high != nullptr && v >= std::int64_t{high->number()}) ||
           (low != nullptr && v <= std::int64_t{low->number()})) {
