@@ -156,6 +156,24 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
 
 }  // namespace
 
+AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise) {
+  AllowedDatabases allowed;
+  const Instance& first = sheet.instances[exercise.instances.front()];
+  for (const std::string& name : first.tableNames) {
+    const Table* table = first.registry.findTable(name);
+    Table empty(table->name);
+    empty.schema = table->schema;
+    allowed.tables.push_back(std::move(empty));
+  }
+  for (const std::size_t index : exercise.instances) {
+    if (sheet.instances[index].visible) {
+      allowed.preferred = &sheet.instances[index].registry;
+      break;
+    }
+  }
+  return allowed;
+}
+
 Decision decide(const AllowedDatabases& allowed, std::string_view answer,
                 std::string_view reference, RowPolicy rows, ColumnPolicy columns,
                 const DecideOptions& options) {

@@ -56,7 +56,7 @@ struct DecideOptions {
   std::size_t rows = 4;
   // The time the whole search may take; a search cut short says up to
   // which size it tried every database.
-  std::uint32_t milliseconds = 1000;
+  std::uint32_t milliseconds = 500;
   // What each evaluation may spend.
   Limits limits;
 };
@@ -69,6 +69,10 @@ struct AllowedDatabases {
   Constraints constraints;
   const TableRegistry* preferred = nullptr;
 };
+
+// What the sheet allows for an exercise: the tables of its first instance,
+// and the values of its first visible instance, where it has one.
+AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise);
 
 // Decides whether answer and reference agree under the policies on every
 // database allowed. Raises nothing.
