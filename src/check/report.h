@@ -44,15 +44,20 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "visible","verdict","points","pointsPossible","answerRows",
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
-//  "counterexample"}]}]}],"exercises":[{"exercise","answers","right",
-//  "points","pointsPossible"}],"totals":{"submissions","allRight","points",
-//  "pointsPossible"}}
+//  "counterexample"}],"decision"}]}],"exercises":[{"exercise","answers",
+//  "right","points","pointsPossible"}],"totals":{"submissions","allRight",
+//  "points","pointsPossible"}}
+// A counterexample is {"input","rows","instanceRows","certified",
+// "answerResult","referenceResult"}; a decision {"kind","rows",
+// "counterexample"}, kind "proved", "up-to", "wrong" or "undecided".
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and
-// the visibility "after_due_date" for a hidden instance.
+// the visibility "after_due_date" for a hidden instance; after them, where
+// the answer was decided, a test without points that says what the
+// decision found, tagged with its kind.
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission);
 
 // The audit's report: for each reference, its mutants that every instance
