@@ -71,7 +71,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
   search.rows = example->rows - 1;
   const Decision decision =
       decide(allowed, query, reference, exercise.rows, exercise.columns, search);
-  if (decision.kind == DecisionKind::DIFFERS) {
+  if (decision.kind == DecisionKind::DIFFERS && decision.rows < example->rows) {
     std::optional<Counterexample> smaller =
         exampleOn(decision.database, decision.tableNames, query, reference,
                   "the fewest rows on which this answer and the reference differ", options.limits);
@@ -80,9 +80,9 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
       return smaller;
     }
   }
-  example->certified =
-      decision.kind == DecisionKind::PROVED ||
-      (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
+  example->certified = decision.kind == DecisionKind::PROVED ||
+                       decision.kind == DecisionKind::DIFFERS ||
+                       (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
   return example;
 }
 
