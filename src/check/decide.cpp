@@ -55,6 +55,39 @@ std::vector<std::optional<std::size_t>> weightsOf(const std::vector<Table>& tabl
   return weights;
 }
 
+// The rows a database needs to hold one row for each table a branch reads,
+// with the rows its foreign keys reach and a row of each table that is
+// never empty that none of those reaches; none on a cycle of foreign keys.
+std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Table>& tables,
+                                      const Constraints& constraints,
+                                      const std::vector<std::optional<std::size_t>>& weights) {
+  std::size_t rows = 0;
+  std::vector<bool> reached(tables.size(), false);
+  std::vector<std::size_t> pending = branch;
+  for (const std::size_t t : branch) {
+    if (!weights[t]) return std::nullopt;
+    rows += *weights[t];
+  }
+  while (!pending.empty()) {
+    const std::size_t t = pending.back();
+    pending.pop_back();
+    if (reached[t]) continue;
+    reached[t] = true;
+    for (const ForeignKey& foreign : constraints.foreignKeys) {
+      if (tableIndex(tables, foreign.from.table) != t) continue;
+      const std::size_t to = tableIndex(tables, foreign.to.table);
+      if (to < tables.size()) pending.push_back(to);
+    }
+  }
+  for (const NonEmpty& table : constraints.nonEmpty) {
+    const std::size_t t = tableIndex(tables, table.table);
+    if (t == tables.size() || reached[t]) continue;
+    if (!weights[t]) return std::nullopt;
+    rows += *weights[t];
+  }
+  return rows;
+}
+
 // The search's space: the classes of values both queries and the
 // constraints make; the tables that vary.
 struct Prepared {
@@ -95,8 +128,8 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
   const std::vector<std::optional<std::size_t>> weights =
       weightsOf(space.tables, allowed.constraints);
   const bool ordered = rows == RowPolicy::LIST;
-  prepared.answer = shapeOf(answer, space.tables, weights, ordered, space.classes);
-  prepared.reference = shapeOf(reference, space.tables, weights, ordered, space.classes);
+  prepared.answer = shapeOf(answer, space.tables, ordered, space.classes);
+  prepared.reference = shapeOf(reference, space.tables, ordered, space.classes);
   if (!prepared.answer.runs || !prepared.reference.runs) return prepared;
 
   // A table varies when a query reads it or a varying table refers to it.
@@ -138,18 +171,21 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
   const bool monotone = !prepared.answer.hasMinus && !prepared.reference.hasMinus;
   const bool asSets =
       rows == RowPolicy::SET || (prepared.answer.sorted && prepared.reference.sorted);
-  if (monotone && asSets && prepared.answer.branchRows && prepared.reference.branchRows) {
-    std::size_t bound = std::max(*prepared.answer.branchRows, *prepared.reference.branchRows);
-    bool known = true;
-    for (const NonEmpty& table : allowed.constraints.nonEmpty) {
-      const std::size_t t = tableIndex(space.tables, table.table);
-      if (t == space.tables.size()) continue;
-      if (!weights[t])
-        known = false;
-      else
-        bound += *weights[t];
+  if (monotone && asSets && prepared.answer.branches && prepared.reference.branches) {
+    std::optional<std::size_t> bound = 0;
+    for (const QueryShape* shape : {&prepared.answer, &prepared.reference}) {
+      for (const Branch& branch : *shape->branches) {
+        const std::optional<std::size_t> needed =
+            branchRows(branch, space.tables, allowed.constraints, weights);
+        if (!needed) {
+          bound = std::nullopt;
+          break;
+        }
+        bound = std::max(*bound, *needed);
+      }
+      if (!bound) break;
     }
-    if (known) prepared.proofRows = bound;
+    prepared.proofRows = bound;
   }
   return prepared;
 }
@@ -158,12 +194,21 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
 
 AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise) {
   AllowedDatabases allowed;
-  const Instance& first = sheet.instances[exercise.instances.front()];
-  for (const std::string& name : first.tableNames) {
-    const Table* table = first.registry.findTable(name);
-    Table empty(table->name);
-    empty.schema = table->schema;
-    allowed.tables.push_back(std::move(empty));
+  allowed.constraints = sheet.constraints;
+  if (!sheet.schema.empty()) {
+    for (const Table& table : sheet.schema) {
+      Table empty(table.name);
+      empty.schema = table.schema;
+      allowed.tables.push_back(std::move(empty));
+    }
+  } else {
+    const Instance& first = sheet.instances[exercise.instances.front()];
+    for (const std::string& name : first.tableNames) {
+      const Table* table = first.registry.findTable(name);
+      Table empty(table->name);
+      empty.schema = table->schema;
+      allowed.tables.push_back(std::move(empty));
+    }
   }
   for (const std::size_t index : exercise.instances) {
     if (sheet.instances[index].visible) {

@@ -70,8 +70,9 @@ struct AllowedDatabases {
   const TableRegistry* preferred = nullptr;
 };
 
-// What the sheet allows for an exercise: the tables of its first instance,
-// and the values of its first visible instance, where it has one.
+// What the sheet allows for an exercise: the tables of its schema (those of
+// its first instance where the sheet has none) and its constraints, and
+// the values of its first visible instance, where it has one.
 AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise);
 
 // Decides whether answer and reference agree under the policies on every

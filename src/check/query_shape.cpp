@@ -16,30 +16,41 @@ struct NodeShape {
   // (the others it may take them from are joined to it).
   std::vector<ColumnRef> columns;
   bool sorted = false;
-  std::optional<std::size_t> rows;
+  std::optional<std::vector<Branch>> branches;
 };
 
-std::optional<std::size_t> sum(std::optional<std::size_t> a, std::optional<std::size_t> b) {
-  if (!a || !b) return std::nullopt;
-  return *a + *b;
+// Past this many branches a query is not split into them.
+constexpr std::size_t kMostBranches = 256;
+
+// Every branch of a PRODUCT: one of each operand's, read together.
+std::optional<std::vector<Branch>> productOf(const std::optional<std::vector<Branch>>& a,
+                                             const std::optional<std::vector<Branch>>& b) {
+  if (!a || !b || a->size() * b->size() > kMostBranches) return std::nullopt;
+  std::vector<Branch> made;
+  for (const Branch& left : *a) {
+    for (const Branch& right : *b) {
+      Branch both = left;
+      both.insert(both.end(), right.begin(), right.end());
+      made.push_back(std::move(both));
+    }
+  }
+  return made;
 }
 
-std::optional<std::size_t> most(std::optional<std::size_t> a, std::optional<std::size_t> b) {
-  if (!a || !b) return std::nullopt;
-  return std::max(*a, *b);
+// The branches of a UNION: each operand's.
+std::optional<std::vector<Branch>> unionOf(const std::optional<std::vector<Branch>>& a,
+                                           const std::optional<std::vector<Branch>>& b) {
+  if (!a || !b || a->size() + b->size() > kMostBranches) return std::nullopt;
+  std::vector<Branch> made = *a;
+  made.insert(made.end(), b->begin(), b->end());
+  return made;
 }
 
 class Shaper {
  public:
   Shaper(std::string_view query, const QueryTrace& trace, const std::vector<Table>& tables,
-         const std::vector<std::optional<std::size_t>>& weights, ValueClasses& classes,
-         QueryShape& shape)
-      : query_(query),
-        trace_(trace),
-        tables_(tables),
-        weights_(weights),
-        classes_(classes),
-        shape_(shape) {}
+         ValueClasses& classes, QueryShape& shape)
+      : query_(query), trace_(trace), tables_(tables), classes_(classes), shape_(shape) {}
 
   // ordered: whether the order of the node's rows can count.
   NodeShape walk(std::size_t index, bool ordered) {
@@ -55,7 +66,7 @@ class Shaper {
         shape_.reads[t] = true;
         if (ordered) shape_.ordersRows[t] = true;
         for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
-        result.rows = weights_[t];
+        result.branches = std::vector<Branch>{Branch{t}};
         break;
       }
       return result;
@@ -78,7 +89,7 @@ class Shaper {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
                             operands[1].columns.end());
       result.sorted = operands[0].sorted && operands[1].sorted;
-      result.rows = sum(operands[0].rows, operands[1].rows);
+      result.branches = productOf(operands[0].branches, operands[1].branches);
     } else if ((node.label == "UNION" || node.label == "MINUS") && operands.size() == 2) {
       const std::size_t width = std::min(operands[0].columns.size(), operands[1].columns.size());
       for (std::size_t i = 0; i < width; ++i) {
@@ -86,7 +97,7 @@ class Shaper {
         classes_.markRelevant(operands[0].columns[i]);
       }
       result.sorted = operands[0].sorted && operands[1].sorted;
-      result.rows = most(operands[0].rows, operands[1].rows);
+      result.branches = unionOf(operands[0].branches, operands[1].branches);
       if (node.label == "MINUS") shape_.hasMinus = true;
     }
     return result;
@@ -146,15 +157,13 @@ class Shaper {
   std::string_view query_;
   const QueryTrace& trace_;
   const std::vector<Table>& tables_;
-  const std::vector<std::optional<std::size_t>>& weights_;
   ValueClasses& classes_;
   QueryShape& shape_;
 };
 
 }  // namespace
 
-QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
-                   const std::vector<std::optional<std::size_t>>& weights, bool ordered,
+QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, bool ordered,
                    ValueClasses& classes) {
   QueryShape shape;
   TableRegistry registry;
@@ -169,10 +178,10 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
   shape.runs = true;
   shape.reads.assign(tables.size(), false);
   shape.ordersRows.assign(tables.size(), false);
-  Shaper shaper(query, trace, tables, weights, classes, shape);
+  Shaper shaper(query, trace, tables, classes, shape);
   const NodeShape root = shaper.walk(0, ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
   shape.sorted = root.sorted;
-  shape.branchRows = root.rows;
+  shape.branches = root.branches;
   return shape;
 }

@@ -13,6 +13,9 @@
 #include "check/value_classes.h"
 #include "model/table.h"
 
+// The stored tables, by index, that one branch of a query reads.
+using Branch = std::vector<std::size_t>;
+
 struct QueryShape {
   // Whether the query ran without error on the tables without rows; none of
   // the rest is set otherwise.
@@ -27,19 +30,18 @@ struct QueryShape {
   // Whether its result is sorted and duplicate-free on every database: a
   // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
   bool sorted = false;
-  // The most rows one branch of the query reads (a UNION reads one of its
-  // operands in each branch), each stored table counted at its weight; none
-  // where a table's weight is none.
-  std::optional<std::size_t> branchRows;
+  // The query's branches: a UNION takes one of its operands in each, and
+  // each branch reads the tables it lists, once for each time it names
+  // them; none for a query of too many branches. The result of a query
+  // without MINUS is the union of what its branches give.
+  std::optional<std::vector<Branch>> branches;
 };
 
 // Runs query on tables (whose rows are not read; their names and schemas
 // are) and adds to classes what the query does with each column: joins the
 // columns a condition compares or a merge aligns, marks relevant every
 // column it compares, sorts, merges or prints, and adds the constants a
-// column is compared with. weights holds, by table index, how many rows one
-// row of the table stands for in branchRows. ordered: whether the order of
-// the query's result counts.
-QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables,
-                   const std::vector<std::optional<std::size_t>>& weights, bool ordered,
+// column is compared with. ordered: whether the order of the query's result
+// counts.
+QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, bool ordered,
                    ValueClasses& classes);

@@ -12,6 +12,8 @@
 #include "check/compare.h"
 #include "check/rules.h"
 #include "check/run.h"
+#include "check/sheet_schema.h"
+#include "io/input_reader.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "io/table_loader.h"
@@ -128,6 +130,8 @@ class SheetReader {
       if (kind == "sheet") {
         if (!first) fail(line.number, "the \"=== sheet\" block must come first");
         readSheetBlock(line, rest);
+      } else if (kind == "schema") {
+        readSchema(line);
       } else if (kind == "instance") {
         readInstance(line, rest, false);
       } else if (kind == "exercise") {
@@ -138,6 +142,7 @@ class SheetReader {
       first = false;
     }
     resolveInstances();
+    for (const Instance& instance : sheet_.instances) checkAgainstSchema(instance);
     for (Exercise& exercise : sheet_.exercises) runReferences(exercise);
     return std::move(sheet_);
   }
@@ -205,6 +210,71 @@ class SheetReader {
       if (text) fail(section->number, "a second \"--- text\"");
       text = true;
       sheet_.text = joined(content());
+    }
+  }
+
+  void readSchema(const Line& header) {
+    if (sheet_.schemaLine != 0) {
+      fail(header.number,
+           "a second \"=== schema\" (the first at line " + std::to_string(sheet_.schemaLine) + ")");
+    }
+    sheet_.schemaLine = header.number;
+    for (const Line& line : content()) {
+      if (line.text.empty()) continue;
+      Table table("");
+      try {
+        table = readTableHeader(line.text);
+      } catch (const QueryError& error) {
+        fail(line.number, "a table of the schema does not read: " + error.message());
+      }
+      for (const Table& other : sheet_.schema) {
+        if (other.name == table.name) fail(line.number, "a second table " + quoted(table.name));
+      }
+      sheet_.schema.push_back(std::move(table));
+    }
+    if (sheet_.schema.empty()) fail(header.number, "the schema has no table");
+    Constraints& constraints = sheet_.constraints;
+    while (const Line* section = nextSection()) {
+      const auto [name, rest] = nameAndRest(section->text);
+      const std::size_t number = section->number;
+      try {
+        if (name == "key") {
+          constraints.keys.push_back(readKey(rest));
+          constraints.keys.back().line = number;
+          checkConstraintColumns(sheet_.schema, constraints.keys.back());
+        } else if (name == "foreign" && rest.starts_with("key ")) {
+          constraints.foreignKeys.push_back(readForeignKey(rest.substr(4)));
+          constraints.foreignKeys.back().line = number;
+          checkConstraintColumns(sheet_.schema, constraints.foreignKeys.back());
+        } else if (name == "never" && rest.starts_with("empty ")) {
+          constraints.nonEmpty.push_back(readNonEmpty(rest.substr(6)));
+          constraints.nonEmpty.back().line = number;
+          checkConstraintColumns(sheet_.schema, constraints.nonEmpty.back());
+        } else {
+          fail(number,
+               "unknown section " + quoted("--- " + std::string(name)) + " in the schema block");
+        }
+      } catch (const SchemaError& error) {
+        fail(number, error.what());
+      }
+      noContent(name);
+    }
+  }
+
+  // An instance must hold the schema's tables and keep its constraints.
+  void checkAgainstSchema(const Instance& instance) const {
+    if (sheet_.schemaLine == 0) return;
+    const std::string difference =
+        schemaDifference(sheet_.schema, instance.registry, instance.tableNames);
+    if (!difference.empty()) {
+      fail(instance.line,
+           "instance " + quoted(instance.name) + " does not agree with the schema: " + difference);
+    }
+    std::size_t line = 0;
+    const std::string broken = brokenConstraint(instance.registry, sheet_.constraints, line);
+    if (!broken.empty()) {
+      fail(instance.line, "instance " + quoted(instance.name) + " breaks the " + broken +
+                              " (line " + std::to_string(line) + ")");
     }
   }
 

@@ -12,6 +12,12 @@
 //
 //   === sheet TITLE                  optional, first: the sheet's title
 //   --- text                         optional: the sheet's introduction
+//   === schema                       optional, once: the databases allowed
+//   HEADERS...                       a table header line per table
+//   --- key TABLE(COLUMN, ...)       no two rows agree on these columns
+//   --- foreign key TABLE(COLUMN, ...) -> TABLE(COLUMN, ...)
+//                                    every row's columns are a row there
+//   --- never empty TABLE            the table has a row at least
 //   === instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        as in an input file from its line 3 on
 //   === exercise ID                  ID: letters, digits, "_", "-", "."
@@ -25,7 +31,8 @@
 //   --- instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        an instance of this exercise only
 //
-// Points default to 1 per instance. A visible instance's counterexample is
+// Every instance holds exactly the schema's tables, with its headers, and
+// keeps its constraints. Points default to 1 per instance. A visible instance's counterexample is
 // shown; a hidden one's only with "counterexample shown".
 #pragma once
 
@@ -35,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/constraints.h"
 #include "check/limits.h"
 #include "model/table.h"
 
@@ -112,6 +120,11 @@ struct Sheet {
   std::string title;    // empty when the sheet has no "=== sheet" block
   std::string text;     // the sheet's introduction
   std::string comment;  // the "#" lines before the first block, "#" kept, "\n" after each
+  // The tables of the "=== schema" block, without rows, in its order
+  // (empty without one), and its constraints; schemaLine is its line.
+  std::vector<Table> schema;
+  Constraints constraints;
+  std::size_t schemaLine = 0;
   // The sheet-level instances in sheet order, then every exercise's own.
   std::vector<Instance> instances;
   std::vector<Exercise> exercises;
@@ -123,7 +136,10 @@ struct Sheet {
 // Reads a sheet from its text; path is used in messages only. A leading
 // UTF-8 byte-order mark is dropped and a line's final carriage return too.
 // Every reference is run on every instance of its exercise, under limits.
-// Raises SheetError for: an unknown block or section, an unknown policy
+// Raises SheetError for: an unknown block or section, a schema's header
+// that does not read, a constraint that names a table or column the schema
+// lacks, an instance whose tables differ from the schema or break a
+// constraint, an unknown policy
 // value or instance option, a duplicate exercise id or instance name, an
 // unknown instance name, an exercise without a reference or without an
 // instance, a bad forbid/require keyword, a table that does not load (the
