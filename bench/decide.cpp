@@ -22,6 +22,7 @@
 #include "check/audit.h"
 #include "check/run.h"
 #include "check/sheet.h"
+#include "check/sheet_validation.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     const Sheet sheet = readSheet(text.str(), argv[a]);
+    validateSheet(sheet);
     Figures figures;
     for (const Exercise& exercise : sheet.exercises) {
       const Instance& first = sheet.instances[exercise.instances.front()];

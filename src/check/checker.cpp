@@ -1,7 +1,6 @@
 #include "check/checker.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <utility>
 
@@ -80,9 +79,9 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
       return smaller;
     }
   }
-  example->certified = decision.kind == DecisionKind::PROVED ||
-                       decision.kind == DecisionKind::DIFFERS ||
-                       (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
+  example->certified =
+      decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::DIFFERS ||
+      (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
   return example;
 }
 
@@ -116,26 +115,6 @@ AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::s
   return result;
 }
 
-int precedence(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::NOT_ALLOWED:
-      return 0;
-    case Verdict::ERROR:
-      return 1;
-    case Verdict::LIMIT:
-      return 2;
-    case Verdict::WRONG_SCHEMA:
-      return 3;
-    case Verdict::WRONG_RESULT:
-      return 4;
-    case Verdict::MISSING:
-      return 5;
-    case Verdict::RIGHT:
-      return 6;
-  }
-  return 6;
-}
-
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
   InstanceResult result;
   result.instance = instance.name;
@@ -150,45 +129,11 @@ void total(AnswerResult& answer) {
   for (const InstanceResult& result : answer.instances) {
     answer.points += result.points;
     answer.pointsPossible += result.pointsPossible;
-    if (precedence(result.verdict) < precedence(answer.verdict)) answer.verdict = result.verdict;
+    if (precedes(result.verdict, answer.verdict)) answer.verdict = result.verdict;
   }
 }
 
 }  // namespace
-
-std::string_view rightKindName(RightKind kind) {
-  switch (kind) {
-    case RightKind::PROVED:
-      return "proved";
-    case RightKind::UP_TO:
-      return "up-to";
-    case RightKind::WRONG:
-      return "wrong";
-    case RightKind::UNDECIDED:
-      break;
-  }
-  return "undecided";
-}
-
-std::string_view verdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::RIGHT:
-      return "right";
-    case Verdict::WRONG_RESULT:
-      return "wrong-result";
-    case Verdict::WRONG_SCHEMA:
-      return "wrong-schema";
-    case Verdict::ERROR:
-      return "error";
-    case Verdict::NOT_ALLOWED:
-      return "not-allowed";
-    case Verdict::LIMIT:
-      return "limit";
-    case Verdict::MISSING:
-      return "missing";
-  }
-  return "missing";
-}
 
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options) {
@@ -204,8 +149,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
       // first instance; a broken rule stands for every instance.
       QueryTrace trace;
       outcome = runQuery(query, instance.registry, options.limits, &trace);
-      const std::string rule =
-          brokenRule(exercise, trace, query, outcome.kind == OutcomeKind::RESULT);
+      const std::string rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
       if (!rule.empty()) {
         for (const std::size_t index : exercise.instances) {
           InstanceResult refused = emptyResult(sheet.instances[index], Verdict::NOT_ALLOWED);
@@ -267,5 +211,19 @@ AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise) {
   }
   total(answer);
   answer.verdict = Verdict::MISSING;
+  return answer;
+}
+
+AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                          const std::string& fault) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  answer.query = std::string(query);
+  for (const std::size_t index : exercise.instances) {
+    InstanceResult result = emptyResult(sheet.instances[index], Verdict::ERROR);
+    result.errorLine = fault;
+    answer.instances.push_back(std::move(result));
+  }
+  total(answer);
   return answer;
 }

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <utility>
+#include <variant>
 
 #include "check/constraints.h"
 #include "check/run.h"
-#include "query/condition.h"
+#include "query/keywords.h"
 #include "query/trace.h"
 
 namespace {
@@ -55,8 +56,9 @@ class Shaper {
   // ordered: whether the order of the node's rows can count.
   NodeShape walk(std::size_t index, bool ordered) {
     const TraceNode& node = trace_.nodes()[index];
-    const bool merge = node.label == "UNION" || node.label == "MINUS";
-    const bool operandsOrdered = merge || (ordered && node.label != "PROJECT");
+    const auto is = [&](OperatorKind kind) { return node.form == kind; };
+    const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
+    const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
     for (const std::size_t child : node.children) operands.push_back(walk(child, operandsOrdered));
     NodeShape result;
@@ -73,7 +75,7 @@ class Shaper {
     }
     result = operands.front();
     const Schema& operandSchema = trace_.nodes()[node.children.front()].table.schema;
-    if (node.label == "PROJECT") {
+    if (is(OperatorKind::PROJECT)) {
       result.columns.clear();
       for (const TraceArgument& name : node.arguments) {
         const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
@@ -83,14 +85,14 @@ class Shaper {
         result.columns.push_back(column);
       }
       result.sorted = true;
-    } else if (node.label == "SELECT" && !node.arguments.empty()) {
+    } else if (is(OperatorKind::SELECT) && !node.arguments.empty()) {
       condition(node.arguments.front(), operandSchema, operands.front().columns);
-    } else if (node.label == "PRODUCT" && operands.size() == 2) {
+    } else if (is(OperatorKind::PRODUCT) && operands.size() == 2) {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
                             operands[1].columns.end());
       result.sorted = operands[0].sorted && operands[1].sorted;
       result.branches = productOf(operands[0].branches, operands[1].branches);
-    } else if ((node.label == "UNION" || node.label == "MINUS") && operands.size() == 2) {
+    } else if (merge && operands.size() == 2) {
       const std::size_t width = std::min(operands[0].columns.size(), operands[1].columns.size());
       for (std::size_t i = 0; i < width; ++i) {
         classes_.join(operands[0].columns[i], operands[1].columns[i]);
@@ -98,7 +100,7 @@ class Shaper {
       }
       result.sorted = operands[0].sorted && operands[1].sorted;
       result.branches = unionOf(operands[0].branches, operands[1].branches);
-      if (node.label == "MINUS") shape_.hasMinus = true;
+      if (is(OperatorKind::MINUS)) shape_.hasMinus = true;
     }
     return result;
   }
@@ -113,7 +115,9 @@ class Shaper {
       const Token& token = tokens[at];
       if (token.first < text.first || token.last > text.last) continue;
       if (token.kind != TokenKind::CONDITION_KEYWORD) continue;
-      const ConditionKeyword* form = findConditionKeyword(keywordOf(token, query_));
+      const ConditionKind* kind =
+          token.keyword ? std::get_if<ConditionKind>(&*token.keyword) : nullptr;
+      const ConditionKeyword* form = kind != nullptr ? conditionKeywordOf(*kind) : nullptr;
       if (form == nullptr || form->argumentsAreConditions) continue;
       const std::optional<ColumnRef> left = attribute(tokens[at + 2], schema, columns);
       const std::optional<ColumnRef> right = attribute(tokens[at + 4], schema, columns);

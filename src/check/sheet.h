@@ -1,8 +1,9 @@
 // Exercise sheets: one text file that a teacher writes, holding exercises,
 // their reference queries and the instances (tables) they are checked on.
-// readSheet reads the whole sheet, loads every instance's tables with the
-// engine's own loader and runs every reference on every instance of its
-// exercise; a sheet with any fault is refused as a whole.
+// readSheet reads the whole sheet and loads every instance's tables with the
+// engine's own loader; validateSheet (sheet_validation.h) then runs every
+// reference on every instance of its exercise. A sheet with any fault is
+// refused as a whole.
 //
 // The format, in the style of the project's case files: blocks that start
 // with "=== ", sections that start with "--- "; a content section runs
@@ -15,9 +16,9 @@
 //   === schema                       optional, once: the databases allowed
 //   HEADERS...                       a table header line per table
 //   --- key TABLE(COLUMN, ...)       no two rows agree on these columns
-//   --- foreign key TABLE(COLUMN, ...) -> TABLE(COLUMN, ...)
+//   --- foreign-key TABLE(COLUMN, ...) -> TABLE(COLUMN, ...)
 //                                    every row's columns are a row there
-//   --- never empty TABLE            the table has a row at least
+//   --- never-empty TABLE            the table has a row at least
 //   === instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        as in an input file from its line 3 on
 //   === exercise ID                  ID: letters, digits, "_", "-", "."
@@ -31,8 +32,9 @@
 //   --- instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        an instance of this exercise only
 //
-// Every instance holds exactly the schema's tables, with its headers, and
-// keeps its constraints. Points default to 1 per instance. A visible instance's counterexample is
+// With a schema, every instance holds exactly its tables, with its headers,
+// and keeps its constraints (validateSheet checks it). Points default to 1
+// per instance. A visible instance's counterexample is
 // shown; a hidden one's only with "counterexample shown".
 #pragma once
 
@@ -43,8 +45,8 @@
 #include <vector>
 
 #include "check/constraints.h"
-#include "check/limits.h"
 #include "model/table.h"
+#include "query/keywords.h"
 
 // How the rows of an answer are compared with the reference's: as a set
 // (order and duplicates ignored), as a bag (duplicates counted, order
@@ -106,10 +108,10 @@ struct Exercise {
   std::vector<Reference> references;  // at least one
   RowPolicy rows = RowPolicy::SET;
   ColumnPolicy columns = ColumnPolicy::POSITION;
-  // Keywords in capitals: operator keywords (UNION ... SELECT) and condition
-  // keywords (EQ ... NOT).
-  std::vector<std::string> forbid;
-  std::vector<std::string> require;
+  // Operator keywords (UNION ... SELECT) and condition keywords (EQ ...
+  // NOT), each once, in the order the sheet names them.
+  std::vector<Keyword> forbid;
+  std::vector<Keyword> require;
   // Indexes into Sheet::instances, in the order they are checked: the
   // sheet-level instances it names (all of them by default), then its own.
   std::vector<std::size_t> instances;
@@ -121,7 +123,7 @@ struct Sheet {
   std::string text;     // the sheet's introduction
   std::string comment;  // the "#" lines before the first block, "#" kept, "\n" after each
   // The tables of the "=== schema" block, without rows, in its order
-  // (empty without one), and its constraints; schemaLine is its line.
+  // (none without one), and its constraints; schemaLine is its line.
   std::vector<Table> schema;
   Constraints constraints;
   std::size_t schemaLine = 0;
@@ -135,16 +137,13 @@ struct Sheet {
 
 // Reads a sheet from its text; path is used in messages only. A leading
 // UTF-8 byte-order mark is dropped and a line's final carriage return too.
-// Every reference is run on every instance of its exercise, under limits.
-// Raises SheetError for: an unknown block or section, a schema's header
-// that does not read, a constraint that names a table or column the schema
-// lacks, an instance whose tables differ from the schema or break a
-// constraint, an unknown policy
-// value or instance option, a duplicate exercise id or instance name, an
-// unknown instance name, an exercise without a reference or without an
-// instance, a bad forbid/require keyword, a table that does not load (the
-// loader's own message, at the sheet line that raised it), a reference that
-// raises an ERROR on one of its instances (the "ERROR: " line, and which
-// reference and instance) or runs past the limits, and two references that
-// disagree on an instance under the exercise's policies.
-Sheet readSheet(std::string_view text, const std::string& path, const Limits& limits = Limits{});
+// Every instance's tables are loaded; no query is run (validateSheet in
+// sheet_validation.h runs the references). Raises SheetError for: a text
+// with no exercise, an unknown block or section, a second schema, a
+// schema's header that does not read, a constraint that does not read or
+// names a table or column the schema lacks, an unknown policy value
+// or instance option, a duplicate exercise id or instance name, an unknown
+// instance name, an exercise without a reference or without an instance, a
+// bad forbid/require keyword, and a table that does not load (the loader's
+// own message, at the sheet line that raised it).
+Sheet readSheet(std::string_view text, const std::string& path);
