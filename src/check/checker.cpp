@@ -44,6 +44,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
   const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
   const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
   std::vector<std::size_t> sizes;
+  sizes.reserve(whole.size());
   for (const Table& table : whole) sizes.push_back(table.rows.size());
   const RowSelection selection = shrinkRows(
       sizes,

@@ -98,7 +98,12 @@ std::string schemaDifference(const std::vector<Table>& schema, const TableRegist
     if (found == nullptr) return "table " + table.name + " of the schema is missing";
     const std::string expected = printedSchema(table.name, table.schema);
     const std::string given = printedSchema(found->name, found->schema);
-    if (given != expected) return "table " + given + " differs from the schema's " + expected;
+    if (given != expected) {
+      std::string difference = "table " + given;
+      difference += " differs from the schema's ";
+      difference += expected;
+      return difference;
+    }
   }
   for (const std::string& name : instanceTables) {
     if (findTable(schema, name) == nullptr) return "table " + name + " is not in the schema";

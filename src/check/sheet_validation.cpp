@@ -38,7 +38,12 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
         fail(reference.line, which + ": runs past the " + outcome.limit + " limit");
       }
       const std::string rule = brokenRule(exercise, trace, true);
-      if (!rule.empty()) fail(reference.line, which + ": breaks its own rule: " + rule);
+      if (!rule.empty()) {
+        std::string message = which;
+        message += ": breaks its own rule: ";
+        message += rule;
+        fail(reference.line, message);
+      }
       if (r > 0) {
         InstanceResult compared;
         compareResults(*outcome.result, *outcomes.front().result, exercise.rows, exercise.columns,

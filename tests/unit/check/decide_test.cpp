@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "check/audit.h"
+#include "check/checker.h"
 #include "check/constraints.h"
 #include "check/run.h"
 #include "check/shrink.h"
+#include "io/driver.h"
+#include "io/output.h"
 
 namespace {
 
@@ -355,6 +358,52 @@ TEST(ConstraintsTest, NamesTheFirstConstraintBroken) {
     std::size_t line = 0;
     EXPECT_EQ(brokenConstraint(registry, constraints, line), c.broken) << c.what;
     EXPECT_EQ(line, c.line) << c.what;
+  }
+}
+
+// Every database the decision shows is a runnable input file: raeval run on
+// it gives the answer's result, and with the reference's query the
+// reference's, and the two differ.
+TEST(DecideTest, CounterexamplesRunInRaeval) {
+  const Sheet sheet = readSheet(
+      "=== schema\n"
+      "Emp(id int, name char(20), age int, dept char(8))\n"
+      "Dept(code char(8), floor int)\n"
+      "--- key Emp(id)\n"
+      "--- foreign-key Emp(dept) -> Dept(code)\n"
+      "=== instance seen visible\n"
+      "Emp(id int, name char(20), age int, dept char(8))\n"
+      "1, 'Ann', 34, 'Sales'\n"
+      "2, 'Bob', 28, 'IT'\n\n"
+      "Dept(code char(8), floor int)\n"
+      "'IT', 3\n"
+      "'Sales', 1\n"
+      "=== exercise e\n"
+      "--- reference PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(age, 30))), "
+      "name, floor)\n",
+      "emp");
+  const std::vector<std::string> answers = {
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), AND(GT(age, 30), LT(age, 60)))), "
+      "name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(age, 29))), name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), NEQ(name, 'Bob'))), name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(dept, 'IT'))), name, floor)",
+  };
+  const std::string& reference = sheet.exercises[0].references[0].query;
+  for (const std::string& answer : answers) {
+    const AnswerResult result = checkAnswer(sheet, sheet.exercises[0], answer);
+    ASSERT_TRUE(result.decision && result.decision->kind == RightKind::WRONG) << answer;
+    ASSERT_TRUE(result.decision->counterexample) << answer;
+    const Counterexample& example = *result.decision->counterexample;
+    EXPECT_TRUE(example.certified) << answer;
+    EXPECT_NE(example.answerResult, example.referenceResult) << answer;
+    const std::string tables = example.input.substr(example.input.find('\n') + 1);
+    for (const auto& [query, expected] :
+         {std::pair{answer, example.answerResult}, std::pair{reference, example.referenceResult}}) {
+      StringOutput out;
+      evaluateInput(query + "\n" + tables, out);
+      EXPECT_TRUE(out.text().ends_with("\n\n" + expected)) << query << "\n" << out.text();
+    }
   }
 }
 
