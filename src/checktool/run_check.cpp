@@ -107,6 +107,10 @@ int check(const Sheet& sheet, const CheckCommand& command) {
                      std::to_string(submissions.size()));
   CheckOptions options;
   options.limits = limitsOf(command);
+  if (command.decideRows) {
+    options.decide = *command.decideRows > 0;
+    options.decideOptions.rows = static_cast<std::size_t>(*command.decideRows);
+  }
   std::vector<SubmissionResult> results;
   {
     Progress progress(submissions.size());
@@ -132,6 +136,9 @@ int check(const Sheet& sheet, const CheckCommand& command) {
 int audit(const Sheet& sheet, const CheckCommand& command) {
   AuditOptions options;
   options.limits = limitsOf(command);
+  if (command.decideRows && *command.decideRows > 0) {
+    options.decide.rows = static_cast<std::size_t>(*command.decideRows);
+  }
   const std::vector<ReferenceAudit> audits = auditSheet(sheet, options);
   write(command.format == ReportFormat::JSON ? jsonAuditReport(sheet, audits)
                                              : textAuditReport(sheet, audits));
@@ -183,6 +190,8 @@ int runRaevalCheck(int argc, const char* const* argv) {
   try {
     return command.mode == CheckCommand::Mode::AUDIT ? audit(*sheet, command)
                                                      : check(*sheet, command);
+  } catch (const SheetError& error) {
+    return refuse(error.what(), kRefused);
   } catch (const CheckError& error) {
     return refuse("raeval-check: " + std::string(error.what()), kStopped);
   } catch (const std::bad_alloc&) {
