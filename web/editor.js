@@ -16,9 +16,9 @@ import {Decoration, EditorView, drawSelection, highlightActiveLine, highlightSpe
 import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
 import {bracketMatching} from '@codemirror/language';
 import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
-import {autocompletion, completionKeymap} from '@codemirror/autocomplete';
+import {autocompletion, closeCompletion, completionKeymap} from '@codemirror/autocomplete';
 import {lintKeymap, setDiagnostics} from '@codemirror/lint';
-import {isShownSpecially} from './codec.js';
+import {SPECIAL_SIGNS, isShownSpecially, signName} from './codec.js';
 
 const BOM = '\ufeff';
 // A long file goes into the editor this many characters at a time, a task
@@ -77,6 +77,17 @@ const pointField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+// The signs of a NUL byte, a carriage return and a byte that is not UTF-8
+// (codec.js), drawn as their names in a box: no font needs to have them.
+function drawSign(code, description) {
+  if (!SPECIAL_SIGNS.test(String.fromCharCode(code))) return null;
+  const sign = document.createElement('span');
+  sign.className = 'byte-sign';
+  sign.textContent = signName(code);
+  sign.title = description;
+  return sign;
+}
+
 export class InputEditor {
   // parent: the element the editor goes in; handlers: {changed(), run()}.
   constructor(parent, handlers) {
@@ -88,21 +99,25 @@ export class InputEditor {
     this.ranText = null;  // the text of the last run
     this.loads = 0;  // loads begun
     this.trace = null;  // {trace, query}: the last run's trace and its query line
-    const run = () => {
-      handlers.run();
-      return true;
-    };
     this.view = new EditorView({
       parent,
-      state: EditorState.create({doc: '', extensions: this.extensions(run)}),
+      state: EditorState.create({doc: '', extensions: this.extensions()}),
     });
   }
 
-  extensions(run) {
+  extensions() {
+    // Ctrl+Enter runs, and the completion list, its work done, closes.
+    const run = (view) => {
+      closeCompletion(view);
+      this.handlers.run();
+      return true;
+    };
     return [
       EditorState.lineSeparator.of('\n'),
       lineNumbers(),
-      highlightSpecialChars(),
+      // Long lines wrap, so that the tables below a long query stay in view.
+      EditorView.lineWrapping,
+      highlightSpecialChars({addSpecialChars: SPECIAL_SIGNS, render: drawSign}),
       history(),
       drawSelection(),
       highlightActiveLine(),
@@ -150,10 +165,7 @@ export class InputEditor {
       return newline >= from ? newline + 1 : from + LOAD_CHUNK;
     };
     let at = cut(0);
-    this.view.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions(() => {
-      this.handlers.run();
-      return true;
-    })}));
+    this.view.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions()}));
     // The document as the last part left it, null once it was typed into
     // meanwhile; while it is not, its text is the text given.
     let built = this.view.state.doc;

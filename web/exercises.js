@@ -8,6 +8,7 @@
 //
 // Everything from a sheet is put on the page as text.
 import {latin1Bytes, textToBytes} from './codec.js';
+import {onChoice} from './menu_choice.js';
 import {store} from './store.js';
 
 const $ = (id) => document.getElementById(id);
@@ -18,24 +19,24 @@ const VERDICT_WORDS = {
 };
 
 export class Exercises {
-  // handlers: {newWorker(), open(source, name, bytes, label, quiet), queryBytes(),
-  // run(), openCounterexample(name, bytes)}.
+  // handlers: {engine (an EngineClient), state (the PageState, whose
+  // exercise is the one open), open(source, name, bytes, label, quiet,
+  // exercise), run(), openCounterexample(name, bytes)}.
   constructor(handlers) {
     this.handlers = handlers;
+    this.state = handlers.state;
     this.menu = $('exercise');
     this.panel = $('exercise-panel');
     this.verdict = $('verdict');
     this.checkButton = $('check');
     this.sheets = new Map();  // key: {name, bytes, described}
     this.bundled = [];  // the bundled sheets, [{name, text}]
-    this.current = null;  // {key, id}
-    this.worker = null;
-    this.asked = 0;
-    this.pending = new Map();  // ask: {done, failed}
+    this.shown = null;  // the exercise the panel shows, as "KEY\nID", or null
     this.checking = false;
-    this.menu.addEventListener('change', () => {
-      const [key, id] = this.menu.value.split('\n');
+    onChoice(this.menu, (value) => {
+      const [key, id] = value.split('\n');
       if (key && id) this.choose(key, id);
+      else this.leave();
     });
     this.checkButton.addEventListener('click', () => this.check());
     $('upload-sheet').addEventListener('change', async (event) => {
@@ -48,13 +49,12 @@ export class Exercises {
       try {
         described = await this.read(key, file.name, bytes);
       } catch (error) {
-        this.showPanel(file.name, null);
-        this.say(`The sheet ${file.name} could not be read: ${error.message}`, 'refused');
+        this.refuse(file.name, `The sheet ${file.name} could not be read: ${error.message}`);
         return;
       }
+      if (!described) return;
       if (described.error) {
-        this.showPanel(file.name, null);
-        this.say(`The sheet ${file.name} is refused: line ${described.error}`, 'refused');
+        this.refuse(file.name, `The sheet ${file.name} is refused: line ${described.error}`);
         return;
       }
       this.fillMenu();
@@ -63,47 +63,20 @@ export class Exercises {
     });
   }
 
-  // Asks the checker's worker (worker.js): resolves to its answer, of the
-  // type it names; rejects with an Error when the worker failed to answer,
-  // after which a new worker takes the next question.
-  ask(message) {
-    if (!this.worker) {
-      const worker = this.handlers.newWorker();
-      this.worker = worker;
-      worker.onmessage = (event) => {
-        const answer = event.data;
-        if (answer.type === 'sheet' || answer.type === 'checked') {
-          this.pending.get(answer.ask)?.done(answer);
-          this.pending.delete(answer.ask);
-        } else if (answer.type === 'failed') {
-          this.fail(worker, answer.reason);
-        }
-      };
-      worker.onerror = (event) => {
-        event.preventDefault();
-        this.fail(worker, event.message || 'the checker stopped');
-      };
-    }
-    const ask = ++this.asked;
-    return new Promise((done, failed) => {
-      this.pending.set(ask, {done, failed});
-      this.worker.postMessage({...message, ask});
-    });
+  // Asks the checker's worker (engine_client.js): resolves to its reply, or
+  // to null when a later question of the topic took its place; rejects with
+  // an Error when the worker failed to answer.
+  async ask(topic, message) {
+    const reply = await this.handlers.engine.request(topic, message);
+    if (reply?.type === 'failed') throw new Error(reply.reason);
+    return reply;
   }
 
-  // The worker could not answer: every question waiting fails with the
-  // reason, and the worker is replaced.
-  fail(worker, reason) {
-    if (worker !== this.worker) return;
-    worker.terminate();
-    this.worker = null;
-    const waiting = [...this.pending.values()];
-    this.pending.clear();
-    for (const {failed} of waiting) failed(new Error(reason));
-  }
-
+  // Reads a sheet and keeps it under key: resolves to what the page shows
+  // of it, or {error}; to null when a later reading of the key took its place.
   async read(key, name, bytes) {
-    const answer = await this.ask({type: 'sheet', sheet: bytes});
+    const answer = await this.ask('sheet:' + key, {type: 'sheet', sheet: bytes});
+    if (!answer) return null;
     const described = answer.sheet;
     if (!described.error) this.sheets.set(key, {name, bytes, described});
     return described;
@@ -124,7 +97,6 @@ export class Exercises {
   }
 
   fillMenu() {
-    const chosen = this.menu.value;
     this.menu.replaceChildren();
     const none = document.createElement('option');
     none.value = '';
@@ -142,7 +114,8 @@ export class Exercises {
       }
       this.menu.append(group);
     }
-    this.menu.value = chosen;
+    const exercise = this.state.exercise;
+    this.menu.value = exercise ? exercise.key + '\n' + exercise.id : '';
     if (this.menu.selectedIndex < 0) this.menu.value = '';
   }
 
@@ -154,33 +127,63 @@ export class Exercises {
     return '\n' + comment + '\n' + (instance ? instance.tables : '');
   }
 
-  // Opens the exercise: its panel, and (with openFile) its starting file.
+  // A counterexample's file, its rows written as the sheet writes them: a
+  // row of the instance's tables (their text, when shown) as it stands
+  // there, any other with ", " between its values.
+  static sheetRows(input, tables) {
+    const values = (line) => {
+      const found = [];
+      let quoted = false;
+      let from = 0;
+      for (let i = 0; i <= line.length; ++i) {
+        if (line[i] === '\'') quoted = !quoted;
+        else if (i === line.length || line[i] === ',' && !quoted) {
+          found.push(line.slice(from, i).trim());
+          from = i + 1;
+        }
+      }
+      return found;
+    };
+    const written = new Map();
+    for (const line of tables.split('\n')) written.set(values(line).join(','), line);
+    const lines = input.split('\n');
+    return lines.map((line, i) => {
+      if (i < 3 || line === '' || lines[i - 1] === '') return line;
+      return written.get(values(line).join(',')) ?? values(line).join(', ');
+    }).join('\n');
+  }
+
+  // Opens the exercise with its starting file, or (without openFile) for
+  // the file open. False when there is no such exercise.
   choose(key, id, quiet = false, openFile = true) {
     const sheet = this.sheets.get(key);
     const exercise = sheet?.described.exercises.find((e) => e.id === id);
     if (!exercise) return false;
-    this.current = {key, id};
-    this.menu.value = key + '\n' + id;
-    this.showPanel(sheet.described.title || sheet.name, exercise);
-    if (!openFile) return true;
+    if (!openFile) {
+      this.state.exercise = {key, id};
+      this.show();
+      return true;
+    }
     const file = Exercises.startingFile(sheet.described, exercise);
-    this.handlers.open(`exercise:${key}/${id}`, `${id}.txt`, textToBytes(file), `the exercise ${id}`, quiet);
+    this.handlers.open(`exercise:${key}/${id}`, `${id}.txt`, textToBytes(file), `the exercise ${id}`, quiet, {key, id});
     return true;
   }
 
   // The open exercise, as a link names it: {exercise: "SHEET/ID"} of a
   // bundled sheet; {exercise: ID, sheet: {name, bytes}} of any other.
   linked() {
-    if (!this.current) return {exercise: null, sheet: null};
-    const {key, id} = this.current;
+    if (!this.state.exercise) return {exercise: null, sheet: null};
+    const {key, id} = this.state.exercise;
     if (key.startsWith('bundled:')) return {exercise: key.slice('bundled:'.length) + '/' + id, sheet: null};
     const {name, bytes} = this.sheets.get(key);
     return {exercise: id, sheet: {name, bytes}};
   }
 
-  // The exercise a link names, its panel opened for the link's own file;
-  // sheet: the sheet the link brings, {name, bytes}, or null for a bundled one.
-  async chooseLinked(name, sheet) {
+  // The exercise a link names, {key, id}, its sheet read where it is not
+  // yet; null when it cannot be opened. sheet: the sheet the link brings,
+  // {name, bytes}, or null for a bundled one.
+  async findLinked(name, sheet) {
+    const found = (key, id) => (this.sheets.get(key)?.described.exercises.some((e) => e.id === id) ? {key, id} : null);
     if (!sheet) {
       const at = name.lastIndexOf('/');
       const key = 'bundled:' + name.slice(0, at);
@@ -191,34 +194,56 @@ export class Exercises {
         try {
           await this.read(key, bundled.name, latin1Bytes(bundled.text));
         } catch {
-          return false;
+          return null;
         }
         this.fillMenu();
       }
-      return this.choose(key, name.slice(at + 1), true, false);
+      return found(key, name.slice(at + 1));
     }
     const key = 'file:' + sheet.name;
     let described;
     try {
       described = await this.read(key, sheet.name, sheet.bytes);
     } catch {
-      return false;
+      return null;
     }
-    if (described.error) return false;
+    if (!described || described.error) return null;
     this.fillMenu();
-    return this.choose(key, name, true, false);
+    return found(key, name);
   }
 
+  // Closes the exercise: the file open stays, for free practice.
   leave() {
-    this.current = null;
-    this.menu.value = '';
-    this.panel.hidden = true;
+    this.state.exercise = null;
+    this.show();
   }
 
-  // Shows the exercise ({key, id}, or null for none) without opening its
-  // file, as it was when a file the page goes back to was open.
-  restore(exercise) {
-    if (!exercise || !this.choose(exercise.key, exercise.id, true, false)) this.leave();
+  // Shows the state's exercise: its menu entry and panel, or none. The
+  // panel of the exercise already shown keeps its verdict.
+  show() {
+    const exercise = this.state.exercise;
+    const sheet = exercise && this.sheets.get(exercise.key);
+    const described = sheet?.described.exercises.find((e) => e.id === exercise.id);
+    const shown = described ? exercise.key + '\n' + exercise.id : null;
+    this.menu.value = shown ?? '';
+    if (shown === this.shown && (shown !== null || this.panel.hidden)) return;
+    this.shown = shown;
+    if (!described) {
+      this.panel.hidden = true;
+      this.verdict.replaceChildren();
+      delete this.verdict.dataset.verdict;
+      return;
+    }
+    this.showPanel(sheet.described.title || sheet.name, described);
+  }
+
+  // A sheet refused: the panel says why, and no exercise is open.
+  refuse(name, why) {
+    this.state.exercise = null;
+    this.shown = null;
+    this.menu.value = '';
+    this.showPanel(name, null);
+    this.say(why, 'refused');
   }
 
   showPanel(title, exercise) {
@@ -236,36 +261,40 @@ export class Exercises {
   }
 
   // Checks the query, and runs the file, so that the output and the tree
-  // are those of the query checked. The Check button keeps the focus while
-  // it checks, and a press meanwhile is ignored.
+  // are those of the query checked. A file still going into the editor is
+  // waited for: its query is the one checked. The Check button keeps the
+  // focus while it checks, and a press meanwhile is ignored.
   async check() {
-    if (!this.current || this.checking) return;
-    this.handlers.run();
-    const {key, id} = this.current;
-    const sheet = this.sheets.get(key);
+    const exercise = this.state.exercise;
+    if (!exercise || this.checking) return;
+    const same = (other) => other?.key === exercise.key && other?.id === exercise.id;
     this.checking = true;
     this.checkButton.setAttribute('aria-disabled', 'true');
     this.verdict.dataset.verdict = 'checking';
     this.verdict.replaceChildren('Checking…');
     let answer;
     try {
-      answer = await this.ask({type: 'check', sheet: sheet.bytes, exercise: id, query: this.handlers.queryBytes()});
+      await this.state.settled();
+      if (!same(this.state.exercise)) return;
+      this.handlers.run();
+      answer = await this.ask('check', {type: 'check', sheet: this.sheets.get(exercise.key).bytes,
+        exercise: exercise.id, query: this.state.queryBytes()});
     } catch (error) {
       answer = {report: {error: error.message}};
     } finally {
       this.checking = false;
       this.checkButton.removeAttribute('aria-disabled');
     }
-    if (this.current?.key !== key || this.current?.id !== id) return;
+    if (!answer || !same(this.state.exercise)) return;
     const report = answer.report;
     if (report.error) {
       this.say('The check could not be made: ' + report.error, 'refused');
       return;
     }
     const result = report.submissions[0].answers[0];
-    const progress = store.progress(key);
-    if (progress[id] !== 'right') progress[id] = result.verdict;
-    store.saveProgress(key, progress);
+    const progress = store.progress(exercise.key);
+    if (progress[exercise.id] !== 'right') progress[exercise.id] = result.verdict;
+    store.saveProgress(exercise.key, progress);
     this.fillMenu();
     this.showVerdict(result);
   }
@@ -294,8 +323,9 @@ export class Exercises {
     const part = document.createDocumentFragment();
     if (instance.verdict === 'wrong-result') {
       const rows = (n) => (n === 1 ? '1 row' : `${n} rows`);
-      const counts = `Your query gives ${rows(instance.answerRows)}, the expected result ${rows(instance.referenceRows)}. `;
-      part.append(counts);
+      part.append(instance.answerRows === instance.referenceRows
+        ? `Your query gives ${rows(instance.answerRows)}, as many as the expected result, but the rows differ. `
+        : `Your query gives ${rows(instance.answerRows)}, the expected result ${rows(instance.referenceRows)}. `);
       for (const [rows, what] of [[instance.missing, 'Missing from your result'], [instance.excess, 'In excess in your result']]) {
         if (!rows || !rows.length) continue;
         const label = document.createElement('span');
@@ -311,8 +341,11 @@ export class Exercises {
         button.type = 'button';
         button.className = 'open-counterexample';
         button.textContent = `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`;
+        const tables = this.sheets.get(this.state.exercise?.key)?.described.instances
+          .find((i) => i.name === instance.instance)?.tables ?? '';
+        const file = Exercises.sheetRows(c.input, tables);
         button.addEventListener('click', () =>
-          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, new TextEncoder().encode(c.input)));
+          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, new TextEncoder().encode(file)));
         part.append(button);
       }
     } else if (instance.verdict === 'wrong-schema') {
