@@ -33,6 +33,7 @@ export class Exercises {
     this.bundled = [];  // the bundled sheets, [{name, text}]
     this.shown = null;  // the exercise the panel shows, as "KEY\nID", or null
     this.checking = false;
+    this.bundledRead = null;  // the reading of the bundled sheets, once begun
     onChoice(this.menu, (value) => {
       const [key, id] = value.split('\n');
       if (key && id) this.choose(key, id);
@@ -82,18 +83,22 @@ export class Exercises {
     return described;
   }
 
-  // The bundled sheets: [{name, text}] with each byte one character. A
+  // Reads the bundled sheets ([{name, text}] with each byte one
+  // character), once: the menu lists their exercises when they are read. A
   // sheet the worker could not read is left out of the menu.
-  async addBundled(sheets) {
-    this.bundled = sheets;
-    for (const sheet of sheets) {
-      try {
-        await this.read('bundled:' + sheet.name, sheet.name, latin1Bytes(sheet.text));
-      } catch {
-        // the menu goes without it
+  readBundled(sheets) {
+    this.bundledRead ??= (async () => {
+      this.bundled = sheets;
+      for (const sheet of sheets) {
+        try {
+          await this.read('bundled:' + sheet.name, sheet.name, latin1Bytes(sheet.text));
+        } catch {
+          // the menu goes without it
+        }
       }
-    }
-    this.fillMenu();
+      this.fillMenu();
+    })();
+    return this.bundledRead;
   }
 
   fillMenu() {

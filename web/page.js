@@ -108,8 +108,8 @@ function queryIsEmpty(input) {
 // whose result is then brought into view. While a file goes into the
 // editor nothing runs: the file runs once it is in.
 async function run(asked = false) {
-  if (state.loading || state.running) return;
-  const input = state.inputBytes();
+  const input = state.running ? null : state.runnableBytes();
+  if (!input) return;
   clearShown('Running…');
   if (queryIsEmpty(input)) {
     tree.clear();
@@ -119,7 +119,7 @@ async function run(asked = false) {
     ++window.raevalPage.shown;
     return;
   }
-  state.running = {input, text: editor.text(), started: performance.now(), untraced: false, asked};
+  state.running = {input, text: state.loading?.text ?? editor.text(), started: performance.now(), untraced: false, asked};
   setRunning(true);
   setPlace('Running…');
   let reply = await engine.request('run', {type: 'run', input, trace: true});
@@ -292,11 +292,21 @@ async function open(source, name, bytes, options = {}) {
   output.dataset.state = 'opening';
   setPlace(`Opening ${name}…`);
   exercises.show();
+  // A file's own text runs as soon as it is known, while it goes into the
+  // editor; any other text once it is in.
+  const loading = state.loading;
+  await loading.known;
+  const early = state.loading === loading && state.runnableBytes() !== null;
+  let ran = early ? run() : null;
   if (!await opening) return;
   showInMenu(source, name);
   resetButton.disabled = false;
+  ran ??= run();
+  // The first file's run has the engine to itself: the analysis's and the
+  // checker's workers start once it is shown.
+  if (window.raevalFirstResult === null) await ran;
   analyse();
-  run();
+  exercises.readBundled(bundledSheets);
 }
 
 // Opens what a snapshot holds; where it leaves behind another text of the
@@ -502,9 +512,9 @@ window.raevalPage = {bytesToText: (bytes) => bytesToText(new Uint8Array(bytes)),
 // The start: a link's file; else the file open when the page was last left;
 // else the first example. What a person opens meanwhile wins over it.
 async function start() {
-  // The bundled sheets are read by the checker's worker while the first
-  // file runs; only a link to an exercise, or one left open, waits for them.
-  const sheetsRead = exercises.addBundled(bundledSheets);
+  // The bundled sheets are read by the checker's worker once the first file
+  // has run; a link to an exercise, or one left open, waits for them.
+  const sheetsRead = () => exercises.readBundled(bundledSheets);
   if (location.hash.length > 1) {
     try {
       const linked = await readLink(location.hash);
@@ -520,7 +530,7 @@ async function start() {
   if (last?.startsWith('example:') && openExample(last.slice('example:'.length), true)) return;
   if (last?.startsWith('exercise:')) {
     const opening = state.opening;
-    await sheetsRead;
+    await sheetsRead();
     if (state.opening !== opening) return;
     const [key, id] = [last.slice('exercise:'.length, last.lastIndexOf('/')), last.slice(last.lastIndexOf('/') + 1)];
     if (exercises.choose(key, id, true)) return;
@@ -542,7 +552,7 @@ async function openLink(linked, sheetsRead) {
   let exercise = null;
   if (linked.exercise) {
     const opening = state.opening;
-    await sheetsRead;
+    await sheetsRead();
     exercise = await exercises.findLinked(linked.exercise, linked.sheet);
     if (state.opening !== opening) return;
     if (!exercise) showNotice('The exercise this link names could not be opened; its file is open.');

@@ -19,6 +19,8 @@ const SAVE_PAUSE_MS = 300;
 const SAVED_AT_PAUSES = 1 << 18;
 // The text of a larger file is made by a worker.
 const DECODED_HERE = 1 << 18;
+// The editor takes a text this long in one part (editor.js).
+const LOADED_AT_ONCE = 1 << 18;
 
 export class PageState {
   // editor: {load(text) -> Promise<bool>, text(), length()}; engine: an
@@ -33,8 +35,9 @@ export class PageState {
     this.file = {source: '', name: 'input.txt', bytes: new Uint8Array(0), text: ''};
     this.exercise = null;  // {key, id} of the exercise open, or null
     this.opening = 0;  // openings begun
-    // While a file goes into the editor: {done, text}, text once known; done
-    // resolves when the opening has ended, either way.
+    // While a file goes into the editor: {done, known, text}, text once
+    // known; known resolves when it is, done when the opening has ended,
+    // either way.
     this.loading = null;
     this.edited = false;  // true from an edit until its text is kept
     this.saveTimer = 0;
@@ -67,10 +70,13 @@ export class PageState {
     this.edited = false;
     if (options.exercise !== undefined) this.exercise = options.exercise;
     let ended;
-    const loading = {done: new Promise((resolve) => { ended = resolve; }), text: null};
+    let known;
+    const loading = {done: new Promise((resolve) => { ended = resolve; }),
+      known: new Promise((resolve) => { known = resolve; }), text: null};
     this.loading = loading;
     const end = (holds) => {
       if (this.loading === loading) this.loading = null;
+      known();
       ended();
       return holds;
     };
@@ -86,6 +92,7 @@ export class PageState {
     this.file = {source, name, bytes: fileBytes, text};
     store.setCurrent(source);
     loading.text = options.text ?? store.text(source) ?? text;
+    known();
     if (!await this.editor.load(loading.text) || opened !== this.opening) return end(false);
     if (options.text !== undefined) {
       this.edited = true;
@@ -118,6 +125,15 @@ export class PageState {
     const text = this.editor.text();
     if (text === this.file.text) store.forgetText(this.file.source);
     else if (!store.saveText(this.file.source, text)) this.refused();
+  }
+
+  // The bytes to run: those the editor's text stands for; while a file goes
+  // in, its own bytes when its own text goes in whole at once (a file that
+  // small goes in at once), else null: it is run once in.
+  runnableBytes() {
+    if (!this.loading) return this.inputBytes();
+    const {text} = this.loading;
+    return text !== null && text === this.file.text && text.length <= LOADED_AT_ONCE ? this.file.bytes : null;
   }
 
   // The bytes the editor's text stands for: the file's own while it shows them.

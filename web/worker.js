@@ -34,7 +34,12 @@
 // the browser's stack leaves the engine's own stack where it found it.
 import {bytesToText, textToBytes} from './codec.js';
 
-const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()});
+// The engine, once it has run a small file: its code is compiled on its
+// first call, which it then makes while the page itself is still loading.
+const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()}).then((engine) => {
+  engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
+  return engine;
+});
 
 // The most of an output file the page shows; Download output saves it whole.
 const SHOWN_OUTPUT_BYTES = 16 << 20;

@@ -695,6 +695,10 @@ test('at a phone\'s width, an error explained and a counterexample open keep the
   expect(await verdictOf(page)).toBe('wrong-result');
   await expect(page.locator('#verdict .open-counterexample')).toBeVisible();
   expect(await scrollsSideways(page)).toBe(false);
+  // Opened, it names itself in the example menu with a long label.
+  await andSettled(page, () => page.locator('#verdict .open-counterexample').click());
+  await expect(page.locator('#examples option:checked')).toHaveText('counterexample-tutorial.txt (the smallest tables)');
+  expect(await scrollsSideways(page)).toBe(false);
   await shot(page, '10-phone-counterexample', true);
 });
 
