@@ -447,7 +447,8 @@ const exercises = new Exercises({
   state,
   open: (source, name, bytes, label, quiet, exercise) => (quiet ? open(source, name, bytes, {exercise})
     : openAnother(source, name, bytes, label, {exercise})),
-  run: () => run(true),
+  // Check runs the query too; what it asked for is the verdict, above.
+  run: () => run(),
   openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name),
 });
 
