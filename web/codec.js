@@ -111,6 +111,10 @@ export function textToBytes(text) {
   return bytes;
 }
 
+// The text shown for a string that holds one character per byte (the
+// trace's form).
+export const byteStringText = (text) => bytesToText(latin1Bytes(text));
+
 // The bytes of a string that holds one character per byte (the trace's and
 // the bundled files' form).
 export function latin1Bytes(text) {

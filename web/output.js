@@ -2,7 +2,7 @@ import {SPECIAL_SIGNS, signName} from './codec.js';
 
 // Appends text, each specially shown character (codec.js) as a sign drawn
 // from its name; the character itself stays in the text.
-function appendText(parent, text) {
+export function appendText(parent, text) {
   if (!SPECIAL_SIGNS.test(text)) {
     parent.append(text);
     return;

@@ -7,7 +7,7 @@
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
 import {examples as bundledExamples, sheets as bundledSheets} from 'raeval:examples';
-import {bytesToText, latin1Bytes, textToBytes} from './codec.js';
+import {byteStringText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {EngineClient} from './engine_client.js';
 import {Exercises} from './exercises.js';
@@ -251,18 +251,18 @@ function showNodeTable(node) {
   output.dataset.state = 'running';
   const rowsKept = tree.trace.tracedRows;
   if (node.done) {
-    outputView.show(bytesToText(latin1Bytes(node.table)), false);
-    const what = node.args ? `${node.label}  ${node.args}` : node.label;
+    outputView.show(byteStringText(node.table), false);
+    const what = OperatorTree.label(node);
     setPlace(node.rows > rowsKept
       ? `The table of ${what}: its first ${rowsKept} rows of ${node.rows.toLocaleString('en')}.`
       : `The table of ${what}, as the command line prints it.`);
   } else {
     outputView.clear();
     setPlace(state.lastRun && node === tree.trace.nodes[tree.trace.stopped]
-      ? `Reading stopped in ${node.label}: ${errorLineText()}`
-      : `${node.label} was not finished: reading stopped inside it.`, true);
+      ? `Reading stopped in ${byteStringText(node.label)}: ${errorLineText()}`
+      : `${byteStringText(node.label)} was not finished: reading stopped inside it.`, true);
   }
-  output.setAttribute('aria-label', 'Table of ' + node.label);
+  output.setAttribute('aria-label', 'Table of ' + byteStringText(node.label));
   showFileButton.disabled = false;
   output.dataset.state = 'done';
 }
