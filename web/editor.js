@@ -17,7 +17,6 @@ import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
 import {bracketMatching} from '@codemirror/language';
 import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
 import {autocompletion, closeCompletion, completionKeymap} from '@codemirror/autocomplete';
-import {lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {SPECIAL_SIGNS, isShownSpecially, signName} from './codec.js';
 
 const BOM = '\ufeff';
@@ -88,6 +87,16 @@ function drawSign(code, description) {
   return sign;
 }
 
+const setError = StateEffect.define();
+const errorField = StateField.define({
+  create: () => Decoration.none,
+  update(marks, transaction) {
+    for (const effect of transaction.effects) if (effect.is(setError)) return effect.value;
+    return marks.map(transaction.changes);
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
 export class InputEditor {
   // parent: the element the editor goes in; handlers: {changed(), run()}.
   constructor(parent, handlers) {
@@ -126,9 +135,10 @@ export class InputEditor {
       highlightSelectionMatches(),
       autocompletion({override: [(context) => this.complete(context)], activateOnTyping: true}),
       keymap.of([{key: 'Mod-Enter', run}, ...completionKeymap, ...searchKeymap, ...historyKeymap,
-        ...lintKeymap, ...defaultKeymap]),
+        ...defaultKeymap]),
       tokenField,
       pointField,
+      errorField,
       EditorView.contentAttributes.of({'id': 'editor', 'tabindex': '0', 'aria-labelledby': 'editor-label',
         'aria-describedby': 'editor-hint place', 'spellcheck': 'false', 'autocapitalize': 'off',
         'autocorrect': 'off'}),
@@ -234,12 +244,17 @@ export class InputEditor {
     return this.trace !== null && this.trace.query === this.queryLine();
   }
 
-  // The error's place as a diagnostic: [from, to) in the editor, or null.
+  // Marks the error's place, [from, to) in the editor, with its message
+  // as the mark's title; null takes the mark away. The mark follows edits.
   markError(range, message) {
-    const diagnostics = range
-      ? [{from: range[0], to: range[1], severity: 'error', message, markClass: 'error-place'}]
-      : [];
-    this.view.dispatch(setDiagnostics(this.view.state, diagnostics));
+    let marks = Decoration.none;
+    if (range) {
+      const to = range[1] > range[0] ? range[1] : Math.min(range[0] + 1, this.view.state.doc.length);
+      if (to > range[0]) {
+        marks = Decoration.set([Decoration.mark({class: 'error-place', attributes: {title: message}}).range(range[0], to)]);
+      }
+    }
+    this.view.dispatch({effects: setError.of(marks)});
   }
 
   // The editor range of the query's inclusive byte columns first..last.
