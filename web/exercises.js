@@ -43,6 +43,8 @@ export class Exercises {
     $('upload-sheet').addEventListener('change', async (event) => {
       const file = event.target.files[0];
       if (!file) return;
+      // A file opened while the sheet is read wins over its first exercise.
+      const opening = this.state.opening;
       const bytes = new Uint8Array(await file.arrayBuffer());
       event.target.value = '';
       const key = 'file:' + file.name;
@@ -60,7 +62,7 @@ export class Exercises {
       }
       this.fillMenu();
       const first = described.exercises[0];
-      if (first) this.choose(key, first.id);
+      if (first && this.state.opening === opening) this.choose(key, first.id);
     });
   }
 
