@@ -298,7 +298,14 @@ async function open(source, name, bytes, options = {}) {
   await loading.known;
   const early = state.loading === loading && state.runnableBytes() !== null;
   let ran = early ? run() : null;
-  if (!await opening) return;
+  try {
+    if (!await opening) return;
+  } catch (error) {
+    output.dataset.state = 'done';
+    setPlace(`${name} could not be read: ${error.message}`, true);
+    ++window.raevalPage.shown;
+    return;
+  }
   showInMenu(source, name);
   resetButton.disabled = false;
   ran ??= run();

@@ -62,7 +62,8 @@ export class PageState {
   // null); without it the one open stays. options.original: the text as
   // first opened, kept again where the page keeps the source's original
   // (Back to an upload or a link). Resolves to true once the editor
-  // holds the file, false when a later opening took its place.
+  // holds the file, false when a later opening took its place; rejects
+  // when the bytes could not be read.
   async open(source, name, bytes, options = {}) {
     const opened = ++this.opening;
     if (this.file.source && this.file.source !== source) this.keep();
@@ -80,7 +81,13 @@ export class PageState {
       ended();
       return holds;
     };
-    const fileBytes = await bytes;
+    let fileBytes;
+    try {
+      fileBytes = await bytes;
+    } catch (error) {
+      end(false);
+      throw error;
+    }
     if (opened !== this.opening) return end(false);
     const text = await this.decode(fileBytes);
     if (opened !== this.opening || text === null) return end(false);
