@@ -104,9 +104,11 @@ function queryIsEmpty(input) {
   return true;
 }
 
-// Runs the editor's text. asked: a person asked for this run (Run, Check),
-// whose result is then brought into view. While a file goes into the
-// editor nothing runs: the file runs once it is in.
+// Runs the editor's text; an empty query line is asked for instead. asked:
+// a person asked for this run (Run, Ctrl+Enter), whose result is then
+// brought into view. One run at a time; while a file goes into the editor
+// only its own text runs (page_state.js, runnableBytes), else nothing: the
+// file runs once it is in.
 async function run(asked = false) {
   const input = state.running ? null : state.runnableBytes();
   if (!input) return;

@@ -887,6 +887,27 @@ test('a crafted sheet is shown as text, opened and through a link, and fetches n
   expect(await linked.locator('#exercise-panel img, #exercise-panel b, #exercise-panel script').count()).toBe(0);
 });
 
+test('a teacher\'s sheet saved in Latin-1 keeps its bytes: in the exercise\'s file and in its counterexample', async ({page}) => {
+  await openPage(page);
+  const sheet = Buffer.from('=== sheet Latin-1\n\n=== instance one visible\nT(n int, s char(10))\n' +
+    '1, \'caf\xe9\'\n2, \'tea\'\n\n=== exercise cafe\n--- text\nThe rows of T.\n--- reference T\n', 'latin1');
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'latin1.sheet', mimeType: 'text/plain', buffer: sheet}));
+  const inputBytes = async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#download-input').click()]);
+    return readFileSync(await download.path());
+  };
+  const opened = await inputBytes();
+  expect(opened.includes(Buffer.from('1, \'caf\xe9\'\n', 'latin1'))).toBe(true);
+  expect(opened.includes(Buffer.from('\xc3\xa9', 'latin1'))).toBe(false);
+  await setQuery(page, 'SELECT(T, EQ(n, 2))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await andSettled(page, () => page.locator('#verdict .open-counterexample').click());
+  const counter = await inputBytes();
+  expect(counter.includes(Buffer.from('1, \'caf\xe9\'\n', 'latin1'))).toBe(true);
+  expect(counter.includes(Buffer.from('\xc3\xa9', 'latin1'))).toBe(false);
+  expect(await page.locator('#output').textContent()).toBe(await shownText(page, nativeOutput(counter)));
+});
+
 test('served over HTTP, the page keeps itself: with the network off it opens and runs', async ({page, context}) => {
   const server = await serve(webDir);
   hosted.origin = server.url;
