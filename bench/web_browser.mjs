@@ -3,15 +3,14 @@
 // 127.0.0.1 for the hosted page.
 import {existsSync, readFileSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {delimiter, join} from 'node:path';
+import {join} from 'node:path';
 import {chromium} from 'playwright-core';
+import {onPath} from '../tools/on_path.mjs';
 
 export function chromiumPath() {
-  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
-    const path = join(dir, 'chromium');
-    if (dir && existsSync(path)) return path;
-  }
-  throw new Error('chromium is not on the PATH');
+  const path = onPath('chromium');
+  if (!path) throw new Error('chromium is not on the PATH');
+  return path;
 }
 
 export const launchOptions = () => ({

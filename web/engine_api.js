@@ -11,8 +11,8 @@
 //
 // With options.trace, the result also holds trace: the engine's reading of
 // the query as JSON text (trace_json.h describes it; null when the tables
-// could not be read or memory ran out), each byte of the query and of the
-// tables' text as one character.
+// could not be read or memory ran out), its strings as the engine writes
+// every JSON string (io/json_writer.h).
 // The output file's pieces (page_output.h) as one array.
 function joinPieces(pieces) {
   if (pieces.length === 1) return pieces[0];
@@ -44,7 +44,7 @@ Module['evaluate'] = function (input, options = {}) {
   let trace = null;
   if (wantTrace && _raevalTraceSize() > 0) {
     const from = _raevalTrace();
-    trace = new TextDecoder('latin1').decode(HEAPU8.subarray(from, from + _raevalTraceSize()));
+    trace = new TextDecoder().decode(HEAPU8.subarray(from, from + _raevalTraceSize()));
   }
   return {
     status: status,
@@ -67,7 +67,7 @@ Module['analyse'] = function (input) {
     _free(at);
   }
   const from = _raevalAnalysis();
-  return JSON.parse(new TextDecoder('latin1').decode(HEAPU8.subarray(from, from + _raevalAnalysisSize())));
+  return JSON.parse(new TextDecoder().decode(HEAPU8.subarray(from, from + _raevalAnalysisSize())));
 };
 
 // The bytes of a string as UTF-8 in the engine's heap, for the call of f
@@ -98,10 +98,9 @@ Module['readSheet'] = function (sheet) {
 };
 
 // The checker's JSON report on query (a Uint8Array) as the answer to the
-// exercise id (a string) of the sheet, or {error}.
+// exercise whose id has the bytes id (a Uint8Array) in the sheet, or {error}.
 Module['check'] = function (sheet, id, query) {
-  const idBytes = new TextEncoder().encode(id);
-  withBytes(sheet, (sheetAt, sheetSize) => withBytes(idBytes, (idAt, idSize) =>
+  withBytes(sheet, (sheetAt, sheetSize) => withBytes(id, (idAt, idSize) =>
     withBytes(query, (queryAt, querySize) => _raevalCheck(sheetAt, sheetSize, idAt, idSize, queryAt, querySize))));
   return sheetJson();
 };

@@ -6,17 +6,25 @@
 // sheet says "counterexample shown" for them; grading stays with
 // raeval-check.
 //
-// Everything from a sheet is put on the page as text.
-import {latin1Bytes, textToBytes} from './codec.js';
+// Everything from a sheet is put on the page as text. The engine's JSON
+// strings are turned into the text the page shows for their bytes as they
+// arrive (codec.js): a sheet's bytes, Latin-1 or UTF-8, come back exact
+// from that text (textToBytes), in an exercise's file and a counterexample
+// alike. The verdicts' names and words are the engine's own (the sheet's
+// "verdicts").
+
+// value, from the engine's JSON, with each string as the page shows it.
+const shownJson = (value) => (typeof value === 'string' ? jsonText(value)
+  : Array.isArray(value) ? value.map(shownJson)
+    : value && typeof value === 'object' ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shownJson(v)]))
+      : value);
+import {jsonText, latin1Bytes, textToBytes} from './codec.js';
 import {onChoice} from './menu_choice.js';
+import {appendText} from './output.js';
 import {store} from './store.js';
 
 const $ = (id) => document.getElementById(id);
 
-const VERDICT_WORDS = {
-  'right': 'Right', 'wrong-result': 'Wrong result', 'wrong-schema': 'Wrong columns', 'error': 'Error',
-  'not-allowed': 'Not allowed', 'limit': 'Too slow or too big', 'missing': 'No answer',
-};
 
 export class Exercises {
   // handlers: {engine (an EngineClient), state (the PageState, whose
@@ -72,7 +80,19 @@ export class Exercises {
   async ask(topic, message) {
     const reply = await this.handlers.engine.request(topic, message);
     if (reply?.type === 'failed') throw new Error(reply.reason);
-    return reply;
+    return shownJson(reply);
+  }
+
+  // The engine's words for a verdict of the sheet kept under key.
+  says(key, verdict) {
+    return this.sheets.get(key)?.described.verdicts.find((v) => v.name === verdict)?.says ?? verdict;
+  }
+
+  // Whether a verdict is the best the checker gives (the highest precedence
+  // of its table): the one that marks an exercise done.
+  isBest(key, verdict) {
+    const verdicts = this.sheets.get(key)?.described.verdicts ?? [];
+    return verdicts.length > 0 && verdicts.reduce((a, b) => (b.precedence > a.precedence ? b : a)).name === verdict;
   }
 
   // Reads a sheet and keeps it under key: resolves to what the page shows
@@ -116,7 +136,7 @@ export class Exercises {
       for (const exercise of sheet.described.exercises) {
         const option = document.createElement('option');
         option.value = key + '\n' + exercise.id;
-        option.textContent = (progress[exercise.id] === 'right' ? '✓ ' : '') + exercise.id;
+        option.textContent = (this.isBest(key, progress[exercise.id]) ? '✓ ' : '') + exercise.id;
         group.append(option);
       }
       this.menu.append(group);
@@ -255,8 +275,10 @@ export class Exercises {
 
   showPanel(title, exercise) {
     this.panel.hidden = false;
-    $('exercise-title').textContent = exercise ? `${title}: ${exercise.id}` : title;
-    $('exercise-text').textContent = exercise ? exercise.text : '';
+    $('exercise-title').replaceChildren();
+    appendText($('exercise-title'), exercise ? `${title}: ${exercise.id}` : title);
+    $('exercise-text').replaceChildren();
+    appendText($('exercise-text'), exercise ? exercise.text : '');
     this.checkButton.disabled = !exercise;
     this.verdict.replaceChildren();
     delete this.verdict.dataset.verdict;
@@ -285,7 +307,7 @@ export class Exercises {
       if (!same(this.state.exercise)) return;
       this.handlers.run();
       answer = await this.ask('check', {type: 'check', sheet: this.sheets.get(exercise.key).bytes,
-        exercise: exercise.id, query: this.state.queryBytes()});
+        exercise: textToBytes(exercise.id), query: this.state.queryBytes()});
     } catch (error) {
       answer = {report: {error: error.message}};
     } finally {
@@ -300,35 +322,46 @@ export class Exercises {
     }
     const result = report.submissions[0].answers[0];
     const progress = store.progress(exercise.key);
-    if (progress[exercise.id] !== 'right') progress[exercise.id] = result.verdict;
+    if (!this.isBest(exercise.key, progress[exercise.id])) progress[exercise.id] = result.verdict;
     store.saveProgress(exercise.key, progress);
     this.fillMenu();
-    this.showVerdict(result);
+    this.showVerdict(exercise.key, result);
   }
 
-  showVerdict(result) {
+  showVerdict(key, result) {
     const box = this.verdict;
     box.replaceChildren();
     box.dataset.verdict = result.verdict;
+    box.classList.toggle('best', this.isBest(key, result.verdict));
     const head = document.createElement('p');
     head.className = 'verdict-head';
-    head.textContent = `${VERDICT_WORDS[result.verdict] ?? result.verdict}: ${result.points} of ` +
+    head.textContent = `${this.says(key, result.verdict)}: ${result.points} of ` +
       `${result.pointsPossible} points.`;
     box.append(head);
     const list = document.createElement('ul');
     for (const instance of result.instances) {
       const item = document.createElement('li');
       item.append(`${instance.visible ? 'Instance' : 'Hidden instance'} ${instance.instance}: ` +
-        `${VERDICT_WORDS[instance.verdict] ?? instance.verdict}. `);
-      item.append(this.details(instance));
+        `${this.says(key, instance.verdict)}. `);
+      item.append(this.details(key, instance));
       list.append(item);
     }
     box.append(list);
   }
 
-  details(instance) {
+  // What the report holds for an instance's verdict, in words: an error,
+  // the rule broken, the limit passed, other columns, or other rows.
+  details(key, instance) {
     const part = document.createDocumentFragment();
-    if (instance.verdict === 'wrong-result') {
+    if (instance.error) {
+      part.append(`${instance.error.line} (column ${instance.error.column}).`);
+    } else if (instance.rule) {
+      part.append(instance.rule + '.');
+    } else if (instance.limit) {
+      part.append(`It passed the ${instance.limit} limit.`);
+    } else if (instance.answerSchema !== instance.referenceSchema) {
+      part.append(`Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
+    } else if (instance.answerRows !== null && !this.isBest(key, instance.verdict)) {
       const rows = (n) => (n === 1 ? '1 row' : `${n} rows`);
       part.append(instance.answerRows === instance.referenceRows
         ? `Your query gives ${rows(instance.answerRows)}, as many as the expected result, but the rows differ. `
@@ -348,21 +381,13 @@ export class Exercises {
         button.type = 'button';
         button.className = 'open-counterexample';
         button.textContent = `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`;
-        const tables = this.sheets.get(this.state.exercise?.key)?.described.instances
+        const tables = this.sheets.get(key)?.described.instances
           .find((i) => i.name === instance.instance)?.tables ?? '';
         const file = Exercises.sheetRows(c.input, tables);
         button.addEventListener('click', () =>
-          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, new TextEncoder().encode(file)));
+          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, textToBytes(file)));
         part.append(button);
       }
-    } else if (instance.verdict === 'wrong-schema') {
-      part.append(`Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
-    } else if (instance.verdict === 'error' && instance.error) {
-      part.append(`${instance.error.line} (column ${instance.error.column}).`);
-    } else if (instance.verdict === 'not-allowed') {
-      part.append(instance.rule + '.');
-    } else if (instance.verdict === 'limit') {
-      part.append(`It passed the ${instance.limit} limit.`);
     }
     return part;
   }

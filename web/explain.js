@@ -5,7 +5,7 @@
 // message's entry in help.html. Names from the file are put on the page as
 // text.
 import {messageAnchor} from './anchor.mjs';
-import {byteStringText as shown, bytesToText} from './codec.js';
+import {jsonText as shown, bytesToText} from './codec.js';
 
 const LARGEST = '2147483647';
 const WRONG_PARAMETER = ': Wrong parameter';

@@ -7,7 +7,7 @@
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
 import {examples as bundledExamples, sheets as bundledSheets} from 'raeval:examples';
-import {byteStringText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
+import {jsonText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {EngineClient} from './engine_client.js';
 import {Exercises} from './exercises.js';
@@ -253,7 +253,7 @@ function showNodeTable(node) {
   output.dataset.state = 'running';
   const rowsKept = tree.trace.tracedRows;
   if (node.done) {
-    outputView.show(byteStringText(node.table), false);
+    outputView.show(jsonText(node.table), false);
     const what = OperatorTree.label(node);
     setPlace(node.rows > rowsKept
       ? `The table of ${what}: its first ${rowsKept} rows of ${node.rows.toLocaleString('en')}.`
@@ -261,10 +261,10 @@ function showNodeTable(node) {
   } else {
     outputView.clear();
     setPlace(state.lastRun && node === tree.trace.nodes[tree.trace.stopped]
-      ? `Reading stopped in ${byteStringText(node.label)}: ${errorLineText()}`
-      : `${byteStringText(node.label)} was not finished: reading stopped inside it.`, true);
+      ? `Reading stopped in ${jsonText(node.label)}: ${errorLineText()}`
+      : `${jsonText(node.label)} was not finished: reading stopped inside it.`, true);
   }
-  output.setAttribute('aria-label', 'Table of ' + byteStringText(node.label));
+  output.setAttribute('aria-label', 'Table of ' + jsonText(node.label));
   showFileButton.disabled = false;
   output.dataset.state = 'done';
 }

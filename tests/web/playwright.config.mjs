@@ -5,11 +5,9 @@
 // variables (browser_test.sh sets them): RAEVAL_WEB_DIR, the built page;
 // RAEVAL, the native command line; RAEVAL_E2E_RUNNER; RAEVAL_ARTEFACTS, where
 // the screenshots go.
-import {existsSync} from 'node:fs';
-import {delimiter, join} from 'node:path';
+import {join} from 'node:path';
 import {defineConfig} from '@playwright/test';
-
-const chromium = (process.env.PATH ?? '').split(delimiter).map((dir) => join(dir, 'chromium')).find(existsSync);
+import {onPath} from '../../tools/on_path.mjs';
 
 export default defineConfig({
   testDir: '.',
@@ -26,7 +24,7 @@ export default defineConfig({
     viewport: {width: 1280, height: 800},
     acceptDownloads: true,
     launchOptions: {
-      executablePath: chromium,
+      executablePath: onPath('chromium'),
       args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--no-first-run'],
     },
