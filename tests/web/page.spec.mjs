@@ -906,6 +906,7 @@ test('a teacher\'s sheet saved in Latin-1 keeps its bytes: in the exercise\'s fi
   expect(counter.includes(Buffer.from('1, \'caf\xe9\'\n', 'latin1'))).toBe(true);
   expect(counter.includes(Buffer.from('\xc3\xa9', 'latin1'))).toBe(false);
   expect(await page.locator('#output').textContent()).toBe(await shownText(page, nativeOutput(counter)));
+  await shots(page, '16-latin1-counterexample');
 });
 
 test('served over HTTP, the page keeps itself: with the network off it opens and runs', async ({page, context}) => {
