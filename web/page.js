@@ -37,10 +37,35 @@ const ANALYSE_PAUSE_MS = 120;
 // When the first result appeared, in milliseconds since the page began to load.
 window.raevalFirstResult = null;
 
+const DEFAULT_EXAMPLE = bundledExamples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : bundledExamples[0]?.name;
+
+// The example the start opens at once, as it is: the one open when the page
+// was last left, or the first when no other file was; null when another
+// file was open last.
+function startingExample() {
+  const last = PageState.lastSource();
+  if (last?.startsWith('example:') && bundledExamples.some((e) => 'example:' + e.name === last)) {
+    return last.slice('example:'.length);
+  }
+  if (last?.startsWith('exercise:') || (last && PageState.keptOriginal(last) !== null)) return null;
+  return DEFAULT_EXAMPLE;
+}
+
 const engine = new EngineClient();
+// When the page opens an example as it is, its run is asked for before the
+// editor's code runs, so that the engine starts on it while the rest of the
+// page is made; the first run of the same bytes takes its reply.
+function firstRun() {
+  const name = location.hash.length > 1 ? null : startingExample();
+  const example = bundledExamples.find((e) => e.name === name);
+  if (!example || PageState.keptText('example:' + name) !== null) return null;
+  const bytes = latin1Bytes(example.input);
+  return {bytes, reply: engine.request('run', {type: 'run', input: bytes, trace: true})};
+}
+const askedFirst = firstRun();
 const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
 const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
-  '(its storage is full or switched off): download the input to keep it.'));
+  '(its storage is full or switched off): download the input to keep it.'), askedFirst);
 const outputView = new OutputView(output);
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
@@ -124,7 +149,7 @@ async function run(asked = false) {
   state.running = {input, text: state.loading?.text ?? editor.text(), started: performance.now(), untraced: false, asked};
   setRunning(true);
   setPlace('Running…');
-  let reply = await engine.request('run', {type: 'run', input, trace: true});
+  let reply = await (state.adoptRun(input) ?? engine.request('run', {type: 'run', input, trace: true}));
   if (reply?.type === 'stack-exceeded') {
     state.running.untraced = true;
     reply = await engine.request('run', {type: 'run', input, trace: false});
@@ -536,8 +561,12 @@ async function start() {
       showNotice('This link is damaged: its file could not be read. The page opened without it.');
     }
   }
-  const last = state.lastSource();
-  if (last?.startsWith('example:') && openExample(last.slice('example:'.length), true)) return;
+  const example = startingExample();
+  if (example) {
+    openExample(example, true);
+    return;
+  }
+  const last = PageState.lastSource();
   if (last?.startsWith('exercise:')) {
     const opening = state.opening;
     await sheetsRead();
@@ -546,13 +575,13 @@ async function start() {
     if (exercises.choose(key, id, true)) return;
   }
   if (last && !last.startsWith('example:')) {
-    const original = state.keptOriginal(last);
+    const original = PageState.keptOriginal(last);
     if (original !== null) {
       open(last, last.startsWith('link:') ? 'linked.txt' : last.slice(last.indexOf(':') + 1), textToBytes(original));
       return;
     }
   }
-  openExample(bundledExamples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : bundledExamples[0]?.name, true);
+  openExample(DEFAULT_EXAMPLE, true);
 }
 
 // A link opens exactly the file it holds, with its exercise; edits of the

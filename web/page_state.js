@@ -24,8 +24,10 @@ const LOADED_AT_ONCE = 1 << 18;
 
 export class PageState {
   // editor: {load(text) -> Promise<bool>, text(), length()}; engine: an
-  // EngineClient; refused(): called when the browser would not keep a text.
-  constructor(editor, engine, refused) {
+  // EngineClient; refused(): called when the browser would not keep a text;
+  // firstRun: {bytes, reply} of a run asked for already, or null.
+  constructor(editor, engine, refused, firstRun = null) {
+    this.firstRun = firstRun;
     this.editor = editor;
     this.engine = engine;
     this.refused = refused;
@@ -175,13 +177,27 @@ export class PageState {
     return {source, name, bytes: textToBytes(original), original, text, exercise: this.exercise};
   }
 
-  // The text kept for a source the page can make again only from what it
-  // kept (an upload, a link), or null.
-  keptOriginal(source) {
-    return store.original(source);
+  // The run the page asked for before this state was made (of the first
+  // file, page.js), taken by the first run of the same bytes: its reply's
+  // promise, or null.
+  adoptRun(input) {
+    const first = this.firstRun;
+    this.firstRun = null;
+    if (!first || first.bytes.length !== input.length || first.bytes.some((b, i) => b !== input[i])) return null;
+    return first.reply;
   }
 
-  lastSource() {
+  // What the browser keeps, read before a file is open: the source open
+  // when the page was last left, and a source's kept text and original.
+  static lastSource() {
     return store.current();
+  }
+
+  static keptText(source) {
+    return store.text(source);
+  }
+
+  static keptOriginal(source) {
+    return store.original(source);
   }
 }
