@@ -7,19 +7,19 @@
 #
 # Exits 77 (skipped) when Chromium, @playwright/test or the built page is
 # missing, unless RAEVAL_WEB_REQUIRED is set.
-set -uo pipefail
-web_dir=$1
-source_dir=$2
-export RAEVAL_WEB_DIR=$web_dir RAEVAL=$3 RAEVAL_E2E_RUNNER=$4 RAEVAL_ARTEFACTS=$5
-export RAEVAL_SOURCE_DIR=$source_dir
+source "$(dirname "$0")/../preamble.sh"
+(($# == 5)) || usage "WEB_DIR SOURCE_DIR RAEVAL E2E_RUNNER ARTEFACTS"
+export RAEVAL_WEB_DIR=$1 RAEVAL_SOURCE_DIR=$2 RAEVAL=$3 RAEVAL_E2E_RUNNER=$4 RAEVAL_ARTEFACTS=$5
 
-skip() {
-  echo "skipped: $1"
-  [[ -n ${RAEVAL_WEB_REQUIRED:-} ]] && exit 1
-  exit 77
+missing() {
+  if [[ -n ${RAEVAL_WEB_REQUIRED:-} ]]; then
+    echo "FAIL $*"
+    exit 1
+  fi
+  skip "$@"
 }
-command -v chromium >/dev/null || skip "chromium is not on the PATH"
-[[ -x $source_dir/node_modules/.bin/playwright ]] || skip "@playwright/test is not installed (npm ci)"
-[[ -f $web_dir/index.html ]] || skip "$web_dir/index.html is missing (make web)"
+command -v chromium >/dev/null || missing "chromium is not on the PATH"
+[[ -x $RAEVAL_SOURCE_DIR/node_modules/.bin/playwright ]] || missing "@playwright/test is not installed (npm ci)"
+[[ -f $RAEVAL_WEB_DIR/index.html ]] || missing "$RAEVAL_WEB_DIR/index.html is missing (make web)"
 mkdir -p "$RAEVAL_ARTEFACTS"
-cd "$source_dir/tests/web" && exec "$source_dir/node_modules/.bin/playwright" test --config playwright.config.mjs
+cd "$RAEVAL_SOURCE_DIR/tests/web" && "$RAEVAL_SOURCE_DIR/node_modules/.bin/playwright" test --config playwright.config.mjs
