@@ -9,7 +9,10 @@
 # missing, unless RAEVAL_WEB_REQUIRED is set.
 source "$(dirname "$0")/../preamble.sh"
 (($# == 5)) || usage "WEB_DIR SOURCE_DIR RAEVAL E2E_RUNNER ARTEFACTS"
-export RAEVAL_WEB_DIR=$1 RAEVAL_SOURCE_DIR=$2 RAEVAL=$3 RAEVAL_E2E_RUNNER=$4 RAEVAL_ARTEFACTS=$5
+# The tests run from their own folder: every path is made absolute.
+mapfile -t paths < <(realpath -m "$@")
+export RAEVAL_WEB_DIR=${paths[0]} RAEVAL_SOURCE_DIR=${paths[1]} RAEVAL=${paths[2]} \
+  RAEVAL_E2E_RUNNER=${paths[3]} RAEVAL_ARTEFACTS=${paths[4]}
 
 missing() {
   if [[ -n ${RAEVAL_WEB_REQUIRED:-} ]]; then
