@@ -347,6 +347,19 @@ export class Exercises {
       list.append(item);
     }
     box.append(list);
+    // Right on every table the student sees, wrong on one they do not: the
+    // tables they see lack the rows that tell the two queries apart.
+    const hiddenOnly = result.instances.some((i) => !i.visible && !this.isBest(key, i.verdict)) &&
+      result.instances.every((i) => !i.visible || this.isBest(key, i.verdict));
+    if (hiddenOnly) {
+      const lead = document.createElement('p');
+      lead.className = 'hidden-only';
+      lead.textContent = 'Your query is right on the tables you can see, and wrong on a hidden instance: ' +
+        'those tables lack the rows on which your query and the expected one part. Think of rows they do ' +
+        'not have (a value at the edge of a condition, a duplicate, a row that matches nothing) and add ' +
+        'them to the tables in the editor to see where the two differ.';
+      box.append(lead);
+    }
   }
 
   // What the report holds for an instance's verdict, in words: an error,

@@ -764,7 +764,15 @@ test('an exercise checked wrong: the rows missing, or as many rows that differ, 
   expect(await verdictOf(page)).toBe('wrong-result');
   const differ = await page.locator('#verdict').textContent();
   expect(differ).toContain('Your query gives 3 rows, as many as the expected result, but the rows differ.');
+  expect(await page.locator('#verdict .hidden-only').count()).toBe(0);
   await shot(page, '13-same-count-rows-differ', true);
+  // Over 29 rather than 30: right on the tutorial's tables, where no one is
+  // 30, wrong on the hidden payroll, where Eli is.
+  await setQuery(page, 'PROJECT(SELECT(Emp, GT(age, 29)), name, dept)');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await expect(page.locator('#verdict')).toContainText('Instance tutorial: Right.');
+  await expect(page.locator('#verdict .hidden-only')).toContainText('Your query is right on the tables you can see, and wrong on a hidden instance');
+  await shot(page, '13-hidden-only', true);
 });
 
 test('by keyboard alone: Check, the counterexample in the sheet\'s own rows, Back, Copy link, Reset, Open a file', async ({page}) => {
