@@ -367,13 +367,13 @@ export class Exercises {
   details(key, instance) {
     const part = document.createDocumentFragment();
     if (instance.error) {
-      part.append(`${instance.error.line} (column ${instance.error.column}).`);
+      appendText(part, `${instance.error.line} (column ${instance.error.column}).`);
     } else if (instance.rule) {
       part.append(instance.rule + '.');
     } else if (instance.limit) {
       part.append(`It passed the ${instance.limit} limit.`);
     } else if (instance.answerSchema !== instance.referenceSchema) {
-      part.append(`Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
+      appendText(part, `Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
     } else if (instance.answerRows !== null && !this.isBest(key, instance.verdict)) {
       const rows = (n) => (n === 1 ? '1 row' : `${n} rows`);
       part.append(instance.answerRows === instance.referenceRows
@@ -385,7 +385,7 @@ export class Exercises {
         label.textContent = what + ': ';
         const shown = document.createElement('code');
         shown.className = 'rows';
-        shown.textContent = rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n');
+        appendText(shown, rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n'));
         part.append(label, shown, ' ');
       }
       if (instance.counterexample) {
