@@ -62,12 +62,6 @@ export class EngineClient {
     });
   }
 
-  // Starts the lane's worker ahead of its first request, so that the engine
-  // is compiled by the time it is asked.
-  warm(lane) {
-    if (!this.lanes.has(lane)) this.start(lane);
-  }
-
   // The topic's request, if any is waiting, resolves to null; a worker busy
   // with it is replaced.
   cancel(topic) {
@@ -80,11 +74,6 @@ export class EngineClient {
     for (const request of waiting) entry.pending.delete(request.id);
     this.replace(lane);
     for (const request of waiting) request.resolve(null);
-  }
-
-  isWaiting(topic) {
-    const entry = this.lanes.get(laneOf(topic));
-    return entry ? [...entry.pending.values()].some((request) => request.topic === topic) : false;
   }
 
   receive(lane, reply) {
