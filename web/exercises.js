@@ -351,15 +351,40 @@ export class Exercises {
     // tables they see lack the rows that tell the two queries apart.
     const hiddenOnly = result.instances.some((i) => !i.visible && !this.isBest(key, i.verdict)) &&
       result.instances.every((i) => !i.visible || this.isBest(key, i.verdict));
-    if (hiddenOnly) {
+    // The deciding checker's smallest database on which the two part, where
+    // it found one the student may see.
+    const found = result.decision?.counterexample;
+    const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
+    if (hiddenOnly || (allRight && found)) {
       const lead = document.createElement('p');
       lead.className = 'hidden-only';
-      lead.textContent = 'Your query is right on the tables you can see, and wrong on a hidden instance: ' +
-        'those tables lack the rows on which your query and the expected one part. Think of rows they do ' +
-        'not have (a value at the edge of a condition, a duplicate, a row that matches nothing) and add ' +
-        'them to the tables in the editor to see where the two differ.';
+      lead.textContent = hiddenOnly
+        ? 'Your query is right on the tables you can see, and wrong on a hidden instance: those tables lack ' +
+          'the rows on which your query and the expected one part. ' + (found
+          ? 'These are the smallest tables on which they do:'
+          : 'Think of rows they do not have (a value at the edge of a condition, a duplicate, a row that ' +
+            'matches nothing) and add them to the tables in the editor to see where the two differ.')
+        : 'Your query is right on the sheet\'s tables, but not on every database: these are the smallest ' +
+          'tables on which it and the expected one part:';
+      if (found) lead.append(' ', this.counterexampleButton(key, 'decided', found));
       box.append(lead);
     }
+  }
+
+  // The button that opens a counterexample's file (its rows written as the
+  // sheet writes them) and runs it.
+  counterexampleButton(key, instanceName, c) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'open-counterexample';
+    button.textContent = c.instanceRows
+      ? `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`
+      : 'Open the smallest tables that show it';
+    const tables = this.sheets.get(key)?.described.instances.find((i) => i.name === instanceName)?.tables ?? '';
+    const file = Exercises.sheetRows(c.input, tables);
+    button.addEventListener('click', () =>
+      this.handlers.openCounterexample(`counterexample-${instanceName}.txt`, textToBytes(file)));
+    return button;
   }
 
   // What the report holds for an instance's verdict, in words: an error,
@@ -388,19 +413,7 @@ export class Exercises {
         appendText(shown, rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n'));
         part.append(label, shown, ' ');
       }
-      if (instance.counterexample) {
-        const c = instance.counterexample;
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.className = 'open-counterexample';
-        button.textContent = `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`;
-        const tables = this.sheets.get(key)?.described.instances
-          .find((i) => i.name === instance.instance)?.tables ?? '';
-        const file = Exercises.sheetRows(c.input, tables);
-        button.addEventListener('click', () =>
-          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, textToBytes(file)));
-        part.append(button);
-      }
+      if (instance.counterexample) part.append(this.counterexampleButton(key, instance.instance, instance.counterexample));
     }
     return part;
   }
