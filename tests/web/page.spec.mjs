@@ -773,15 +773,14 @@ test('an exercise checked wrong: the rows missing, or as many rows that differ, 
   await expect(page.locator('#verdict')).toContainText('Instance tutorial: Right.');
   await expect(page.locator('#verdict .hidden-only')).toContainText('Your query is right on the tables you can see, and wrong on a hidden instance');
   await shot(page, '13-hidden-only', true);
-  // The deciding checker's smallest tables, where it found some, open and run.
-  if (await page.locator('#verdict .hidden-only .open-counterexample').count()) {
-    await andSettled(page, () => page.locator('#verdict .hidden-only .open-counterexample').click());
-    const decided = await editorText(page);
-    expect(decided.startsWith('PROJECT(SELECT(Emp, GT(age, 29)), name, dept)\n')).toBe(true);
-    expect(await page.locator('#output').textContent()).toBe(await shownText(page, nativeOutput(await page.evaluate(() =>
-      window.raevalPage.text()))));
-    await shot(page, '13-hidden-only-decided', true);
-  }
+  // The deciding checker's smallest tables, made of the visible values: one
+  // employee of 30, whom the answer keeps and the reference does not.
+  await andSettled(page, () => page.locator('#verdict .hidden-only .open-counterexample').click());
+  const decided = await editorText(page);
+  expect(decided.startsWith('PROJECT(SELECT(Emp, GT(age, 29)), name, dept)\n')).toBe(true);
+  expect(decided).toMatch(/\n[0-9]+, '[A-Za-z]+', 30, '[A-Za-z]+'\n/);
+  expect(await page.locator('#output').textContent()).toBe(nativeOutput(decided).toString());
+  await shot(page, '13-hidden-only-decided', true);
 });
 
 test('by keyboard alone: Check, the counterexample in the sheet\'s own rows, Back, Copy link, Reset, Open a file', async ({page}) => {
