@@ -17,7 +17,7 @@ build:
 
 # The Debian packages the tests need, installed where missing (as root).
 deps:
-	tools/install-deps.sh test
+	tools/install-deps.sh test hosts
 
 # Builds raeval and runs it on a bundled example, then shows the output file.
 # Needs only CMake, Ninja and a C++ compiler.

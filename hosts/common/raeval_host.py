@@ -80,6 +80,17 @@ class Limits:
     run_seconds: Optional[float] = None
 
 
+def limits_from_environment(run_seconds: Optional[float] = None) -> Limits:
+    """The limits that RAEVAL_TIME_LIMIT (seconds), RAEVAL_MEMORY_LIMIT (MiB)
+    and RAEVAL_RUN_SECONDS (the whole run; run_seconds without it) set."""
+    def number(name, convert, default=None):
+        value = os.environ.get(name, "")
+        return convert(value) if value else default
+    return Limits(time=number("RAEVAL_TIME_LIMIT", float),
+                  memory_mib=number("RAEVAL_MEMORY_LIMIT", int),
+                  run_seconds=number("RAEVAL_RUN_SECONDS", float, run_seconds))
+
+
 def check(sheet: str, answer: str, exercise: Optional[str] = None,
           limits: Limits = Limits(), checker: Optional[str] = None) -> dict:
     """Checks the answer file against the sheet (one exercise when given) and
@@ -218,8 +229,9 @@ def table_html(result: str) -> str:
         return ""
     header = lines[0]
     name, _, attributes = header.partition("(")
-    columns = [a.strip() for a in attributes.rstrip(")").split(",")] if attributes.strip(") ") \
-        else []
+    attributes = attributes.strip()
+    attributes = attributes[:-1] if attributes.endswith(")") else attributes
+    columns = [a.strip() for a in attributes.split(",")] if attributes.strip() else []
     out = [f'<table class="raeval-table"><caption>{html.escape(name)}</caption><tr>']
     out += [f"<th>{html.escape(c)}</th>" for c in columns]
     out.append("</tr>")

@@ -18,8 +18,9 @@
                                   instance, with the counterexample
 
 The query runs in raeval itself (RAEVAL names the program, else the PATH's)
-and the check in raeval-check (RAEVAL_CHECK): this module only hands them
-files and shows what they write, as HTML with a plain-text twin.
+and the check in raeval-check (RAEVAL_CHECK, with the limits of one
+evaluation from RAEVAL_TIME_LIMIT and RAEVAL_MEMORY_LIMIT): this module only
+hands them files and shows what they write, as HTML with a plain-text twin.
 """
 
 from __future__ import annotations
@@ -170,7 +171,8 @@ def check_output(query: str, sheet: str, exercise: str) -> RaOutput:
         with open(answer, "w", encoding="utf-8") as out:
             out.write(query + "\n")
         try:
-            submission = raeval_host.check(sheet, answer, exercise)
+            submission = raeval_host.check(sheet, answer, exercise,
+                                           raeval_host.limits_from_environment())
         except raeval_host.CheckFailure as failure:
             return _error(failure.staff_text())
     return verdict_output(raeval_host.the_answer(submission))

@@ -1,0 +1,96 @@
+"""The %%ra cell magic in an IPython shell, as a notebook runs it: the HTML it
+returns for a result (over tables from a file, a variable and cells that
+define them), an ERROR:, the operator tree, and a check of each kind of
+answer against the sailors sheet."""
+
+import os
+import sys
+
+import host_fixtures as f
+
+try:
+    from IPython.core.interactiveshell import InteractiveShell
+except ImportError:
+    print("SKIP IPython is missing (tools/install-deps.sh hosts)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.join(f.SOURCE, "hosts", "jupyter"))
+os.environ["RAEVAL"] = f.RAEVAL
+os.environ["RAEVAL_CHECK"] = f.RAEVAL_CHECK
+
+TABLES = "Boats(bid int, bname char(20), color char(10))\n101, 'Interlake', 'blue'\n" \
+         "102, 'Interlake', 'red'\n103, 'Clipper', 'green'\n"
+RED = "PROJECT(SELECT(Boats, EQ(color, 'red')), bid)"
+RED_HTML = ('<table class="raeval-table"><caption>Boats</caption><tr><th>bid int</th></tr>'
+            "<tr><td>102</td></tr></table>")
+
+
+class JupyterTest(f.HostTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.shell = InteractiveShell.instance()
+        cls.shell.run_line_magic("load_ext", "raeval_magic")
+
+    def cell(self, line: str, body: str) -> dict:
+        """The mime bundle the front end gets for the cell %%ra LINE."""
+        result = self.shell.run_cell(f"%%ra {line}\n{body}")
+        self.assertTrue(result.success, result.error_in_exec)
+        bundle, _ = self.shell.display_formatter.format(result.result)
+        self.assertIn("text/plain", bundle)
+        return bundle
+
+    def test_result_from_a_file_a_variable_and_defined_tables(self):
+        source = self.write("boats.txt", f"Boats\nsome boats\n{TABLES}")
+        self.shell.user_ns["boat_tables"] = TABLES
+        self.assertIn("<th>bid int</th><th>bname char(20)</th><th>color char(10)</th>",
+                      self.cell("--define", TABLES)["text/html"])
+        for line in (source, "boat_tables", ""):
+            with self.subTest(line or "defined tables"):
+                bundle = self.cell(line, RED)
+                self.assertIn(RED_HTML, bundle["text/html"])
+                self.assertEqual(bundle["text/plain"], "Boats(bid int)\n102")
+
+    def test_error_line_is_shown(self):
+        bundle = self.cell("", "PROJECT(Boat, bid)")
+        self.assertIn('<pre class="raeval-error">ERROR: Table not found</pre>',
+                      bundle["text/html"])
+
+    def test_tree_shows_each_operator_with_its_result(self):
+        self.cell("--define", TABLES)
+        html = self.cell("--tree", RED)["text/html"]
+        self.assertIn("<code>SELECT(Boats, EQ(color, &#x27;red&#x27;))</code>", html)
+        self.assertIn("<td>&#x27;Interlake&#x27;</td>", html)
+        self.assertIn(f"<code>{RED.replace(chr(39), '&#x27;')}</code>", html)
+
+    def test_runaway_query_is_stopped(self):
+        self.cell("--define", "S(a int)\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n")
+        product = "S"
+        for name in "bcdefghi":
+            product = f"PRODUCT({product}, RENAME(S, {name.upper()}({name})))"
+        bundle = self.cell("--timeout 0.5", f"SELECT({product}, LT(a, b))")
+        self.assertIn("ran past 0.5 s", bundle["text/html"])
+
+    def test_check_gives_the_verdict_of_each_kind_of_answer(self):
+        expected = {"right": "never-red: right, 3/3 points",
+                    "wrong": "never-red: wrong-result, 0/3 points",
+                    "error": "never-red: error, 0/3 points",
+                    "runaway": "never-red: limit, 0/3 points"}
+        os.environ.update(f.LIMITS_ENV)
+        for kind, (verdict, query) in f.ANSWERS.items():
+            with self.subTest(kind):
+                html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", query)["text/html"]
+                self.assertIn(expected[kind], html)
+                self.assertIn(f"<td>harbour (hidden)</td><td>{verdict}</td>", html)
+        # The counterexample as tables, the answer's and the reference's.
+        html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.WRONG[1])["text/html"]
+        self.assertIn("<p>The answer gives:</p><table", html)
+        self.assertIn("<td>22</td>", html)
+
+    def test_check_on_a_refused_sheet_says_so(self):
+        sheet = self.write("refused.sheet", f.REFUSED_SHEET)
+        html = self.cell(f"--check {sheet} {f.EXERCISE}", f.RIGHT[1])["text/html"]
+        self.assertIn("raeval-check refused the run", html)
+
+
+if __name__ == "__main__":
+    f.main()
