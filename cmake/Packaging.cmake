@@ -4,9 +4,16 @@
 #       bin/raeval and bin/raeval-check, their manual pages under
 #       share/man/man1, and the README, the licence (as copyright), the
 #       changelog and the examples (the exercise sheets under
-#       examples/sheets) under share/doc/raeval
+#       examples/sheets) under share/doc/raeval; for the notebooks, the
+#       %%ra extension (raeval_magic) and the module every host adapter
+#       shares (raeval_host.py) in Python's module folder
+#       (RAEVAL_PYTHON_DIR, Debian's lib/python3/dist-packages), and
+#       raeval-trace, which draws its operator trees, in lib/raeval
 #   cd build/default && cpack -G DEB        (or: make package)
-#       raeval_VERSION_ARCH.deb, installing under /usr
+#       raeval_VERSION_ARCH.deb, installing under /usr, and
+#       python3-raeval_VERSION_ARCH.deb, the notebook extension and the
+#       module of the host adapters, with raeval-trace (the component
+#       "notebook"; everything else is the component "raeval")
 #   cd build/windows && cpack -G ZIP        (or: make windows)
 #       raeval-VERSION-windows-x86_64.zip: raeval.exe, raeval-check.exe,
 #       README.md, LICENSE and the examples, side by side in one folder
@@ -38,6 +45,7 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME raeval)
 
 if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
   set(default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
@@ -100,6 +108,17 @@ add_custom_target(raeval_docs ALL DEPENDS ${doc_build_dir}/raeval.1.gz
   ${doc_build_dir}/raeval-check.1.gz ${doc_build_dir}/changelog.gz)
 
 install(TARGETS raeval raeval-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The notebook extension and what it runs: Python modules of the standard
+# library and IPython alone, where Debian's python3 finds them.
+set(RAEVAL_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where the Python modules go, below the prefix")
+install(TARGETS raeval-trace RUNTIME DESTINATION lib/raeval COMPONENT notebook)
+install(FILES ${PROJECT_SOURCE_DIR}/hosts/common/raeval_host.py DESTINATION ${RAEVAL_PYTHON_DIR}
+        COMPONENT notebook)
+install(FILES ${PROJECT_SOURCE_DIR}/hosts/jupyter/raeval_magic/__init__.py
+        DESTINATION ${RAEVAL_PYTHON_DIR}/raeval_magic COMPONENT notebook)
+install(FILES ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-raeval COMPONENT notebook)
 install(FILES ${doc_build_dir}/raeval.1.gz ${doc_build_dir}/raeval-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
@@ -111,14 +130,18 @@ get_target_property(raeval_link_options raeval LINK_OPTIONS)
 if("-static" IN_LIST raeval_link_options)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME raeval)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/python3-raeval.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME python3-raeval
+          COMPONENT notebook)
 endif()
 
 set(CPACK_PACKAGE_NAME raeval)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "raeval developers")
 set(CPACK_PACKAGE_CONTACT "${RAEVAL_MAINTAINER}")
+# The synopsis of both packages; each has a description of its own.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluator of relational-algebra queries over tables in a text file")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_RAEVAL_DESCRIPTION
   "raeval reads one text file that holds a query and the tables it runs on,\n"
   "and writes an echo of the input followed by the result table, or a single\n"
   "ERROR line. Queries are written in prefix notation with UNION, MINUS,\n"
@@ -142,5 +165,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # C++ libraries for a dynamic raeval, nothing for a static one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# Two packages: raeval, which needs nothing, and python3-raeval, the Python
+# modules for notebooks and course hosts, which needs Python and raeval.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL raeval notebook)
+set(CPACK_DEBIAN_RAEVAL_PACKAGE_NAME raeval)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_NAME python3-raeval)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_DEPENDS "python3:any, raeval (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_RECOMMENDS "python3-ipython")
+string(CONCAT CPACK_DEBIAN_NOTEBOOK_DESCRIPTION
+  "The Python modules for notebooks and course hosts. The %%ra cell magic\n"
+  "for IPython and Jupyter runs a relational-algebra query with raeval over\n"
+  "tables given in the notebook and shows the result as a table, its\n"
+  "operator tree where asked, or the verdict of raeval-check on an exercise\n"
+  "with the counterexample. raeval_host is the module with which course\n"
+  "hosts (PrairieLearn, Moodle CodeRunner, Dodona) run raeval-check on a\n"
+  "student's answer.")
 
 include(CPack)

@@ -63,10 +63,10 @@ class CheckFailure(Exception):
         return what + (":\n" + self.detail.strip() if self.detail.strip() else "")
 
 
-def program(name: str, variable: str) -> str:
+def program(name: str, variable: str, folder: str = "/usr/bin") -> str:
     """The path of a raeval program: the environment variable if set, else
-    the PATH's, else /usr/bin's."""
-    return os.environ.get(variable) or shutil.which(name) or "/usr/bin/" + name
+    the PATH's, else the one in folder, where the Debian package puts it."""
+    return os.environ.get(variable) or shutil.which(name) or os.path.join(folder, name)
 
 
 @dataclass

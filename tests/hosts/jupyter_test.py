@@ -17,6 +17,7 @@ except ImportError:
 sys.path.insert(0, os.path.join(f.SOURCE, "hosts", "jupyter"))
 os.environ["RAEVAL"] = f.RAEVAL
 os.environ["RAEVAL_CHECK"] = f.RAEVAL_CHECK
+os.environ["RAEVAL_TRACE"] = os.path.join(os.path.dirname(f.RAEVAL), "raeval-trace")
 
 TABLES = "Boats(bid int, bname char(20), color char(10))\n101, 'Interlake', 'blue'\n" \
          "102, 'Interlake', 'red'\n103, 'Clipper', 'green'\n"
@@ -57,10 +58,20 @@ class JupyterTest(f.HostTest):
 
     def test_tree_shows_each_operator_with_its_result(self):
         self.cell("--define", TABLES)
-        html = self.cell("--tree", RED)["text/html"]
-        self.assertIn("<code>SELECT(Boats, EQ(color, &#x27;red&#x27;))</code>", html)
-        self.assertIn("<td>&#x27;Interlake&#x27;</td>", html)
-        self.assertIn(f"<code>{RED.replace(chr(39), '&#x27;')}</code>", html)
+        # Blanks may stand inside a keyword: the engine's reading finds it.
+        bundle = self.cell("--tree", RED.replace("SELECT", "SEL ECT"))
+        self.assertIn(RED_HTML, bundle["text/html"])
+        self.assertTrue(bundle["text/plain"].endswith(
+            "PROJECT(bid): 1 rows\n  SELECT(EQ(color, 'red')): 1 rows\n    Boats: 3 rows"),
+            bundle["text/plain"])
+        self.assertIn("<code>SELECT(EQ(color, &#x27;red&#x27;))</code></summary><table",
+                      bundle["text/html"])
+
+    def test_tree_shows_where_reading_stopped(self):
+        self.cell("--define", TABLES)
+        html = self.cell("--tree", "PROJECT(SELECT(Boats, EQ(colour, 'red')), bid)")["text/html"]
+        self.assertIn("ERROR: ", html)
+        self.assertIn("reading stopped here", html)
 
     def test_runaway_query_is_stopped(self):
         self.cell("--define", "S(a int)\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n")

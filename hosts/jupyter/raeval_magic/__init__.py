@@ -12,12 +12,15 @@
     %%ra tables.txt               over the tables of a file (a raeval input
     %%ra my_tables                file, or tables alone), or of a variable
                                   holding such text
-    %%ra --tree ...               with each operator's result below the result
+    %%ra --tree ...               with the operator tree below the result:
+                                  each operator, its arguments and its result
     %%ra --check SHEET EXERCISE   the query checked against a raeval-check
                                   sheet's exercise: the verdict on each
                                   instance, with the counterexample
 
-The query runs in raeval itself (RAEVAL names the program, else the PATH's)
+The query runs in raeval itself (RAEVAL names the program, else the PATH's),
+its tree comes from raeval-trace (RAEVAL_TRACE; the package puts it in
+/usr/lib/raeval)
 and the check in raeval-check (RAEVAL_CHECK, with the limits of one
 evaluation from RAEVAL_TIME_LIMIT and RAEVAL_MEMORY_LIMIT): this module only
 hands them files and shows what they write, as HTML with a plain-text twin.
@@ -26,6 +29,7 @@ hands them files and shows what they write, as HTML with a plain-text twin.
 from __future__ import annotations
 
 import html
+import json
 import os
 import re
 import subprocess
@@ -127,42 +131,59 @@ class RaevalRun:
 
 
 def tree_output(query: str, tables: str, timeout: float) -> RaOutput:
-    """Each operator of the query with its result, innermost first: every
-    operand written in the query is run as a query of its own."""
-    parts = []
-    for span in operand_spans(query):
-        run = RaevalRun(span, tables, timeout)
-        shown = run.error or raeval_host.table_html(run.result)
-        if run.error:
-            shown = f'<pre class="raeval-error">{html.escape(run.error)}</pre>'
-        parts.append((span, shown, run.error or run.result))
-    body = "".join(f"<details open><summary><code>{html.escape(span)}</code></summary>{shown}"
-                   "</details>" for span, shown, _ in parts)
-    plain = "\n\n".join(f"{span}\n{text}" for span, _, text in parts)
-    return RaOutput(f'<div class="raeval-tree">{body}</div>', plain)
+    """The operator tree of the query as raeval-trace records its reading:
+    each operator with its arguments and its result, its operands below it."""
+    with tempfile.TemporaryDirectory(prefix="raeval-") as folder:
+        source = os.path.join(folder, "cell.txt")
+        with open(source, "w", encoding="utf-8") as out:
+            out.write(query + "\n%%ra\n" + tables.strip("\n") + "\n")
+        command = [raeval_host.program("raeval-trace", "RAEVAL_TRACE", "/usr/lib/raeval"), source]
+        try:
+            run = subprocess.run(command, capture_output=True, timeout=timeout, check=False)
+            trace = json.loads(run.stdout.decode("ascii"))
+        except subprocess.TimeoutExpired:
+            return _error(f"stopped: the query ran past {timeout:g} s (--timeout)")
+        except (OSError, ValueError) as error:
+            return _error(f"no operator tree: {command[0]} failed: {error}")
+    nodes = trace["nodes"]
+    roots = [i for i, node in enumerate(nodes) if node["parent"] == -1]
+    html_parts = [_node_html(nodes, i, trace["stopped"]) for i in roots]
+    plain_parts = [_node_plain(nodes, i, "") for i in roots]
+    return RaOutput('<div class="raeval-tree">' + "".join(html_parts) + "</div>",
+                    "\n".join(plain_parts))
 
 
-def operand_spans(query: str) -> list[str]:
-    """The query and each of its operator forms (a keyword followed by an
-    opening parenthesis), innermost first, as written. Conditions are left
-    inside their SELECT: only the forms that give tables are listed."""
-    forms = ("UNION", "MINUS", "PRODUCT", "PROJECT", "RENAME", "SELECT")
-    spans, stack, i, quoted = [], [], 0, False
-    while i < len(query):
-        char = query[i]
-        if char == "'":
-            quoted = not quoted
-        elif not quoted and char == "(":
-            j = i
-            while j > 0 and query[j - 1].isalpha():
-                j -= 1
-            stack.append(j if query[j:i].upper() in forms else None)
-        elif not quoted and char == ")" and stack:
-            start = stack.pop()
-            if start is not None:
-                spans.append(query[start:i + 1])
-        i += 1
-    return spans or [query.strip()]
+def _text(value: str) -> str:
+    """A trace string (a character per byte) as the text it spells."""
+    return value.encode("latin-1").decode("utf-8", "replace")
+
+
+def _node_title(node: dict) -> str:
+    args = _text(node["args"])
+    return _text(node["label"]) + (f"({args})" if args else "")
+
+
+def _node_html(nodes: list, index: int, stopped: int) -> str:
+    node = nodes[index]
+    title = html.escape(_node_title(node))
+    if index == stopped:
+        body = '<p class="raeval-error">reading stopped here</p>'
+    elif node["done"]:
+        body = raeval_host.table_html(_text(node["table"]))
+        if node["rows"] > len(_text(node["table"]).strip("\n").split("\n")) - 1:
+            body += f"<p>{node['rows']} rows in all</p>"
+    else:
+        body = ""
+    children = "".join(_node_html(nodes, child, stopped) for child in node["children"])
+    return (f"<details open><summary><code>{title}</code></summary>"
+            f'{body}<div style="margin-left:1.5em">{children}</div></details>')
+
+
+def _node_plain(nodes: list, index: int, indent: str) -> str:
+    node = nodes[index]
+    lines = [f"{indent}{_node_title(node)}: {node['rows']} rows"]
+    lines += [_node_plain(nodes, child, indent + "  ") for child in node["children"]]
+    return "\n".join(lines)
 
 
 def check_output(query: str, sheet: str, exercise: str) -> RaOutput:
