@@ -3,6 +3,7 @@ and the submission in a temporary folder: it exits 0 and writes a partial
 output whose commands, keys, nesting and statuses are the host's, for each
 kind of answer and each way the checker can fail."""
 
+import filecmp
 import json
 import os
 import shutil
@@ -10,7 +11,9 @@ import subprocess
 
 import host_fixtures as f
 
-JUDGE = os.path.join(f.SOURCE, "hosts", "dodona", "judge", "run")
+HOST = os.path.join(f.SOURCE, "hosts", "dodona")
+JUDGE = os.path.join(HOST, "judge", "run")
+EXAMPLE = os.path.join(HOST, "example-exercise", "never-red")
 OUTPUT_LIMIT = 10 * 1024 * 1024
 STATUSES = {"correct", "wrong", "compilation error", "runtime error", "time limit exceeded",
             "memory limit exceeded", "output limit exceeded", "internal error"}
@@ -35,11 +38,11 @@ LEVELS = ["judgement", "tab", "context", "testcase", "test"]
 
 
 class DodonaTest(f.HostTest):
-    def judge(self, query: str, sheet: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
+    def judge(self, query: str, sheet_path: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
               **settings) -> list:
         resources = os.path.join(self.folder, "mnt", "resources")
         shutil.rmtree(resources, ignore_errors=True)
-        shutil.copy(sheet, self.write("mnt/resources/sheet", ""))
+        shutil.copy(sheet_path, self.write("mnt/resources/sheet", ""))
         source = self.write("mnt/submission/source", query + "\n")
         config = {"memory_limit": 100000000, "time_limit": 10, "sheet": "sheet",
                   "exercise": f.EXERCISE, "evaluation_time_limit": 0.5,
@@ -120,7 +123,7 @@ class DodonaTest(f.HostTest):
 
     def test_checker_failures_are_internal_errors_staff_can_read(self):
         refused = self.write("refused.sheet", f.REFUSED_SHEET)
-        cases = [("refused sheet", {"sheet": refused}, "refused"),
+        cases = [("refused sheet", {"sheet_path": refused}, "refused"),
                  ("crash", {"checker": self.fakes.crashing}, "SIGSEGV"),
                  ("timeout", {"checker": self.fakes.hanging, "time_limit": 2.5},
                   "ran past the time")]
@@ -131,6 +134,25 @@ class DodonaTest(f.HostTest):
                 staff = [c["message"]["description"] for c in self.of(commands, "append-message")
                          if c["message"].get("permission") == "staff"]
                 self.assertIn(staff_sees, staff[0])
+
+
+    def test_example_exercise_is_judged_with_its_settings(self):
+        with open(os.path.join(EXAMPLE, "config.json"), encoding="utf-8") as file:
+            exercise = json.load(file)
+        with open(os.path.join(HOST, "judge", "config.json"), encoding="utf-8") as file:
+            settings = {**json.load(file), **exercise["evaluation"]}
+        self.assertEqual(exercise["type"], "exercise")
+        sheet = os.path.join(EXAMPLE, "evaluation", settings["sheet"])
+        self.assertTrue(filecmp.cmp(sheet, f.SAILORS, shallow=False))
+        # The description shows the visible instance's tables as the sheet has them.
+        with open(os.path.join(EXAMPLE, "description", "description.en.md"),
+                  encoding="utf-8") as file:
+            shown = file.read().split("```text\n", 1)[1].split("```", 1)[0]
+        with open(sheet, encoding="utf-8") as file:
+            visible = file.read().split("=== instance textbook visible\n", 1)[1]
+        self.assertEqual(shown, visible.split("\n\n===", 1)[0] + "\n")
+        commands = self.judge(f.RIGHT[1], **settings)
+        self.assertEqual(self.final_status(commands), "correct")
 
 
 if __name__ == "__main__":

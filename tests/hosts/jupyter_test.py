@@ -3,8 +3,12 @@ returns for a result (over tables from a file, a variable and cells that
 define them), an ERROR:, the operator tree, and a check of each kind of
 answer against the sailors sheet."""
 
+import base64
+import hashlib
 import os
+import subprocess
 import sys
+import zipfile
 
 import host_fixtures as f
 
@@ -17,7 +21,7 @@ except ImportError:
 sys.path.insert(0, os.path.join(f.SOURCE, "hosts", "jupyter"))
 os.environ["RAEVAL"] = f.RAEVAL
 os.environ["RAEVAL_CHECK"] = f.RAEVAL_CHECK
-os.environ["RAEVAL_TRACE"] = os.path.join(os.path.dirname(f.RAEVAL), "raeval-trace")
+os.environ.setdefault("RAEVAL_TRACE", os.path.join(os.path.dirname(f.RAEVAL), "raeval-trace"))
 
 TABLES = "Boats(bid int, bname char(20), color char(10))\n101, 'Interlake', 'blue'\n" \
          "102, 'Interlake', 'red'\n103, 'Clipper', 'green'\n"
@@ -101,6 +105,37 @@ class JupyterTest(f.HostTest):
         sheet = self.write("refused.sheet", f.REFUSED_SHEET)
         html = self.cell(f"--check {sheet} {f.EXERCISE}", f.RIGHT[1])["text/html"]
         self.assertIn("raeval-check refused the run", html)
+
+
+    def test_wheel_holds_what_it_records_and_runs_the_magic(self):
+        made = subprocess.run([sys.executable, os.path.join(f.SOURCE, "hosts", "jupyter",
+                                                            "make_wheel.py"), "1.0.0",
+                               self.folder], capture_output=True, text=True, check=True)
+        wheel = made.stdout.strip()
+        self.assertEqual(os.path.basename(wheel), "raeval_magic-1.0.0-py3-none-any.whl")
+        with zipfile.ZipFile(wheel) as archive:
+            record = archive.read("raeval_magic-1.0.0.dist-info/RECORD").decode()
+            for line in record.splitlines():
+                name, hashed, size = line.rsplit(",", 2)
+                if hashed:
+                    data = archive.read(name)
+                    expected = base64.urlsafe_b64encode(
+                        hashlib.sha256(data).digest()).rstrip(b"=").decode()
+                    self.assertEqual((hashed, int(size)), (f"sha256={expected}", len(data)))
+            self.assertEqual(set(archive.namelist()),
+                             {line.split(",")[0] for line in record.splitlines()})
+        # Installed, it is the wheel alone on the path: a fresh interpreter
+        # loads the extension from it and runs a cell.
+        script = ("import sys; sys.path.insert(0, sys.argv[1]);"
+                  "from IPython.core.interactiveshell import InteractiveShell;"
+                  "sh = InteractiveShell.instance(); sh.run_line_magic('load_ext', 'raeval_magic');"
+                  "import raeval_magic; assert raeval_magic.__file__.startswith(sys.argv[1]);"
+                  "r = sh.run_cell_magic('ra', '--define', sys.argv[2]);"
+                  "print(sh.run_cell_magic('ra', '', sys.argv[3])._repr_html_())")
+        run = subprocess.run([sys.executable, "-c", script, wheel, TABLES, RED],
+                             capture_output=True, text=True, check=False,
+                             cwd=self.folder, env={**os.environ, "PYTHONPATH": ""})
+        self.assertIn(RED_HTML, run.stdout, run.stderr)
 
 
 if __name__ == "__main__":

@@ -3,14 +3,20 @@ grader host lays them out (student/, tests/, data/data.json): it exits 0 and
 leaves a results.json whose keys, types and limits are the host's, for each
 kind of answer and each way the checker can fail."""
 
+import filecmp
 import json
 import os
+import re
 import shutil
 import subprocess
 
 import host_fixtures as f
 
-ENTRYPOINT = os.path.join(f.SOURCE, "hosts", "prairielearn", "grade-ra")
+HOST = os.path.join(f.SOURCE, "hosts", "prairielearn")
+ENTRYPOINT = os.path.join(HOST, "grade-ra")
+QUESTION = os.path.join(HOST, "example-course", "questions", "raeval-never-red")
+GRADING_OPTIONS = {"image", "entrypoint", "serverFilesCourse", "timeout", "enableNetworking",
+                   "environment", "enabled", "comment"}
 TEST_KEYS = {"name", "description", "points", "max_points", "message", "output", "images"}
 RESULTS_LIMIT = 1024 * 1024
 
@@ -114,6 +120,49 @@ class PrairieLearnTest(f.HostTest):
         # Eight exercises on two instances of 1 and 2 points, one on a third of 1.
         self.assertEqual(len(results["tests"]), 8 * 2 + 1)
         self.assertAlmostEqual(results["score"], 3 / (8 * 3 + 1))
+
+    def test_example_question_is_one_the_host_takes_and_grades(self):
+        with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
+            info = json.load(file)
+        self.assertLessEqual({"uuid", "title", "topic"}, set(info))
+        self.assertEqual((info["type"], info["gradingMethod"]), ("v3", "External"))
+        options = info["externalGradingOptions"]
+        self.assertLessEqual(set(options), GRADING_OPTIONS)
+        self.assertTrue(isinstance(options["timeout"], int) and 0 < options["timeout"] <= 600)
+        self.assertTrue(all(isinstance(v, str) for v in options["environment"].values()))
+        # The image's entrypoint is the one the question names.
+        with open(os.path.join(HOST, "Dockerfile"), encoding="utf-8") as file:
+            dockerfile = file.read()
+        self.assertIn(f'ENTRYPOINT ["{options["entrypoint"]}"]', dockerfile)
+        self.assertIn(f"COPY grade-ra {options['entrypoint']}", dockerfile)
+        # The editor writes the file the grader reads, in a mode the course has.
+        with open(os.path.join(QUESTION, "question.html"), encoding="utf-8") as file:
+            editor = re.search(r"<pl-file-editor ([^>]*)>", file.read()).group(1)
+        attributes = dict(re.findall(r'([\w-]+)="([^"]*)"', editor))
+        self.assertEqual(attributes["file-name"],
+                         options["environment"].get("RAEVAL_ANSWER_FILE", "answer.ra"))
+        mode = attributes["ace-mode"].rsplit("/", 1)[1]
+        with open(os.path.join(HOST, "example-course", "clientFilesCourse", "ace", "mode",
+                               f"mode-{mode}.js"), encoding="utf-8") as file:
+            self.assertIn(f'ace.define("ace/mode/{mode}"', file.read())
+        self.assertTrue(filecmp.cmp(os.path.join(QUESTION, "tests", "sheet"), f.SAILORS,
+                                    shallow=False))
+        results = self.grade(f.WRONG[1], **options["environment"])
+        self.assertEqual([t["name"] for t in results["tests"]],
+                         ["never-red on textbook (visible)", "never-red on harbour (hidden)"])
+
+    def test_editor_mode_highlights_the_engine_keywords(self):
+        listed = os.environ.get("RAEVAL_LIST_KEYWORDS")
+        if not listed:
+            self.skipTest("RAEVAL_LIST_KEYWORDS names no list_keywords")
+        forms, conditions = subprocess.run([listed], capture_output=True, text=True,
+                                           check=True).stdout.split("\n")[:2]
+        with open(os.path.join(HOST, "example-course", "clientFilesCourse", "ace", "mode",
+                               "mode-relalg.js"), encoding="utf-8") as file:
+            mode = file.read()
+        self.assertIn(f'"keyword": "{forms.replace(" ", "|")}"', mode)
+        self.assertIn(f'"keyword.operator": "{conditions.replace(" ", "|")}"', mode)
+
 
 if __name__ == "__main__":
     f.main()
