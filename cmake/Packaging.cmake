@@ -14,6 +14,13 @@
 #       python3-raeval_VERSION_ARCH.deb, the notebook extension and the
 #       module of the host adapters, with raeval-trace (the component
 #       "notebook"; everything else is the component "raeval")
+#   cmake --build build/default --target release-static   (or: make static)
+#       under build/default/release, the files for course hosts:
+#       raeval-VERSION-linux-x86_64.tar.gz (raeval, raeval-check and
+#       raeval-trace linked statically, README.md and LICENSE),
+#       raeval-coderunner-VERSION.xml (CodeRunner's question type, with
+#       raeval-check inside, and an example question on the sailors sheet)
+#       and raeval_magic-VERSION-py3-none-any.whl (the %%ra extension)
 #   cd build/windows && cpack -G ZIP        (or: make windows)
 #       raeval-VERSION-windows-x86_64.zip: raeval.exe, raeval-check.exe,
 #       README.md, LICENSE and the examples, side by side in one folder
@@ -134,6 +141,38 @@ if("-static" IN_LIST raeval_link_options)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME python3-raeval
           COMPONENT notebook)
 endif()
+
+# The release files for course hosts. Each binary in them must be static:
+# hosts run it on systems whose C library may be older than the builder's.
+find_program(RAEVAL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(RAEVAL_PYTHON3 python3)
+set(release_dir ${PROJECT_BINARY_DIR}/release)
+set(release_name raeval-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(staged ${PROJECT_BINARY_DIR}/release-staging/${release_name})
+if("-static" IN_LIST raeval_link_options)
+  set(check_static ${CMAKE_COMMAND} -E true)
+else()
+  set(check_static ${CMAKE_COMMAND} -E echo "release-static: raeval is not linked statically"
+      COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+add_custom_target(release-static
+  COMMAND ${check_static}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${staged} ${release_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${staged} ${release_dir}
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval $<TARGET_FILE:raeval>
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-check $<TARGET_FILE:raeval-check>
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-trace $<TARGET_FILE:raeval-trace>
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${staged}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${staged}/.. ${CMAKE_COMMAND} -E tar czf
+          ${release_dir}/${release_name}.tar.gz --mtime=2026-12-09 ${release_name}
+  COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/coderunner/make_prototype.py
+          ${staged}/raeval-check ${PROJECT_SOURCE_DIR}/examples/sheets/sailors.sheet never-red
+          ${release_dir}/raeval-coderunner-${PROJECT_VERSION}.xml
+  COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/jupyter/make_wheel.py ${PROJECT_VERSION}
+          ${release_dir}
+  DEPENDS raeval raeval-check raeval-trace
+  COMMENT "The release files for course hosts, in ${release_dir}"
+  VERBATIM)
 
 set(CPACK_PACKAGE_NAME raeval)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

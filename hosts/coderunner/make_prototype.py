@@ -6,7 +6,10 @@ raeval_host.py as its support files) and an example question of that type,
 which ships its sheet as its own support file and names its exercise in its
 template parameters.
 
-    make_prototype.py RAEVAL_CHECK SHEET EXERCISE ANSWER OUT.xml
+    make_prototype.py RAEVAL_CHECK SHEET EXERCISE OUT.xml [ANSWER]
+
+The example question's sample answer is ANSWER, or else the exercise's first
+reference in the sheet.
 
 RAEVAL_CHECK must be the statically linked x86-64 raeval-check: Jobe's
 server may have an older C library than the build machine.
@@ -102,11 +105,25 @@ def prototype_xml(raeval_check: str, sheet: str, exercise: str, answer: str) -> 
     return f'<?xml version="1.0" encoding="UTF-8"?>\n<quiz>\n{category}\n{prototype}\n{example}\n</quiz>\n'
 
 
+def first_reference(sheet: str, exercise: str) -> str:
+    """The first "--- reference" line of the exercise's block in the sheet."""
+    with open(sheet, encoding="utf-8") as file:
+        lines = file.read().split("\n")
+    start = lines.index(f"=== exercise {exercise}")
+    for line in lines[start + 1:]:
+        if line.startswith("=== "):
+            break
+        if line.startswith("--- reference "):
+            return line[len("--- reference "):]
+    raise SystemExit(f"{sheet}: exercise {exercise} has no reference")
+
+
 def main() -> int:
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (5, 6):
         print(__doc__, file=sys.stderr)
         return 2
-    raeval_check, sheet, exercise, answer, out = sys.argv[1:]
+    raeval_check, sheet, exercise, out = sys.argv[1:5]
+    answer = sys.argv[5] if len(sys.argv) == 6 else first_reference(sheet, exercise)
     with open(out, "w", encoding="utf-8") as file:
         file.write(prototype_xml(raeval_check, sheet, exercise, answer))
     return 0

@@ -38,8 +38,8 @@ class CodeRunnerTest(f.HostTest):
     def setUp(self):
         super().setUp()
         self.xml = os.path.join(self.folder, "relalg.xml")
-        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.SAILORS, f.EXERCISE, f.RIGHT[1],
-                        self.xml], check=True)
+        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.SAILORS, f.EXERCISE, self.xml],
+                       check=True)
         quiz = ElementTree.parse(self.xml).getroot()
         self.prototype, self.example = quiz.findall("question[@type='coderunner']")
 
@@ -117,6 +117,8 @@ class CodeRunnerTest(f.HostTest):
         with open(f.RAEVAL_CHECK, "rb") as binary:
             self.assertEqual(self.support(self.prototype)["raeval-check"], binary.read())
         self.assertIn("sailors.sheet", self.support(self.example))
+        # Its sample answer is the exercise's reference, which is right.
+        self.assertEqual(self.example.findtext("answer"), f.RIGHT[1])
         # Jobe's server may have an older C library: the binary is static.
         elf = subprocess.run(["file", "-b", f.RAEVAL_CHECK], capture_output=True, text=True)
         if elf.returncode == 0:
