@@ -17,14 +17,13 @@ file, the Debian package installs it beside the Jupyter extension.
 
 from __future__ import annotations
 
-import html
 import json
 import os
 import shutil
-import signal
 import subprocess
-from dataclasses import dataclass
-from typing import Optional
+
+# Every adapter starts a Python for each submission: modules that only some
+# paths need (html, signal, dataclasses' inspect) are not imported up front.
 
 # The verdicts that say something about the answer; the rest stop the
 # grading of an answer without judging it.
@@ -69,15 +68,16 @@ def program(name: str, variable: str, folder: str = "/usr/bin") -> str:
     return os.environ.get(variable) or shutil.which(name) or os.path.join(folder, name)
 
 
-@dataclass
 class Limits:
     """What one evaluation may spend (raeval-check's --time-limit and
     --memory-limit; None keeps its default) and how long the whole run may
     take before the adapter stops it (seconds; None: no end)."""
 
-    time: Optional[float] = None
-    memory_mib: Optional[int] = None
-    run_seconds: Optional[float] = None
+    def __init__(self, time: Optional[float] = None, memory_mib: Optional[int] = None,
+                 run_seconds: Optional[float] = None):
+        self.time = time
+        self.memory_mib = memory_mib
+        self.run_seconds = run_seconds
 
 
 def limits_from_environment(run_seconds: Optional[float] = None) -> Limits:
@@ -125,6 +125,7 @@ def check(sheet: str, answer: str, exercise: Optional[str] = None,
 
 
 def _status_text(status: int) -> str:
+    import signal  # pylint: disable=import-outside-toplevel
     if status < 0:
         try:
             return f"killed by signal {signal.Signals(-status).name}"
@@ -224,6 +225,7 @@ def _indented(text: str) -> list[str]:
 def table_html(result: str) -> str:
     """A result table as raeval prints it (header line, a line per row) as
     an HTML table. Values stay as printed (strings in their quotes)."""
+    import html  # pylint: disable=import-outside-toplevel
     lines = [line for line in result.split("\n") if line]
     if not lines:
         return ""
@@ -261,6 +263,7 @@ def instance_html(instance: dict) -> str:
     """An instance's verdict explained in HTML: the lines of instance_lines
     in a <pre>, a counterexample as its input file and both results as
     tables."""
+    import html  # pylint: disable=import-outside-toplevel
     example = instance["counterexample"]
     lines = instance_lines({**instance, "counterexample": None})
     out = f"<pre>{html.escape(chr(10).join(lines))}</pre>" if lines else ""
