@@ -146,6 +146,17 @@ def score(answer: dict) -> float:
     return answer["points"] / possible if possible else 0.0
 
 
+def points_text(result: dict) -> str:
+    """An answer's or an instance's points: "2/3 points", "1/1 point"."""
+    possible = result["pointsPossible"]
+    return f"{result['points']}/{possible} point" + ("" if possible == 1 else "s")
+
+
+def verdict_line(answer: dict) -> str:
+    """"never-red: wrong-result, 0/3 points"."""
+    return f"{answer['exercise']}: {answer['verdict']}, {points_text(answer)}"
+
+
 def instance_title(instance: dict) -> str:
     """"textbook (visible)", "harbour (hidden)"."""
     return f"{instance['instance']} ({'visible' if instance['visible'] else 'hidden'})"

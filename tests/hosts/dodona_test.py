@@ -53,6 +53,7 @@ class DodonaTest(f.HostTest):
                              check=False, env={**os.environ, "RAEVAL_CHECK": checker})
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertLessEqual(len(run.stdout.encode()) + len(run.stderr.encode()), OUTPUT_LIMIT)
+        self.text = run.stdout
         return self.conforming([json.loads(line) for line in run.stdout.splitlines()])
 
     def conforming(self, commands: list) -> list:
@@ -93,7 +94,7 @@ class DodonaTest(f.HostTest):
         commands = self.judge(f.RIGHT[1])
         self.assertEqual(self.final_status(commands), "correct")
         self.assertEqual([c["description"] for c in self.of(commands, "start-context")],
-                         ["textbook (visible): right, 1/1 points",
+                         ["textbook (visible): right, 1/1 point",
                           "harbour (hidden): right, 2/2 points"])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 0)
 
@@ -111,6 +112,8 @@ class DodonaTest(f.HostTest):
 
     def test_error_answer_is_annotated_where_reading_stopped(self):
         commands = self.judge(f.ERROR[1])
+        # The output the how-to shows.
+        self.assertEqual(self.text, f.expected("dodona-error.jsonl"))
         self.assertEqual(self.final_status(commands), "compilation error")
         self.assertEqual(self.of(commands, "annotate-code"),
                          [{"command": "annotate-code", "row": 0, "column": f.ERROR_COLUMN - 1,

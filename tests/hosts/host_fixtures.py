@@ -73,5 +73,12 @@ class HostTest(unittest.TestCase):
         return path
 
 
+def expected(name: str) -> str:
+    """A file of tests/hosts/expected: an adapter's output that a how-to shows."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected", name),
+              encoding="utf-8") as file:
+        return file.read()
+
+
 def main():
     unittest.main(verbosity=2)

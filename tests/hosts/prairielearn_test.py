@@ -41,7 +41,8 @@ class PrairieLearnTest(f.HostTest):
         path = os.path.join(root, "results", "results.json")
         self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
         with open(path, encoding="utf-8") as results:
-            return self.conforming(json.load(results))
+            self.text = results.read()
+        return self.conforming(json.loads(self.text))
 
     def conforming(self, results: dict) -> dict:
         """Checks the keys and types the host reads, and returns results."""
@@ -76,6 +77,8 @@ class PrairieLearnTest(f.HostTest):
 
     def test_wrong_answer_scores_zero_with_the_counterexample(self):
         results = self.grade(f.WRONG[1])
+        # The file the how-to shows.
+        self.assertEqual(self.text, f.expected("prairielearn-wrong.json"))
         self.assertEqual(results["score"], 0)
         self.assertTrue(results["gradable"])
         visible, hidden = results["tests"]

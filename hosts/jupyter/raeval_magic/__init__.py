@@ -202,7 +202,7 @@ def check_output(query: str, sheet: str, exercise: str) -> RaOutput:
 def verdict_output(answer: dict) -> RaOutput:
     verdict = answer["verdict"]
     css = "raeval-right" if verdict == raeval_host.VERDICT_RIGHT else "raeval-error"
-    head = f"{answer['exercise']}: {verdict}, {answer['points']}/{answer['pointsPossible']} points"
+    head = raeval_host.verdict_line(answer)
     rows, plain = [], [head]
     for instance in answer["instances"]:
         title = raeval_host.instance_title(instance)
