@@ -2,11 +2,11 @@
 #
 #   cmake --install build/default --prefix /some/prefix
 #       bin/raeval and bin/raeval-check, their manual pages under
-#       share/man/man1, and the README, the licence (as copyright), the
-#       changelog and the examples (the exercise sheets under
-#       examples/sheets) under share/doc/raeval; for the notebooks, the
-#       %%ra extension (raeval_magic) and the module every host adapter
-#       shares (raeval_host.py) in Python's module folder
+#       share/man/man1, and the README with its guides (docs/*.md under
+#       docs), the licence (as copyright), the changelog and the examples
+#       (the exercise sheets under examples/sheets) under share/doc/raeval;
+#       for the notebooks, the %%ra extension (raeval_magic) and the module
+#       every host adapter shares (raeval_host.py) in Python's module folder
 #       (RAEVAL_PYTHON_DIR, Debian's lib/python3/dist-packages), and
 #       raeval-trace, which draws its operator trees, in lib/raeval
 #   cd build/default && cpack -G DEB        (or: make package)
@@ -23,7 +23,8 @@
 #       and raeval_magic-VERSION-py3-none-any.whl (the %%ra extension)
 #   cd build/windows && cpack -G ZIP        (or: make windows)
 #       raeval-VERSION-windows-x86_64.zip: raeval.exe, raeval-check.exe,
-#       README.md, LICENSE and the examples, side by side in one folder
+#       README.md, LICENSE, the guides and the examples, side by side in
+#       one folder
 #
 # The Debian package's maintainer is the cache variable RAEVAL_MAINTAINER,
 # "Name <address>". It defaults to DEBFULLNAME and DEBEMAIL from the
@@ -33,10 +34,13 @@
 
 set(RAEVAL_EXAMPLE_FILES PATTERN "*.txt" PATTERN "*.expected" PATTERN "*.sheet"
     PATTERN "*.answers")
+# The guides the README points to, installed beside it so that its links hold.
+file(GLOB RAEVAL_GUIDES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 
 if(WIN32)
   install(TARGETS raeval raeval-check RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${RAEVAL_GUIDES} DESTINATION docs)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
           FILES_MATCHING ${RAEVAL_EXAMPLE_FILES})
 
@@ -130,6 +134,7 @@ install(FILES ${doc_build_dir}/raeval.1.gz ${doc_build_dir}/raeval-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${RAEVAL_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING ${RAEVAL_EXAMPLE_FILES})
