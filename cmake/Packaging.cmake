@@ -17,7 +17,8 @@
 #   cmake --build build/default --target release-static   (or: make static)
 #       under build/default/release, the files for course hosts:
 #       raeval-VERSION-linux-x86_64.tar.gz (raeval, raeval-check and
-#       raeval-trace linked statically, README.md and LICENSE),
+#       raeval-trace linked statically, README.md with its guides and
+#       LICENSE),
 #       raeval-coderunner-VERSION.xml (CodeRunner's question type, with
 #       raeval-check inside, and an example question on the sailors sheet)
 #       and raeval_magic-VERSION-py3-none-any.whl (the %%ra extension)
@@ -168,6 +169,8 @@ add_custom_target(release-static
   COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-check $<TARGET_FILE:raeval-check>
   COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-trace $<TARGET_FILE:raeval-trace>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${staged}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}/docs
+  COMMAND ${CMAKE_COMMAND} -E copy ${RAEVAL_GUIDES} ${staged}/docs
   COMMAND ${CMAKE_COMMAND} -E chdir ${staged}/.. ${CMAKE_COMMAND} -E tar czf
           ${release_dir}/${release_name}.tar.gz --mtime=2026-12-09 ${release_name}
   COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/coderunner/make_prototype.py

@@ -2,7 +2,7 @@
 # Builds the release files for course hosts (the target release-static) and
 # checks them: the three files are there; the tarball holds raeval,
 # raeval-check and raeval-trace, each linked statically (no shared library
-# needed), with the README and the licence; the tarball's programs answer
+# needed), with the README, its guides and the licence; the tarball's programs answer
 # the bundled example and audit the bundled sailors sheet clean; the
 # CodeRunner XML carries a statically linked raeval-check; the wheel is a zip.
 #
@@ -48,8 +48,11 @@ made=$(cd "$release" && ls | tr '\n' ' ')
 
 tar -xzf "$release/$name.tar.gz" -C "$work" || fail "tar -x $name.tar.gz"
 listed=$(cd "$work/$name" && ls | tr '\n' ' ')
-[[ $listed == "LICENSE README.md raeval raeval-check raeval-trace " ]] ||
+[[ $listed == "LICENSE README.md docs raeval raeval-check raeval-trace " ]] ||
   fail "$name.tar.gz holds $listed"
+for guide in "$source"/docs/*.md; do
+  cmp -s "$guide" "$work/$name/docs/$(basename "$guide")" || fail "$name.tar.gz lacks docs/$(basename "$guide")"
+done
 for program in raeval raeval-check raeval-trace; do
   needed=$(readelf -d "$work/$name/$program" 2>/dev/null | grep -c '(NEEDED)')
   ((needed == 0)) || fail "$program in $name.tar.gz needs $needed shared libraries"
