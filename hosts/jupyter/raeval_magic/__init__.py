@@ -209,9 +209,8 @@ def verdict_output(answer: dict) -> RaOutput:
         rows.append(f"<tr><td>{html.escape(title)}</td><td>{html.escape(instance['verdict'])}"
                     f"</td><td>{instance['points']}/{instance['pointsPossible']}</td>"
                     f"<td>{raeval_host.instance_html(instance)}</td></tr>")
-        plain.append(f"{title}: {instance['verdict']}, "
-                     f"{instance['points']}/{instance['pointsPossible']}")
-        plain += ["  " + line for line in raeval_host.instance_lines(instance)]
+        plain.append(f"{title}: {instance['verdict']}, {raeval_host.points_text(instance)}")
+        plain += ["  " + line if line else "" for line in raeval_host.instance_lines(instance)]
     table = ('<table class="raeval-table"><tr><th>instance</th><th>verdict</th><th>points</th>'
              "<th>details</th></tr>" + "".join(rows) + "</table>")
     return RaOutput(f'<p class="{css}"><b>{html.escape(head)}</b></p>{table}', "\n".join(plain))
