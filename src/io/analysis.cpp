@@ -10,6 +10,7 @@
 #include "ops/forms.h"
 #include "query/evaluator.h"
 #include "query/trace.h"
+#include "text/byte_order_mark.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class DiscardedOutput : public LineOutput {
 
 InputAnalysis analyseInput(std::string_view input) {
   InputAnalysis analysis;
-  analysis.byteOrderMark = input.starts_with("\xEF\xBB\xBF");
+  analysis.byteOrderMark = input.starts_with(kByteOrderMark);
   LineReader lines(input);
   const std::string_view query = lines.readLine();
   if (!lines.atEnd()) lines.readLine();

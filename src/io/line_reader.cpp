@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "text/byte_order_mark.h"
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+namespace {
 
 // A file is read in pieces of this size at least.
 constexpr std::size_t kPiece = std::size_t{1} << 16;

@@ -23,13 +23,6 @@ void separatorStep(CharStream& text, QueryTrace* trace) {
 
 }  // namespace
 
-const ConditionKeyword* findConditionKeyword(std::string_view keyword) {
-  for (const ConditionKeyword& entry : kConditionKeywords) {
-    if (entry.keyword == keyword) return &entry;
-  }
-  return nullptr;
-}
-
 Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace)
     : Condition(schema, text, operatorForm, trace, 0) {}
 
@@ -64,8 +57,11 @@ void Condition::readCondition(const Schema& schema, CharStream& text, QueryTrace
 
   const ConditionKeyword* const known = findConditionKeyword(keyword);
   if (!keyword.empty()) {
-    recordToken(trace, known != nullptr ? TokenKind::CONDITION_KEYWORD : TokenKind::UNKNOWN, first,
-                last);
+    if (known != nullptr) {
+      recordToken(trace, TokenKind::CONDITION_KEYWORD, first, last, known->kind);
+    } else {
+      recordToken(trace, TokenKind::UNKNOWN, first, last);
+    }
   }
   recordDelimiter(trace, c, text.column());
   if (known == nullptr) throw QueryError(msg::kConstructToken);
