@@ -7,33 +7,17 @@
 # CodeRunner XML carries a statically linked raeval-check; the wheel is a zip.
 #
 #   check_release_static.sh BUILD_DIR SOURCE_DIR VERSION
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 3)); then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION" >&2
-  exit 2
-fi
+(($# == 3)) || usage "BUILD_DIR SOURCE_DIR VERSION"
 build=$1
 source=$2
 version=$3
 for tool in readelf python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP $tool is not installed (tools/install-deps.sh package)"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh package)"
 done
-if ! grep -q '^RAEVAL_LINKS_STATIC:INTERNAL=1$' "$build/CMakeCache.txt"; then
-  echo "SKIP this platform does not link static programs"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+grep -q '^RAEVAL_LINKS_STATIC:INTERNAL=1$' "$build/CMakeCache.txt" ||
+  skip "this platform does not link static programs"
 
 if ! cmake --build "$build" --target release-static >"$work/build.log" 2>&1; then
   cat "$work/build.log"
