@@ -109,7 +109,7 @@ web:
 	cmake --build --preset web -j$(JOBS)
 
 # The page's tests: its engine against the command line's bytes under node,
-# and the page in headless Chromium (playwright-core from package-lock.json).
+# and the page in headless Chromium (@playwright/test from package-lock.json).
 # Here a missing tool fails them instead of skipping them.
 test-web: build web
 	npm ci --no-audit --no-fund

@@ -6,9 +6,12 @@ raeval, of `node build/web/raeval-node.js` (the whole process, node's start
 included), and of the engine alone inside node (bench/web_engine.mjs), with
 the ratios to native; then the compressed size of every file a first visit
 to the hosted page downloads, against the 250 KB target, the page's longest
-main-thread tasks with the largest file, and the time to the page's first
-result in headless Chromium. `bench/web.py --sizes-only` prints the sizes
-alone, of the folder that --web names.
+main-thread tasks with the largest file, the time to the page's first
+result in headless Chromium (opened from disk, served over HTTP to a fresh
+browser, and served again by its service worker) and the time of a Check.
+`bench/web.py --sizes-only` prints the sizes alone, of the folder that --web
+names; `--page-only` leaves out the engine's workloads (their first file is
+still made, for the page's longest tasks).
 """
 
 import argparse
@@ -75,6 +78,7 @@ def main():
     ap.add_argument("--web", default=os.path.join(ROOT, "build/web"))
     ap.add_argument("--work", default=os.path.join(ROOT, "build/bench-web"))
     ap.add_argument("--sizes-only", action="store_true")
+    ap.add_argument("--page-only", action="store_true")
     args = ap.parse_args()
     if args.sizes_only:
         print_sizes(args.web)
@@ -88,6 +92,8 @@ def main():
     for key, label, query, _, names in bench.WORKLOADS:
         path = os.path.join(args.work, f"{key}.txt")
         gen.write(path, bench.raeval_input(query, key, args.rows, tables, names))
+        if args.page_only:
+            break
         native_out = os.path.join(args.work, f"{key}.native")
         web_out = os.path.join(args.work, f"{key}.web")
         native, web = [], []
@@ -122,14 +128,26 @@ def main():
     else:
         print("\nlongest tasks: not measured (chromium or playwright-core missing)", tasks.stderr[-300:])
 
-    first = subprocess.run(["node", os.path.join(HERE, "web_first_result.mjs"), args.web,
-                            str(args.reps)], capture_output=True, text=True, cwd=ROOT)
-    if first.returncode == 0:
-        times = [float(x) for x in first.stdout.split()]
-        print(f"\nfirst result after page load: median {statistics.median(times):.0f} ms "
-              f"(runs: {', '.join(f'{t:.0f}' for t in times)})")
+    print(f"\nfirst result after page load (the page's own mark), {args.reps} loads, median")
+    for mode, what in (("file", "opened from disk"), ("http-cold", "over HTTP, nothing cached"),
+                       ("http-sw", "over HTTP, kept by the service worker")):
+        first = subprocess.run(["node", os.path.join(HERE, "web_first_result.mjs"), args.web,
+                                str(args.reps), mode], capture_output=True, text=True, cwd=ROOT)
+        if first.returncode == 0:
+            times = [float(x) for x in first.stdout.split()]
+            print(f"  {what:38} {statistics.median(times):5.0f} ms "
+                  f"(runs: {', '.join(f'{t:.0f}' for t in times)})")
+        else:
+            print(f"  {what:38} not measured: {first.stderr.strip()[-200:]}")
+
+    check = subprocess.run(["node", os.path.join(HERE, "web_check.mjs"), args.web, str(args.reps)],
+                           capture_output=True, text=True, cwd=ROOT)
+    if check.returncode == 0:
+        times = [float(x) for x in check.stdout.split()]
+        print(f"\na Check (a wrong answer, its counterexample shrunk): median "
+              f"{statistics.median(times):.0f} ms (runs: {', '.join(f'{t:.0f}' for t in times)})")
     else:
-        print("\nfirst result: not measured (chromium or playwright-core missing)")
+        print(f"\na Check: not measured: {check.stderr.strip()[-200:]}")
     print(f"load average: {os.getloadavg()[0]:.1f}")
 
 

@@ -1,33 +1,41 @@
-// How soon the page shows its first result: opens WEB_DIR/index.html from
-// disk RUNS times in headless Chromium (through playwright-core) and prints
-// each load's milliseconds from the start of the page's loading to the first
-// example's output, one a line.
+// How soon the page shows its first result, by the page's own mark
+// (window.raevalFirstResult, milliseconds from the start of its loading to
+// the first example's output), RUNS loads in headless Chromium; prints one
+// line per load. MODE: file (opened from disk), http-cold (served over
+// HTTP, each load in a fresh browser profile: nothing cached), http-sw
+// (served over HTTP, loaded again once its service worker keeps it).
 //
-//   node bench/web_first_result.mjs WEB_DIR RUNS
-import {mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
-import {join, resolve} from 'node:path';
+//   node bench/web_first_result.mjs WEB_DIR RUNS [MODE]
+import {resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {chromium} from 'playwright-core';
-import {onPath} from '../tools/on_path.mjs';
+import {launch, serve} from './web_browser.mjs';
 
-const [webDir, runs] = process.argv.slice(2);
-const chromiumPath = onPath('chromium');
-if (!chromiumPath) throw new Error('chromium is not on the PATH');
-const profile = mkdtempSync(join(tmpdir(), 'raeval-bench-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: chromiumPath,
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-const url = pathToFileURL(resolve(webDir, 'index.html')).href;
-for (let i = 0; i < Number(runs); ++i) {
-  const page = await context.newPage();
+const [webDir, runs, mode = 'file'] = process.argv.slice(2);
+const browser = await launch();
+const server = mode === 'file' ? null : await serve(resolve(webDir));
+const url = server ? server.url + 'index.html' : pathToFileURL(resolve(webDir, 'index.html')).href;
+const firstResult = async (page) => {
+  await page.waitForFunction(() => window.raevalFirstResult !== null, null, {timeout: 60000});
+  return page.evaluate(() => window.raevalFirstResult);
+};
+let kept = null;
+if (mode === 'http-sw') {
+  kept = await browser.newContext();
+  const page = await kept.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => window.raevalFirstResult !== null);
-  console.log((await page.evaluate(() => window.raevalFirstResult)).toFixed(1));
+  await page.evaluate(() => navigator.serviceWorker.ready);
   await page.close();
 }
-await context.close();
-rmSync(profile, {recursive: true, force: true});
+for (let i = 0; i < Number(runs); ++i) {
+  const context = kept ?? await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(url);
+  if (mode === 'http-sw' && !await page.evaluate(() => navigator.serviceWorker.controller !== null)) {
+    throw new Error('the service worker does not serve the page');
+  }
+  console.log((await firstResult(page)).toFixed(1));
+  await page.close();
+  if (!kept) await context.close();
+}
+await browser.close();
+server?.close();

@@ -16,6 +16,15 @@ export function isShownSpecially(codePoint) {
          (codePoint >= RAW_BYTE && codePoint <= RAW_BYTE + 0xff);
 }
 
+// The characters shown specially, and the name each is drawn with: NUL,
+// CR, or the byte's two hexadecimal digits.
+export const SPECIAL_SIGNS = /[\u2400\u21b5\uf700-\uf7ff]/;
+export function signName(codePoint) {
+  if (codePoint === SHOWN_NUL) return 'NUL';
+  if (codePoint === SHOWN_CR) return 'CR';
+  return (codePoint - RAW_BYTE).toString(16).toUpperCase().padStart(2, '0');
+}
+
 // The code point of the valid UTF-8 sequence at bytes[i], and its length;
 // null when none starts there.
 function utf8At(bytes, i) {
@@ -126,6 +135,9 @@ export function jsonBytes(text) {
   }
   return bytes;
 }
+
+// The text the page shows for a string of the engine's JSON.
+export const jsonText = (text) => bytesToText(jsonBytes(text));
 
 // The bytes of a string that holds one character per byte (the bundled
 // files' form).

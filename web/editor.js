@@ -16,9 +16,8 @@ import {Decoration, EditorView, drawSelection, highlightActiveLine, highlightSpe
 import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
 import {bracketMatching} from '@codemirror/language';
 import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
-import {autocompletion, completionKeymap} from '@codemirror/autocomplete';
-import {lintKeymap, setDiagnostics} from '@codemirror/lint';
-import {isShownSpecially} from './codec.js';
+import {autocompletion, closeCompletion, completionKeymap} from '@codemirror/autocomplete';
+import {SPECIAL_SIGNS, isShownSpecially, signName} from './codec.js';
 
 const BOM = '\ufeff';
 // A long file goes into the editor this many characters at a time, a task
@@ -77,6 +76,27 @@ const pointField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+// The signs of a NUL byte, a carriage return and a byte that is not UTF-8
+// (codec.js), drawn as their names in a box: no font needs to have them.
+function drawSign(code, description) {
+  if (!SPECIAL_SIGNS.test(String.fromCharCode(code))) return null;
+  const sign = document.createElement('span');
+  sign.className = 'byte-sign';
+  sign.textContent = signName(code);
+  sign.title = description;
+  return sign;
+}
+
+const setError = StateEffect.define();
+const errorField = StateField.define({
+  create: () => Decoration.none,
+  update(marks, transaction) {
+    for (const effect of transaction.effects) if (effect.is(setError)) return effect.value;
+    return marks.map(transaction.changes);
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
 export class InputEditor {
   // parent: the element the editor goes in; handlers: {changed(), run()}.
   constructor(parent, handlers) {
@@ -88,21 +108,25 @@ export class InputEditor {
     this.ranText = null;  // the text of the last run
     this.loads = 0;  // loads begun
     this.trace = null;  // {trace, query}: the last run's trace and its query line
-    const run = () => {
-      handlers.run();
-      return true;
-    };
     this.view = new EditorView({
       parent,
-      state: EditorState.create({doc: '', extensions: this.extensions(run)}),
+      state: EditorState.create({doc: '', extensions: this.extensions()}),
     });
   }
 
-  extensions(run) {
+  extensions() {
+    // Ctrl+Enter runs, and the completion list, its work done, closes.
+    const run = (view) => {
+      closeCompletion(view);
+      this.handlers.run();
+      return true;
+    };
     return [
       EditorState.lineSeparator.of('\n'),
       lineNumbers(),
-      highlightSpecialChars(),
+      // Long lines wrap, so that the tables below a long query stay in view.
+      EditorView.lineWrapping,
+      highlightSpecialChars({addSpecialChars: SPECIAL_SIGNS, render: drawSign}),
       history(),
       drawSelection(),
       highlightActiveLine(),
@@ -111,9 +135,10 @@ export class InputEditor {
       highlightSelectionMatches(),
       autocompletion({override: [(context) => this.complete(context)], activateOnTyping: true}),
       keymap.of([{key: 'Mod-Enter', run}, ...completionKeymap, ...searchKeymap, ...historyKeymap,
-        ...lintKeymap, ...defaultKeymap]),
+        ...defaultKeymap]),
       tokenField,
       pointField,
+      errorField,
       EditorView.contentAttributes.of({'id': 'editor', 'tabindex': '0', 'aria-labelledby': 'editor-label',
         'aria-describedby': 'editor-hint place', 'spellcheck': 'false', 'autocapitalize': 'off',
         'autocorrect': 'off'}),
@@ -150,10 +175,7 @@ export class InputEditor {
       return newline >= from ? newline + 1 : from + LOAD_CHUNK;
     };
     let at = cut(0);
-    this.view.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions(() => {
-      this.handlers.run();
-      return true;
-    })}));
+    this.view.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions()}));
     // The document as the last part left it, null once it was typed into
     // meanwhile; while it is not, its text is the text given.
     let built = this.view.state.doc;
@@ -222,12 +244,17 @@ export class InputEditor {
     return this.trace !== null && this.trace.query === this.queryLine();
   }
 
-  // The error's place as a diagnostic: [from, to) in the editor, or null.
+  // Marks the error's place, [from, to) in the editor, with its message
+  // as the mark's title; null takes the mark away. The mark follows edits.
   markError(range, message) {
-    const diagnostics = range
-      ? [{from: range[0], to: range[1], severity: 'error', message, markClass: 'error-place'}]
-      : [];
-    this.view.dispatch(setDiagnostics(this.view.state, diagnostics));
+    let marks = Decoration.none;
+    if (range) {
+      const to = range[1] > range[0] ? range[1] : Math.min(range[0] + 1, this.view.state.doc.length);
+      if (to > range[0]) {
+        marks = Decoration.set([Decoration.mark({class: 'error-place', attributes: {title: message}}).range(range[0], to)]);
+      }
+    }
+    this.view.dispatch({effects: setError.of(marks)});
   }
 
   // The editor range of the query's inclusive byte columns first..last.

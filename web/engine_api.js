@@ -98,10 +98,9 @@ Module['readSheet'] = function (sheet) {
 };
 
 // The checker's JSON report on query (a Uint8Array) as the answer to the
-// exercise id (a string) of the sheet, or {error}.
+// exercise whose id has the bytes id (a Uint8Array) in the sheet, or {error}.
 Module['check'] = function (sheet, id, query) {
-  const idBytes = new TextEncoder().encode(id);
-  withBytes(sheet, (sheetAt, sheetSize) => withBytes(idBytes, (idAt, idSize) =>
+  withBytes(sheet, (sheetAt, sheetSize) => withBytes(id, (idAt, idSize) =>
     withBytes(query, (queryAt, querySize) => _raevalCheck(sheetAt, sheetSize, idAt, idSize, queryAt, querySize))));
   return sheetJson();
 };

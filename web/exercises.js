@@ -6,41 +6,53 @@
 // sheet says "counterexample shown" for them; grading stays with
 // raeval-check.
 //
-// Everything from a sheet is put on the page as text.
-import {latin1Bytes, textToBytes} from './codec.js';
+// Everything from a sheet is put on the page as text. The engine's JSON
+// strings are turned into the text the page shows for their bytes as they
+// arrive (codec.js): a sheet's bytes, Latin-1 or UTF-8, come back exact
+// from that text (textToBytes), in an exercise's file and a counterexample
+// alike. The verdicts' names and words are the engine's own (the sheet's
+// "verdicts").
+
+// value, from the engine's JSON, with each string as the page shows it.
+const shownJson = (value) => (typeof value === 'string' ? jsonText(value)
+  : Array.isArray(value) ? value.map(shownJson)
+    : value && typeof value === 'object' ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shownJson(v)]))
+      : value);
+import {jsonText, latin1Bytes, textToBytes} from './codec.js';
+import {onChoice} from './menu_choice.js';
+import {appendText} from './output.js';
 import {store} from './store.js';
 
 const $ = (id) => document.getElementById(id);
 
-const VERDICT_WORDS = {
-  'right': 'Right', 'wrong-result': 'Wrong result', 'wrong-schema': 'Wrong columns', 'error': 'Error',
-  'not-allowed': 'Not allowed', 'limit': 'Too slow or too big', 'missing': 'No answer',
-};
 
 export class Exercises {
-  // handlers: {newWorker(), open(source, name, bytes, label, quiet), queryBytes(),
-  // run(), openCounterexample(name, bytes)}.
+  // handlers: {engine (an EngineClient), state (the PageState, whose
+  // exercise is the one open), open(source, name, bytes, label, quiet,
+  // exercise), run(), openCounterexample(name, bytes)}.
   constructor(handlers) {
     this.handlers = handlers;
+    this.state = handlers.state;
     this.menu = $('exercise');
     this.panel = $('exercise-panel');
     this.verdict = $('verdict');
     this.checkButton = $('check');
     this.sheets = new Map();  // key: {name, bytes, described}
     this.bundled = [];  // the bundled sheets, [{name, text}]
-    this.current = null;  // {key, id}
-    this.worker = null;
-    this.asked = 0;
-    this.pending = new Map();  // ask: {done, failed}
+    this.shown = null;  // the exercise the panel shows, as "KEY\nID", or null
     this.checking = false;
-    this.menu.addEventListener('change', () => {
-      const [key, id] = this.menu.value.split('\n');
+    this.bundledRead = null;  // the reading of the bundled sheets, once begun
+    onChoice(this.menu, (value) => {
+      const [key, id] = value.split('\n');
       if (key && id) this.choose(key, id);
+      else this.leave();
     });
     this.checkButton.addEventListener('click', () => this.check());
     $('upload-sheet').addEventListener('change', async (event) => {
       const file = event.target.files[0];
       if (!file) return;
+      // A file opened while the sheet is read wins over its first exercise.
+      const opening = this.state.opening;
       const bytes = new Uint8Array(await file.arrayBuffer());
       event.target.value = '';
       const key = 'file:' + file.name;
@@ -48,83 +60,70 @@ export class Exercises {
       try {
         described = await this.read(key, file.name, bytes);
       } catch (error) {
-        this.showPanel(file.name, null);
-        this.say(`The sheet ${file.name} could not be read: ${error.message}`, 'refused');
+        this.refuse(file.name, `The sheet ${file.name} could not be read: ${error.message}`);
         return;
       }
+      if (!described) return;
       if (described.error) {
-        this.showPanel(file.name, null);
-        this.say(`The sheet ${file.name} is refused: line ${described.error}`, 'refused');
+        this.refuse(file.name, `The sheet ${file.name} is refused: line ${described.error}`);
         return;
       }
       this.fillMenu();
       const first = described.exercises[0];
-      if (first) this.choose(key, first.id);
+      if (first && this.state.opening === opening) this.choose(key, first.id);
     });
   }
 
-  // Asks the checker's worker (worker.js): resolves to its answer, of the
-  // type it names; rejects with an Error when the worker failed to answer,
-  // after which a new worker takes the next question.
-  ask(message) {
-    if (!this.worker) {
-      const worker = this.handlers.newWorker();
-      this.worker = worker;
-      worker.onmessage = (event) => {
-        const answer = event.data;
-        if (answer.type === 'sheet' || answer.type === 'checked') {
-          this.pending.get(answer.ask)?.done(answer);
-          this.pending.delete(answer.ask);
-        } else if (answer.type === 'failed') {
-          this.fail(worker, answer.reason);
-        }
-      };
-      worker.onerror = (event) => {
-        event.preventDefault();
-        this.fail(worker, event.message || 'the checker stopped');
-      };
-    }
-    const ask = ++this.asked;
-    return new Promise((done, failed) => {
-      this.pending.set(ask, {done, failed});
-      this.worker.postMessage({...message, ask});
-    });
+  // Asks the checker's worker (engine_client.js): resolves to its reply, or
+  // to null when a later question of the topic took its place; rejects with
+  // an Error when the worker failed to answer.
+  async ask(topic, message) {
+    const reply = await this.handlers.engine.request(topic, message);
+    if (reply?.type === 'failed') throw new Error(reply.reason);
+    return shownJson(reply);
   }
 
-  // The worker could not answer: every question waiting fails with the
-  // reason, and the worker is replaced.
-  fail(worker, reason) {
-    if (worker !== this.worker) return;
-    worker.terminate();
-    this.worker = null;
-    const waiting = [...this.pending.values()];
-    this.pending.clear();
-    for (const {failed} of waiting) failed(new Error(reason));
+  // The engine's words for a verdict of the sheet kept under key.
+  says(key, verdict) {
+    return this.sheets.get(key)?.described.verdicts.find((v) => v.name === verdict)?.says ?? verdict;
   }
 
+  // Whether a verdict is the best the checker gives (the highest precedence
+  // of its table): the one that marks an exercise done.
+  isBest(key, verdict) {
+    const verdicts = this.sheets.get(key)?.described.verdicts ?? [];
+    return verdicts.length > 0 && verdicts.reduce((a, b) => (b.precedence > a.precedence ? b : a)).name === verdict;
+  }
+
+  // Reads a sheet and keeps it under key: resolves to what the page shows
+  // of it, or {error}; to null when a later reading of the key took its place.
   async read(key, name, bytes) {
-    const answer = await this.ask({type: 'sheet', sheet: bytes});
+    const answer = await this.ask('sheet:' + key, {type: 'sheet', sheet: bytes});
+    if (!answer) return null;
     const described = answer.sheet;
     if (!described.error) this.sheets.set(key, {name, bytes, described});
     return described;
   }
 
-  // The bundled sheets: [{name, text}] with each byte one character. A
+  // Reads the bundled sheets ([{name, text}] with each byte one
+  // character), once: the menu lists their exercises when they are read. A
   // sheet the worker could not read is left out of the menu.
-  async addBundled(sheets) {
-    this.bundled = sheets;
-    for (const sheet of sheets) {
-      try {
-        await this.read('bundled:' + sheet.name, sheet.name, latin1Bytes(sheet.text));
-      } catch {
-        // the menu goes without it
+  readBundled(sheets) {
+    this.bundledRead ??= (async () => {
+      this.bundled = sheets;
+      for (const sheet of sheets) {
+        try {
+          await this.read('bundled:' + sheet.name, sheet.name, latin1Bytes(sheet.text));
+        } catch {
+          // the menu goes without it
+        }
       }
-    }
-    this.fillMenu();
+      this.fillMenu();
+    })();
+    return this.bundledRead;
   }
 
   fillMenu() {
-    const chosen = this.menu.value;
     this.menu.replaceChildren();
     const none = document.createElement('option');
     none.value = '';
@@ -137,12 +136,13 @@ export class Exercises {
       for (const exercise of sheet.described.exercises) {
         const option = document.createElement('option');
         option.value = key + '\n' + exercise.id;
-        option.textContent = (progress[exercise.id] === 'right' ? '✓ ' : '') + exercise.id;
+        option.textContent = (this.isBest(key, progress[exercise.id]) ? '✓ ' : '') + exercise.id;
         group.append(option);
       }
       this.menu.append(group);
     }
-    this.menu.value = chosen;
+    const exercise = this.state.exercise;
+    this.menu.value = exercise ? exercise.key + '\n' + exercise.id : '';
     if (this.menu.selectedIndex < 0) this.menu.value = '';
   }
 
@@ -154,33 +154,63 @@ export class Exercises {
     return '\n' + comment + '\n' + (instance ? instance.tables : '');
   }
 
-  // Opens the exercise: its panel, and (with openFile) its starting file.
+  // A counterexample's file, its rows written as the sheet writes them: a
+  // row of the instance's tables (their text, when shown) as it stands
+  // there, any other with ", " between its values.
+  static sheetRows(input, tables) {
+    const values = (line) => {
+      const found = [];
+      let quoted = false;
+      let from = 0;
+      for (let i = 0; i <= line.length; ++i) {
+        if (line[i] === '\'') quoted = !quoted;
+        else if (i === line.length || line[i] === ',' && !quoted) {
+          found.push(line.slice(from, i).trim());
+          from = i + 1;
+        }
+      }
+      return found;
+    };
+    const written = new Map();
+    for (const line of tables.split('\n')) written.set(values(line).join(','), line);
+    const lines = input.split('\n');
+    return lines.map((line, i) => {
+      if (i < 3 || line === '' || lines[i - 1] === '') return line;
+      return written.get(values(line).join(',')) ?? values(line).join(', ');
+    }).join('\n');
+  }
+
+  // Opens the exercise with its starting file, or (without openFile) for
+  // the file open. False when there is no such exercise.
   choose(key, id, quiet = false, openFile = true) {
     const sheet = this.sheets.get(key);
     const exercise = sheet?.described.exercises.find((e) => e.id === id);
     if (!exercise) return false;
-    this.current = {key, id};
-    this.menu.value = key + '\n' + id;
-    this.showPanel(sheet.described.title || sheet.name, exercise);
-    if (!openFile) return true;
+    if (!openFile) {
+      this.state.exercise = {key, id};
+      this.show();
+      return true;
+    }
     const file = Exercises.startingFile(sheet.described, exercise);
-    this.handlers.open(`exercise:${key}/${id}`, `${id}.txt`, textToBytes(file), `the exercise ${id}`, quiet);
+    this.handlers.open(`exercise:${key}/${id}`, `${id}.txt`, textToBytes(file), `the exercise ${id}`, quiet, {key, id});
     return true;
   }
 
   // The open exercise, as a link names it: {exercise: "SHEET/ID"} of a
   // bundled sheet; {exercise: ID, sheet: {name, bytes}} of any other.
   linked() {
-    if (!this.current) return {exercise: null, sheet: null};
-    const {key, id} = this.current;
+    if (!this.state.exercise) return {exercise: null, sheet: null};
+    const {key, id} = this.state.exercise;
     if (key.startsWith('bundled:')) return {exercise: key.slice('bundled:'.length) + '/' + id, sheet: null};
     const {name, bytes} = this.sheets.get(key);
     return {exercise: id, sheet: {name, bytes}};
   }
 
-  // The exercise a link names, its panel opened for the link's own file;
-  // sheet: the sheet the link brings, {name, bytes}, or null for a bundled one.
-  async chooseLinked(name, sheet) {
+  // The exercise a link names, {key, id}, its sheet read where it is not
+  // yet; null when it cannot be opened. sheet: the sheet the link brings,
+  // {name, bytes}, or null for a bundled one.
+  async findLinked(name, sheet) {
+    const found = (key, id) => (this.sheets.get(key)?.described.exercises.some((e) => e.id === id) ? {key, id} : null);
     if (!sheet) {
       const at = name.lastIndexOf('/');
       const key = 'bundled:' + name.slice(0, at);
@@ -191,40 +221,64 @@ export class Exercises {
         try {
           await this.read(key, bundled.name, latin1Bytes(bundled.text));
         } catch {
-          return false;
+          return null;
         }
         this.fillMenu();
       }
-      return this.choose(key, name.slice(at + 1), true, false);
+      return found(key, name.slice(at + 1));
     }
     const key = 'file:' + sheet.name;
     let described;
     try {
       described = await this.read(key, sheet.name, sheet.bytes);
     } catch {
-      return false;
+      return null;
     }
-    if (described.error) return false;
+    if (!described || described.error) return null;
     this.fillMenu();
-    return this.choose(key, name, true, false);
+    return found(key, name);
   }
 
+  // Closes the exercise: the file open stays, for free practice.
   leave() {
-    this.current = null;
-    this.menu.value = '';
-    this.panel.hidden = true;
+    this.state.exercise = null;
+    this.show();
   }
 
-  // Shows the exercise ({key, id}, or null for none) without opening its
-  // file, as it was when a file the page goes back to was open.
-  restore(exercise) {
-    if (!exercise || !this.choose(exercise.key, exercise.id, true, false)) this.leave();
+  // Shows the state's exercise: its menu entry and panel, or none. The
+  // panel of the exercise already shown keeps its verdict.
+  show() {
+    const exercise = this.state.exercise;
+    const sheet = exercise && this.sheets.get(exercise.key);
+    const described = sheet?.described.exercises.find((e) => e.id === exercise.id);
+    const shown = described ? exercise.key + '\n' + exercise.id : null;
+    this.menu.value = shown ?? '';
+    if (shown === this.shown && (shown !== null || this.panel.hidden)) return;
+    this.shown = shown;
+    if (!described) {
+      this.panel.hidden = true;
+      this.verdict.replaceChildren();
+      delete this.verdict.dataset.verdict;
+      return;
+    }
+    this.showPanel(sheet.described.title || sheet.name, described);
+  }
+
+  // A sheet refused: the panel says why, and no exercise is open.
+  refuse(name, why) {
+    this.state.exercise = null;
+    this.shown = null;
+    this.menu.value = '';
+    this.showPanel(name, null);
+    this.say(why, 'refused');
   }
 
   showPanel(title, exercise) {
     this.panel.hidden = false;
-    $('exercise-title').textContent = exercise ? `${title}: ${exercise.id}` : title;
-    $('exercise-text').textContent = exercise ? exercise.text : '';
+    $('exercise-title').replaceChildren();
+    appendText($('exercise-title'), exercise ? `${title}: ${exercise.id}` : title);
+    $('exercise-text').replaceChildren();
+    appendText($('exercise-text'), exercise ? exercise.text : '');
     this.checkButton.disabled = !exercise;
     this.verdict.replaceChildren();
     delete this.verdict.dataset.verdict;
@@ -236,93 +290,130 @@ export class Exercises {
   }
 
   // Checks the query, and runs the file, so that the output and the tree
-  // are those of the query checked. The Check button keeps the focus while
-  // it checks, and a press meanwhile is ignored.
+  // are those of the query checked. A file still going into the editor is
+  // waited for: its query is the one checked. The Check button keeps the
+  // focus while it checks, and a press meanwhile is ignored.
   async check() {
-    if (!this.current || this.checking) return;
-    this.handlers.run();
-    const {key, id} = this.current;
-    const sheet = this.sheets.get(key);
+    const exercise = this.state.exercise;
+    if (!exercise || this.checking) return;
+    const same = (other) => other?.key === exercise.key && other?.id === exercise.id;
     this.checking = true;
     this.checkButton.setAttribute('aria-disabled', 'true');
     this.verdict.dataset.verdict = 'checking';
     this.verdict.replaceChildren('Checking…');
     let answer;
     try {
-      answer = await this.ask({type: 'check', sheet: sheet.bytes, exercise: id, query: this.handlers.queryBytes()});
+      await this.state.settled();
+      if (!same(this.state.exercise)) return;
+      this.handlers.run();
+      answer = await this.ask('check', {type: 'check', sheet: this.sheets.get(exercise.key).bytes,
+        exercise: textToBytes(exercise.id), query: this.state.queryBytes()});
     } catch (error) {
       answer = {report: {error: error.message}};
     } finally {
       this.checking = false;
       this.checkButton.removeAttribute('aria-disabled');
     }
-    if (this.current?.key !== key || this.current?.id !== id) return;
+    if (!answer || !same(this.state.exercise)) return;
     const report = answer.report;
     if (report.error) {
       this.say('The check could not be made: ' + report.error, 'refused');
       return;
     }
     const result = report.submissions[0].answers[0];
-    const progress = store.progress(key);
-    if (progress[id] !== 'right') progress[id] = result.verdict;
-    store.saveProgress(key, progress);
+    const progress = store.progress(exercise.key);
+    if (!this.isBest(exercise.key, progress[exercise.id])) progress[exercise.id] = result.verdict;
+    store.saveProgress(exercise.key, progress);
     this.fillMenu();
-    this.showVerdict(result);
+    this.showVerdict(exercise.key, result);
   }
 
-  showVerdict(result) {
+  showVerdict(key, result) {
     const box = this.verdict;
     box.replaceChildren();
     box.dataset.verdict = result.verdict;
+    box.classList.toggle('best', this.isBest(key, result.verdict));
     const head = document.createElement('p');
     head.className = 'verdict-head';
-    head.textContent = `${VERDICT_WORDS[result.verdict] ?? result.verdict}: ${result.points} of ` +
+    head.textContent = `${this.says(key, result.verdict)}: ${result.points} of ` +
       `${result.pointsPossible} points.`;
     box.append(head);
     const list = document.createElement('ul');
     for (const instance of result.instances) {
       const item = document.createElement('li');
       item.append(`${instance.visible ? 'Instance' : 'Hidden instance'} ${instance.instance}: ` +
-        `${VERDICT_WORDS[instance.verdict] ?? instance.verdict}. `);
-      item.append(this.details(instance));
+        `${this.says(key, instance.verdict)}. `);
+      item.append(this.details(key, instance));
       list.append(item);
     }
     box.append(list);
+    // Right on every table the student sees, wrong on one they do not: the
+    // tables they see lack the rows that tell the two queries apart.
+    const hiddenOnly = result.instances.some((i) => !i.visible && !this.isBest(key, i.verdict)) &&
+      result.instances.every((i) => !i.visible || this.isBest(key, i.verdict));
+    // The deciding checker's smallest database on which the two part, where
+    // it found one the student may see.
+    const found = result.decision?.counterexample;
+    const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
+    if (hiddenOnly || (allRight && found)) {
+      const lead = document.createElement('p');
+      lead.className = 'hidden-only';
+      lead.textContent = hiddenOnly
+        ? 'Your query is right on the tables you can see, and wrong on a hidden instance: those tables lack ' +
+          'the rows on which your query and the expected one part. ' + (found
+          ? 'These are the smallest tables on which they do:'
+          : 'Think of rows they do not have (a value at the edge of a condition, a duplicate, a row that ' +
+            'matches nothing) and add them to the tables in the editor to see where the two differ.')
+        : 'Your query is right on the sheet\'s tables, but not on every database: these are the smallest ' +
+          'tables on which it and the expected one part:';
+      if (found) lead.append(' ', this.counterexampleButton(key, 'decided', found));
+      box.append(lead);
+    }
   }
 
-  details(instance) {
+  // The button that opens a counterexample's file (its rows written as the
+  // sheet writes them) and runs it.
+  counterexampleButton(key, instanceName, c) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'open-counterexample';
+    button.textContent = c.instanceRows
+      ? `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`
+      : 'Open the smallest tables that show it';
+    const tables = this.sheets.get(key)?.described.instances.find((i) => i.name === instanceName)?.tables ?? '';
+    const file = Exercises.sheetRows(c.input, tables);
+    button.addEventListener('click', () =>
+      this.handlers.openCounterexample(`counterexample-${instanceName}.txt`, textToBytes(file)));
+    return button;
+  }
+
+  // What the report holds for an instance's verdict, in words: an error,
+  // the rule broken, the limit passed, other columns, or other rows.
+  details(key, instance) {
     const part = document.createDocumentFragment();
-    if (instance.verdict === 'wrong-result') {
+    if (instance.error) {
+      appendText(part, `${instance.error.line} (column ${instance.error.column}).`);
+    } else if (instance.rule) {
+      part.append(instance.rule + '.');
+    } else if (instance.limit) {
+      part.append(`It passed the ${instance.limit} limit.`);
+    } else if (instance.answerSchema !== instance.referenceSchema) {
+      appendText(part, `Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
+    } else if (instance.answerRows !== null && !this.isBest(key, instance.verdict)) {
       const rows = (n) => (n === 1 ? '1 row' : `${n} rows`);
-      const counts = `Your query gives ${rows(instance.answerRows)}, the expected result ${rows(instance.referenceRows)}. `;
-      part.append(counts);
+      part.append(instance.answerRows === instance.referenceRows
+        ? `Your query gives ${rows(instance.answerRows)}, as many as the expected result, but the rows differ. `
+        : `Your query gives ${rows(instance.answerRows)}, the expected result ${rows(instance.referenceRows)}. `);
       for (const [rows, what] of [[instance.missing, 'Missing from your result'], [instance.excess, 'In excess in your result']]) {
         if (!rows || !rows.length) continue;
         const label = document.createElement('span');
         label.textContent = what + ': ';
         const shown = document.createElement('code');
         shown.className = 'rows';
-        shown.textContent = rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n');
+        appendText(shown, rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n'));
         part.append(label, shown, ' ');
       }
-      if (instance.counterexample) {
-        const c = instance.counterexample;
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.className = 'open-counterexample';
-        button.textContent = `Open the smallest tables that show it (${c.rows} of ${c.instanceRows} rows)`;
-        button.addEventListener('click', () =>
-          this.handlers.openCounterexample(`counterexample-${instance.instance}.txt`, new TextEncoder().encode(c.input)));
-        part.append(button);
-      }
-    } else if (instance.verdict === 'wrong-schema') {
-      part.append(`Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
-    } else if (instance.verdict === 'error' && instance.error) {
-      part.append(`${instance.error.line} (column ${instance.error.column}).`);
-    } else if (instance.verdict === 'not-allowed') {
-      part.append(instance.rule + '.');
-    } else if (instance.verdict === 'limit') {
-      part.append(`It passed the ${instance.limit} limit.`);
+      if (instance.counterexample) part.append(this.counterexampleButton(key, instance.instance, instance.counterexample));
     }
     return part;
   }

@@ -5,12 +5,11 @@
 // message's entry in help.html. Names from the file are put on the page as
 // text.
 import {messageAnchor} from './anchor.mjs';
-import {bytesToText, jsonBytes} from './codec.js';
+import {jsonText as shown, bytesToText} from './codec.js';
 
 const LARGEST = '2147483647';
 const WRONG_PARAMETER = ': Wrong parameter';
 
-const shown = (engineText) => bytesToText(jsonBytes(engineText));
 const code = (text) => ({code: text});
 const list = (names) => names.join(', ');
 

@@ -1,3 +1,26 @@
+import {SPECIAL_SIGNS, signName} from './codec.js';
+
+// Appends text, each specially shown character (codec.js) as a sign drawn
+// from its name; the character itself stays in the text.
+export function appendText(parent, text) {
+  if (!SPECIAL_SIGNS.test(text)) {
+    parent.append(text);
+    return;
+  }
+  let at = 0;
+  const signs = new RegExp(SPECIAL_SIGNS.source, 'g');
+  for (const match of text.matchAll(signs)) {
+    if (match.index > at) parent.append(text.slice(at, match.index));
+    const sign = document.createElement('span');
+    sign.className = 'out-sign';
+    sign.dataset.sign = signName(match[0].charCodeAt(0));
+    sign.textContent = match[0];
+    parent.append(sign);
+    at = match.index + 1;
+  }
+  if (at < text.length) parent.append(text.slice(at));
+}
+
 // The output pane: the output file's text, its error line standing out. A
 // long text is drawn a screenful at a time: the pane holds a spacer as tall
 // as all its lines and only the lines in view, so that showing a result of
@@ -26,7 +49,9 @@ export class OutputView {
     this.show('', false);
   }
 
-  // text: what the pane shows; endsInError: its last line is the error line.
+  // text: what the pane shows; endsInError: its last line is the error
+  // line. The pane opens on the error line, or else on the result: the
+  // last table, below the echo of the input.
   show(text, endsInError) {
     this.text = text;
     this.element.textContent = '';
@@ -37,8 +62,14 @@ export class OutputView {
     if (starts.length <= DRAWN_WHOLE_LINES) {
       this.starts = null;
       this.element.classList.remove('windowed');
-      this.append(this.element, 0, text.length);
-      this.element.scrollTop = endsInError ? this.element.scrollHeight : 0;
+      const result = this.resultStart();
+      this.append(this.element, 0, result);
+      const marker = document.createElement('span');
+      this.element.append(marker);
+      this.append(this.element, result, text.length);
+      this.element.scrollTop = endsInError ? this.element.scrollHeight
+        : marker.getBoundingClientRect().top - this.element.getBoundingClientRect().top - 6;
+      marker.remove();
       return;
     }
     for (let at = text.indexOf('\n', starts[starts.length - 1]); at >= 0 && at + 1 < text.length;
@@ -52,7 +83,10 @@ export class OutputView {
     this.element.append(this.spacer, this.window);
     this.lineHeight = this.measureLine();
     this.spacer.style.height = `${starts.length * this.lineHeight}px`;
-    this.element.scrollTop = endsInError ? this.element.scrollHeight : 0;
+    const result = this.resultStart();
+    let line = 0;
+    while (line + 1 < starts.length && starts[line + 1] <= result) ++line;
+    this.element.scrollTop = endsInError ? this.element.scrollHeight : line * this.lineHeight;
     this.drawInView();
   }
 
@@ -79,13 +113,22 @@ export class OutputView {
   append(parent, from, to) {
     const error = this.errorStart;
     if (error < 0 || to <= error) {
-      parent.append(this.text.slice(from, to));
+      appendText(parent, this.text.slice(from, to));
       return;
     }
-    parent.append(this.text.slice(from, Math.max(from, error)));
+    appendText(parent, this.text.slice(from, Math.max(from, error)));
     const line = document.createElement('span');
     line.className = 'error-line';
-    line.textContent = this.text.slice(Math.max(from, error), this.text.length - 1);
+    appendText(line, this.text.slice(Math.max(from, error), this.text.length - 1));
     parent.append(line, '\n');
   }
+
+  // Where the result begins: the start of the text's last table, after the
+  // echo of the input and its empty line; 0 when none is found.
+  resultStart() {
+    const end = this.text.endsWith('\n\n') ? this.text.length - 2 : this.text.length;
+    const gap = this.text.lastIndexOf('\n\n', end - 1);
+    return gap < 0 ? 0 : gap + 2;
+  }
+
 }

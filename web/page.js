@@ -1,18 +1,21 @@
-// The page: an editor for the input file, the engine in Web Workers (one
-// runs, one analyses the text as it is typed), the output file as the
-// command line writes it, and the operator tree of the query's reading.
+// The page: an editor for the input file, the engine behind one client
+// (engine_client.js), the output file as the command line writes it, and the
+// operator tree of the query's reading. What the page holds is one state
+// (page_state.js); this module wires the interface to the two and keeps
+// nothing of its own.
 //
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
 import {examples as bundledExamples, sheets as bundledSheets} from 'raeval:examples';
-import {bytesToText, jsonBytes, latin1Bytes, textToBytes} from './codec.js';
+import {jsonText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
-import {firstWorker, newWorker} from './engine_workers.js';
+import {EngineClient} from './engine_client.js';
 import {Exercises} from './exercises.js';
 import {explain} from './explain.js';
 import {LINK_LIMIT, makeLink, readLink} from './link.js';
+import {onChoice} from './menu_choice.js';
 import {OutputView} from './output.js';
-import {store} from './store.js';
+import {PageState} from './page_state.js';
 import {OperatorTree} from './tree.js';
 
 const $ = (id) => document.getElementById(id);
@@ -21,148 +24,77 @@ const runButton = $('run');
 const stopButton = $('stop');
 const downloadButton = $('download');
 const output = $('output');
+const outputPane = output.closest('.pane');
 const place = $('place');
 const explanation = $('explanation');
 const treeElement = $('tree');
 const showFileButton = $('show-file');
+const resetButton = $('reset');
 const notice = $('notice');
 const linkField = $('link');
 
-const SAVE_PAUSE_MS = 300;
-// The longest text kept at each pause in typing. Keeping a longer one holds
-// up the typing for a noticeable time; it is kept when the page is hidden or
-// left (a reload, a closed tab, another tab or application in front) and
-// when another file is opened.
-const SAVED_AT_PAUSES = 1 << 18;
 const ANALYSE_PAUSE_MS = 120;
-
-// The file being edited: its source (the key its text is kept under), its
-// name, its bytes and shown text as first opened, and the exercise open
-// with it ({key, id} or null). While the editor holds that text, the opened
-// bytes are what is run.
-let current = {source: '', name: 'input.txt', bytes: new Uint8Array(0), text: '', exercise: null};
-let worker = null;
-let running = null;  // {input, text, started, untraced} while a run is going on
-let lastOutput = null;  // the output file's bytes of the last finished run
-let lastRun = null;  // {result, input, elapsed} of the last finished run
 // When the first result appeared, in milliseconds since the page began to load.
 window.raevalFirstResult = null;
 
-const editor = new InputEditor($('editor-host'), {changed: onEdit, run});
+const DEFAULT_EXAMPLE = bundledExamples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : bundledExamples[0]?.name;
+
+// The example the start opens at once, as it is: the one open when the page
+// was last left, or the first when no other file was; null when another
+// file was open last.
+function startingExample() {
+  const last = PageState.lastSource();
+  if (last?.startsWith('example:') && bundledExamples.some((e) => 'example:' + e.name === last)) {
+    return last.slice('example:'.length);
+  }
+  if (last?.startsWith('exercise:') || (last && PageState.keptOriginal(last) !== null)) return null;
+  return DEFAULT_EXAMPLE;
+}
+
+const engine = new EngineClient();
+// When the page opens an example as it is, its run is asked for before the
+// editor's code runs, so that the engine starts on it while the rest of the
+// page is made; the first run of the same bytes takes its reply.
+function firstRun() {
+  const name = location.hash.length > 1 ? null : startingExample();
+  const example = bundledExamples.find((e) => e.name === name);
+  if (!example || PageState.keptText('example:' + name) !== null) return null;
+  const bytes = latin1Bytes(example.input);
+  return {bytes, reply: engine.request('run', {type: 'run', input: bytes, trace: true})};
+}
+const askedFirst = firstRun();
+const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
+const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
+  '(its storage is full or switched off): download the input to keep it.'), askedFirst);
 const outputView = new OutputView(output);
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
   choose: (node) => showNodeTable(node),
 });
 
-// The engine: the first worker is started by engine.js; each Stop starts a
-// new one. A second worker analyses the text as it is typed, so that a long
-// run never holds up the colours.
-function startWorker(started) {
-  const engine = started ?? newWorker();
-  worker = engine;
-  // A stopped worker's last messages may still arrive: they are dropped.
-  engine.onmessage = (event) => {
-    if (engine === worker) onRunMessage(event.data);
-  };
-  engine.onerror = (event) => {
-    event.preventDefault();
-    if (engine === worker) failRun('The engine could not run here: ' + (event.message || 'unknown error') + '.');
-  };
-}
-
-let analyser = null;
-let analysisAsked = 0;
-const analysisTexts = new Map();
-function startAnalyser() {
-  analyser = newWorker();
-  analyser.onmessage = (event) => {
-    const message = event.data;
-    if (message.type === 'decoded') {
-      decodings.get(message.id)?.(message.text);
-      decodings.delete(message.id);
-      return;
-    }
-    if (message.type !== 'analysis') return;
-    const text = analysisTexts.get(message.id);
-    analysisTexts.delete(message.id);
-    if (message.analysis === null) {
-      analyser.terminate();
-      startAnalyser();
-    } else if (message.id === analysisAsked) {
-      editor.setAnalysis(message.analysis, text);
-    }
-    if (explaining && explaining.text === text) explainError();
-  };
-}
-startAnalyser();
-
-// The text shown for a file's bytes; a large file's is made by the worker.
-const DECODED_HERE = 1 << 18;
-const decodings = new Map();
-let decodingsAsked = 0;
-function decode(bytes) {
-  if (bytes.length <= DECODED_HERE) return Promise.resolve(bytesToText(bytes));
-  const id = ++decodingsAsked;
-  return new Promise((done) => {
-    decodings.set(id, done);
-    analyser.postMessage({type: 'decode', id, input: bytes.slice()});
-  });
-}
-
-function analyse() {
-  const text = editor.text();
-  const id = ++analysisAsked;
-  analysisTexts.clear();
-  analysisTexts.set(id, text);
-  if (text === current.text) {
-    const input = current.bytes.slice();
-    analyser.postMessage({type: 'analyse', id, input}, [input.buffer]);
-  } else {
-    // An edited text's bytes are made by the worker: for a large file that
-    // takes long enough to hold up the typing.
-    analyser.postMessage({type: 'analyse', id, text});
-  }
-}
-
-let saveTimer = 0;
-let analyseTimer = 0;
-// True from an edit until its text is kept.
-let edited = false;
 function onEdit() {
-  edited = true;
-  clearTimeout(saveTimer);
-  clearTimeout(analyseTimer);
-  if (editor.length() <= SAVED_AT_PAUSES) saveTimer = setTimeout(saveText, SAVE_PAUSE_MS);
-  analyseTimer = setTimeout(analyse, ANALYSE_PAUSE_MS);
+  state.edit();
+  clearTimeout(state.analyseTimer);
+  state.analyseTimer = setTimeout(analyse, ANALYSE_PAUSE_MS);
 }
 
-// False while a file is going into the editor: its text is not yet whole.
-let editorHoldsFile = false;
-
-// Keeps the editor's text as the file's edits, or forgets them when the text
-// is the file's as opened; only after an edit, so that edits kept from
-// before stay kept until the text is changed.
-function saveText() {
-  clearTimeout(saveTimer);
-  if (!editorHoldsFile || !edited) return;
-  edited = false;
+// Asks for the analysis of the editor's text; the latest asked is shown.
+async function analyse() {
+  clearTimeout(state.analyseTimer);
   const text = editor.text();
-  if (text === current.text) store.forgetText(current.source);
-  else if (!store.saveText(current.source, text)) {
-    showNotice('This browser would not keep the text (its storage is full or switched off): ' +
-        'download the input to keep it.');
-  }
+  // An edited text's bytes are made by the worker: for a large file that
+  // takes long enough to hold up the typing.
+  const reply = await engine.request('analysis', text === state.file.text
+    ? {type: 'analyse', input: state.file.bytes} : {type: 'analyse', text});
+  if (!reply) return;
+  if (reply.type === 'analysis') editor.setAnalysis(reply.analysis, text);
+  if (state.explaining?.text === text) explainError();
 }
-addEventListener('pagehide', saveText);
+
+addEventListener('pagehide', () => state.keep());
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden') saveText();
+  if (document.visibilityState === 'hidden') state.keep();
 });
-
-function inputBytes() {
-  const text = editor.text();
-  return text === current.text ? current.bytes : textToBytes(text);
-}
 
 function setRunning(on) {
   runButton.disabled = on;
@@ -175,77 +107,100 @@ function setPlace(text, isError = false) {
   place.textContent = text;
 }
 
-function run() {
-  if (running) return;
-  const input = inputBytes();
-  running = {input, text: editor.text(), started: performance.now(), untraced: false};
+// What the last run showed is taken away: output, tree, explanation, marks.
+function clearShown(treeNote = '') {
   editor.markError(null);
   outputView.clear();
   explanation.replaceChildren();
   explanation.removeAttribute('aria-busy');
-  explaining = null;
-  tree.clear('Running…');
+  state.explaining = null;
+  state.lastRun = null;
+  tree.clear(treeNote);
   showFileButton.disabled = true;
-  // The last output file is not this run's: it cannot be downloaded meanwhile.
   downloadButton.disabled = true;
+}
+
+// A query line of nothing but blanks (after a byte-order mark).
+function queryIsEmpty(input) {
+  for (let i = input[0] === 0xef && input[1] === 0xbb && input[2] === 0xbf ? 3 : 0; i < input.length; ++i) {
+    if (input[i] === 0x0a) return true;
+    if (input[i] !== 0x20 && input[i] !== 0x09 && input[i] !== 0x0d) return false;
+  }
+  return true;
+}
+
+// Runs the editor's text; an empty query line is asked for instead. asked:
+// a person asked for this run (Run, Ctrl+Enter), whose result is then
+// brought into view. One run at a time; while a file goes into the editor
+// only its own text runs (page_state.js, runnableBytes), else nothing: the
+// file runs once it is in.
+async function run(asked = false) {
+  const input = state.running ? null : state.runnableBytes();
+  if (!input) return;
+  clearShown('Running…');
+  if (queryIsEmpty(input)) {
+    tree.clear();
+    setRunning(false);
+    setPlace('Line 1 is empty: write the query there, then press Run' +
+      (state.exercise ? ' to see its result, or Check to check it.' : '.'));
+    ++window.raevalPage.shown;
+    return;
+  }
+  state.running = {input, text: state.loading?.text ?? editor.text(), started: performance.now(), untraced: false, asked};
   setRunning(true);
   setPlace('Running…');
-  worker.postMessage({type: 'run', input: input.slice(), trace: true});
+  let reply = await (state.adoptRun(input) ?? engine.request('run', {type: 'run', input, trace: true}));
+  if (reply?.type === 'stack-exceeded') {
+    state.running.untraced = true;
+    reply = await engine.request('run', {type: 'run', input, trace: false});
+  }
+  // Stopped, or left for another file: what did so shows its own state.
+  if (!reply) return;
+  if (reply.type === 'result') {
+    finishRun(reply.result);
+  } else if (reply.type === 'too-deep') {
+    failRun('This query nests too deeply for the stack this browser gives the engine: the command ' +
+        'line (raeval INPUT OUTPUT) runs it.');
+    output.dataset.state = 'too-deep';
+  } else {
+    failRun('The engine could not run here: ' + reply.reason + '.');
+  }
+  ++window.raevalPage.runs;
+  ++window.raevalPage.shown;
+}
+
+// Ends the run going on, if any, without a word: its reply is dropped.
+function dropRun() {
+  if (!state.running) return false;
+  engine.cancel('run');
+  state.running = null;
+  setRunning(false);
+  return true;
 }
 
 function stop() {
-  if (!running) return;
-  worker.terminate();
-  startWorker();
-  running = null;
-  lastOutput = null;
-  downloadButton.disabled = true;
-  outputView.clear();
-  tree.clear('Stopped.');
-  setRunning(false);
+  if (!dropRun()) return;
+  clearShown('Stopped.');
   output.dataset.state = 'stopped';
   setPlace('Stopped. Nothing was written.');
 }
 
 function failRun(message) {
-  running = null;
+  state.running = null;
   outputView.clear();
   tree.clear();
   setRunning(false);
   setPlace(message, true);
 }
 
-function onRunMessage(message) {
-  if (!running) return;
-  if (message.type === 'failed') {
-    failRun('The engine could not start in this browser: ' + message.reason);
-  } else if (message.type === 'stack-exceeded') {
-    worker.terminate();
-    startWorker();
-    running.untraced = true;
-    worker.postMessage({type: 'run', input: running.input.slice(), trace: false});
-  } else if (message.type === 'too-deep') {
-    // The engine's own stack was left where the overrun found it: a fresh
-    // worker takes the next run.
-    worker.terminate();
-    startWorker();
-    failRun('This query nests too deeply for the stack this browser gives the engine: the command ' +
-        'line (raeval INPUT OUTPUT) runs it.');
-    output.dataset.state = 'too-deep';
-    ++window.raevalPage.runs;
-  } else if (message.type === 'result') {
-    finishRun(message.result);
-  }
-}
-
 // result: what Module.evaluate (engine_api.js) returns, with the trace
 // parsed and the output's text, from the worker.
 function finishRun(result) {
-  const {input, text, started, untraced} = running;
-  running = null;
-  lastOutput = result.output ?? textToBytes('ERROR: Out of memory\n');
+  const {input, text, started, untraced, asked} = state.running;
+  state.running = null;
+  const outputBytes = result.output ?? textToBytes('ERROR: Out of memory\n');
   if (result.text === null) result.text = 'ERROR: Out of memory\n';
-  lastRun = {result, input, elapsed: performance.now() - started};
+  state.lastRun = {result, input, output: outputBytes, elapsed: performance.now() - started, asked};
   downloadButton.disabled = false;
   showOutputFile();
   const trace = result.trace;
@@ -257,48 +212,58 @@ function finishRun(result) {
   if (endsInError(result)) {
     const query = input.subarray(0, queryEnd < 0 ? input.length : queryEnd);
     const bom = query[0] === 0xef && query[1] === 0xbb && query[2] === 0xbf;
-    explaining = {result, trace, query: bom ? query.subarray(3) : query, text};
+    state.explaining = {result, trace, query: bom ? query.subarray(3) : query, text};
     if (editor.analysedText === text) {
       explainError();
     } else {
       // The tables the file defines come with the analysis, asked for now.
       explanation.setAttribute('aria-busy', 'true');
-      clearTimeout(analyseTimer);
       if (editor.text() === text) analyse();
       else explainError();
     }
   }
   setRunning(false);
-  ++window.raevalPage.runs;
+  if (asked) bringIntoView();
   if (window.raevalFirstResult === null) window.raevalFirstResult = performance.now();
+}
+
+// The result a person asked for, in view: the output pane, and below it the
+// error's place and explanation, scrolled to where the window shows them.
+function bringIntoView() {
+  const bottom = (explanation.childElementCount ? explanation : place).getBoundingClientRect().bottom;
+  const top = outputPane.getBoundingClientRect().top;
+  if (top >= 0 && bottom <= innerHeight) return;
+  // The pane's top, unless that leaves the explanation below the window.
+  const by = Math.min(top, Math.max(0, bottom - innerHeight + 8));
+  window.scrollBy({top: by < 0 ? top : by});
 }
 
 // The last run's error, explained with the analysis of the text it ran,
 // which may come after the run.
-let explaining = null;
 function explainError() {
-  const {result, trace, query, text} = explaining;
-  explaining = null;
+  const {result, trace, query, text} = state.explaining;
+  state.explaining = null;
   const analysis = editor.analysedText === text ? editor.analysis : null;
   explanation.replaceChildren(...explain(errorLineText(), result, analysis, trace, query, editor.keywords));
   explanation.removeAttribute('aria-busy');
+  if (state.lastRun?.asked) bringIntoView();
 }
 
 const endsInError = (result) => result.line > 0 || result.column > 0 || result.status !== 0;
 
 function errorLineText() {
-  const bytes = lastOutput;
+  const bytes = state.lastRun.output;
   return bytesToText(bytes.subarray(bytes.lastIndexOf(0x0a, bytes.length - 2) + 1, bytes.length - 1));
 }
 
 // Shows the last run's whole output file, its error's place and the time it took.
 function showOutputFile() {
-  const {result, input, elapsed} = lastRun;
+  const {result, input, output: bytes, elapsed} = state.lastRun;
   outputView.show(result.text, endsInError(result));
   output.setAttribute('aria-label', 'Output file');
   describePlace(result, input, elapsed);
-  if (result.shownBytes < lastOutput.length) {
-    place.textContent += ` The output file has ${lastOutput.length.toLocaleString('en')} bytes: shown ` +
+  if (result.shownBytes < bytes.length) {
+    place.textContent += ` The output file has ${bytes.length.toLocaleString('en')} bytes: shown ` +
         `are its first lines${endsInError(result) ? ' and its error line' : ''}; Download output saves it whole.`;
   }
   showFileButton.disabled = true;
@@ -309,22 +274,22 @@ function showOutputFile() {
 
 // Shows a traced node's table as the command line prints a result.
 function showNodeTable(node) {
-  if (running) return;
+  if (state.running) return;
   output.dataset.state = 'running';
   const rowsKept = tree.trace.tracedRows;
   if (node.done) {
-    outputView.show(bytesToText(jsonBytes(node.table)), false);
-    const what = node.args ? `${node.label}  ${node.args}` : node.label;
+    outputView.show(jsonText(node.table), false);
+    const what = OperatorTree.label(node);
     setPlace(node.rows > rowsKept
       ? `The table of ${what}: its first ${rowsKept} rows of ${node.rows.toLocaleString('en')}.`
       : `The table of ${what}, as the command line prints it.`);
   } else {
     outputView.clear();
-    setPlace(lastRun && node === tree.trace.nodes[tree.trace.stopped]
-      ? `Reading stopped in ${node.label}: ${errorLineText()}`
-      : `${node.label} was not finished: reading stopped inside it.`, true);
+    setPlace(state.lastRun && node === tree.trace.nodes[tree.trace.stopped]
+      ? `Reading stopped in ${jsonText(node.label)}: ${errorLineText()}`
+      : `${jsonText(node.label)} was not finished: reading stopped inside it.`, true);
   }
-  output.setAttribute('aria-label', 'Table of ' + node.label);
+  output.setAttribute('aria-label', 'Table of ' + jsonText(node.label));
   showFileButton.disabled = false;
   output.dataset.state = 'done';
 }
@@ -343,69 +308,54 @@ function describePlace(result, input, elapsed) {
   }
 }
 
-// Opens a file in the editor and runs it: source is the key its text is
-// kept under. The editor gets options.text when given, else the text kept
-// for the source, else the file's own; a text given that is not the file's
-// own is kept as its edits, and one that is forgets them. The file is
-// opened with the exercise open now.
-let opening = 0;
-let loadedText = '';  // the text the editor was last given, while it goes in
+// Opens a file (page_state.js says how) and runs it once the editor holds
+// it. From the moment it is asked for, the file that was open is neither
+// run nor shown.
 async function open(source, name, bytes, options = {}) {
-  const opened = ++opening;
-  const exercise = exercises.current;
-  if (current.source && current.source !== source) saveText();
-  if (running) stop();
-  clearTimeout(saveTimer);
-  edited = false;
-  const text = await decode(bytes);
-  if (opened !== opening) return;
-  current = {source, name, bytes, text, exercise};
+  dropRun();
   linkField.hidden = true;
-  store.setCurrent(source);
-  showInMenu(source, name);
-  loadedText = options.text ?? store.text(source) ?? text;
-  editorHoldsFile = false;
-  if (!await editor.load(loadedText) || opened !== opening) return;
-  editorHoldsFile = true;
-  if (options.text !== undefined) {
-    edited = true;
-    saveText();
+  const opening = state.open(source, name, bytes, options);
+  clearShown();
+  output.dataset.state = 'opening';
+  setPlace(`Opening ${name}…`);
+  exercises.show();
+  // A file's own text runs as soon as it is known, while it goes into the
+  // editor; any other text once it is in.
+  const loading = state.loading;
+  await loading.known;
+  const early = state.loading === loading && state.runnableBytes() !== null;
+  let ran = early ? run() : null;
+  try {
+    if (!await opening) return;
+  } catch (error) {
+    output.dataset.state = 'done';
+    setPlace(`${name} could not be read: ${error.message}`, true);
+    ++window.raevalPage.shown;
+    return;
   }
+  showInMenu(source, name);
   resetButton.disabled = false;
+  ran ??= run();
+  // The first file's run has the engine to itself: the analysis's and the
+  // checker's workers start once it is shown.
+  if (window.raevalFirstResult === null) await ran;
   analyse();
-  run();
-}
-
-// What Back restores: the file, the editor's text, and the exercise open
-// with it.
-function snapshot() {
-  return {source: current.source, name: current.name, bytes: current.bytes, original: current.text,
-    text: editorHoldsFile ? editor.text() : loadedText, exercise: current.exercise};
-}
-
-// The edits kept for source, when it is not the file open, as Back restores
-// them; null when none are kept.
-function keptEdits(source, name) {
-  const text = store.text(source);
-  const original = store.original(source);
-  if (text === null || original === null || text === original) return null;
-  return {source, name, bytes: textToBytes(original), original, text, exercise: exercises.current};
+  exercises.readBundled(bundledSheets);
 }
 
 // Opens what a snapshot holds; where it leaves behind another text of the
 // same file, which nothing else keeps, offers Back to that.
 function goBack(to) {
-  const left = current.source ? snapshot() : null;
+  const left = state.snapshot();
   hideNotice();
-  exercises.restore(to.exercise);
-  if (store.original(to.source) !== null) store.saveOriginal(to.source, to.original);
-  open(to.source, to.name, to.bytes, {text: to.text});
+  open(to.source, to.name, to.bytes, {text: to.text, exercise: to.exercise, original: to.original});
   if (left && left.source === to.source && left.text !== to.text) {
     showNotice(`Back to ${describe(to)}.`, backButton('back-to-edits', left));
   }
 }
 
-const describe = (state) => (state.text === state.original ? `${state.name} as opened` : `your edits of ${state.name}`);
+const describe = (snapshot) => (snapshot.text === snapshot.original ? `${snapshot.name} as opened`
+  : `your edits of ${snapshot.name}`);
 
 function backButton(id, to) {
   const button = document.createElement('button');
@@ -419,9 +369,9 @@ function backButton(id, to) {
 // Opens another file, and offers Back to the one it replaces. earlier: the
 // edits of this same file that opening it anew sets aside, which Back also
 // offers.
-function openAnother(source, name, bytes, label, earlier = null) {
-  const before = current.source ? snapshot() : null;
-  open(source, name, bytes);
+function openAnother(source, name, bytes, label, options = {}, earlier = null) {
+  const before = state.snapshot();
+  open(source, name, bytes, options);
   const controls = [];
   let text = `Opened ${label}.`;
   if (before && before.source !== source) {
@@ -436,15 +386,13 @@ function openAnother(source, name, bytes, label, earlier = null) {
   else hideNotice();
 }
 
-// Opens a file's bytes anew under source: the file's own text, never edits
-// kept from an earlier opening, which are offered by Back instead.
-async function openAnew(source, name, bytes, label) {
-  const shown = source === current.source ? snapshot() : null;
-  const earlier = shown ? (shown.text !== shown.original ? shown : null) : keptEdits(source, name);
-  const text = await decode(bytes);
-  store.forgetText(source);
-  if (!store.saveOriginal(source, text)) store.forgetText(source);
-  openAnother(source, name, bytes, label, earlier);
+// Opens a file's bytes (or a promise of them) anew under source: the file's
+// own text, never edits kept from an earlier opening, which are offered by
+// Back instead.
+function openAnew(source, name, bytes, label) {
+  const shown = source === state.file.source ? state.snapshot() : null;
+  const earlier = shown ? (shown.text !== shown.original ? shown : null) : state.keptEdits(source, name);
+  openAnother(source, name, bytes, label, {anew: true}, earlier);
 }
 
 function showNotice(text, ...controls) {
@@ -459,11 +407,11 @@ function hideNotice() {
 
 // Reset: the file's text as first opened; undo in the editor brings the
 // edits back.
-const resetButton = $('reset');
 resetButton.addEventListener('click', () => {
+  if (state.loading) return;
   const view = editor.view;
-  view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: current.text}});
-  saveText();
+  view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: state.file.text}});
+  state.keep();
   editor.focus();
 });
 
@@ -477,28 +425,30 @@ function saveBytes(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-function download() {
-  if (lastOutput) saveBytes(lastOutput, current.name.replace(/\.[^.]*$/, '') + '.out');
-}
+const outputName = () => state.file.name.replace(/\.[^.]*$/, '') + '.out';
+downloadButton.addEventListener('click', () => {
+  if (state.lastRun) saveBytes(state.lastRun.output, outputName());
+});
 
-const downloadInputButton = $('download-input');
-downloadInputButton.addEventListener('click', () => saveBytes(inputBytes(), current.name));
-
+const downloadInput = () => {
+  if (!state.loading) saveBytes(state.inputBytes(), state.file.name);
+};
+$('download-input').addEventListener('click', downloadInput);
 const instead = document.createElement('button');
 instead.type = 'button';
 instead.id = 'download-instead';
 instead.textContent = 'Download input';
-instead.addEventListener('click', () => saveBytes(inputBytes(), current.name));
+instead.addEventListener('click', downloadInput);
 
 // The field never shows a link of an earlier text while the new one is made,
 // and of two presses the later one's link is shown.
-let linking = 0;
 async function copyLink() {
-  const made = ++linking;
+  const made = ++state.linking;
   linkField.value = '';
+  await state.settled();
   const {exercise, sheet} = exercises.linked();
-  const link = await makeLink(location.href.split('#')[0], inputBytes(), exercise, sheet);
-  if (made !== linking) return;
+  const link = await makeLink(location.href.split('#')[0], state.inputBytes(), exercise, sheet);
+  if (made !== state.linking) return;
   if (link.length > LINK_LIMIT) {
     linkField.hidden = true;
     showNotice(`This file makes a link of ${link.length.toLocaleString('en')} characters, longer than ` +
@@ -527,15 +477,12 @@ function fragmentKey(fragment) {
 }
 
 const exercises = new Exercises({
-  newWorker,
-  open: (source, name, bytes, label, quiet) => (quiet ? open(source, name, bytes)
-    : openAnother(source, name, bytes, label)),
-  queryBytes: () => {
-    const input = inputBytes();
-    const end = input.indexOf(0x0a);
-    return input.slice(0, end < 0 ? input.length : end);
-  },
-  run,
+  engine,
+  state,
+  open: (source, name, bytes, label, quiet, exercise) => (quiet ? open(source, name, bytes, {exercise})
+    : openAnother(source, name, bytes, label, {exercise})),
+  // Check runs the query too; what it asked for is the verdict, above.
+  run: () => run(),
   openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name),
 });
 
@@ -564,49 +511,45 @@ function showInMenu(source, name) {
 function openExample(name, quiet) {
   const example = bundledExamples.find((e) => e.name === name);
   if (!example) return false;
-  if (quiet) open('example:' + name, name, latin1Bytes(example.input));
-  else openAnother('example:' + name, name, latin1Bytes(example.input), name);
+  if (quiet) open('example:' + name, name, latin1Bytes(example.input), {exercise: null});
+  else openAnother('example:' + name, name, latin1Bytes(example.input), name, {exercise: null});
   return true;
 }
-examplesMenu.addEventListener('change', () => {
-  exercises.leave();
-  openExample(examplesMenu.value, false);
-});
-$('upload').addEventListener('change', async (event) => {
+onChoice(examplesMenu, (name) => openExample(name, false));
+$('upload').addEventListener('change', (event) => {
   const file = event.target.files[0];
   if (!file) return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  // The opening begins now: the bytes follow.
+  const bytes = file.arrayBuffer().then((buffer) => new Uint8Array(buffer));
   event.target.value = '';
   openAnew('upload:' + file.name, file.name, bytes, file.name);
 });
-runButton.addEventListener('click', run);
+runButton.addEventListener('click', () => run(true));
 stopButton.addEventListener('click', stop);
-downloadButton.addEventListener('click', download);
 $('copy-link').addEventListener('click', copyLink);
 showFileButton.addEventListener('click', () => {
-  if (lastRun && !running) showOutputFile();
+  if (state.lastRun && !state.running) showOutputFile();
 });
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented) {
     event.preventDefault();
-    run();
-  } else if (event.key === 'Escape' && running && !event.defaultPrevented) {
+    run(true);
+  } else if (event.key === 'Escape' && state.running && !event.defaultPrevented) {
     stop();
   }
 });
 
 // What the browser tests reach: the page's own mapping of bytes and text,
-// and the editor's text.
+// the editor's text, and how many runs and prompts it has shown.
 window.raevalPage = {bytesToText: (bytes) => bytesToText(new Uint8Array(bytes)),
-  text: () => editor.text(), view: editor.view, runs: 0};
+  text: () => editor.text(), view: editor.view, runs: 0, shown: 0};
 
 // The start: a link's file; else the file open when the page was last left;
-// else the first example.
+// else the first example. What a person opens meanwhile wins over it.
 async function start() {
-  startWorker(firstWorker());
-  // The bundled sheets are read by the checker's worker while the first
-  // file runs; only a link to an exercise, or one left open, waits for them.
-  const sheetsRead = exercises.addBundled(bundledSheets);
+  // The bundled sheets are read by the checker's worker once the first file
+  // has run; a link to an exercise, or one left open, waits for them.
+  const sheetsRead = () => exercises.readBundled(bundledSheets);
   if (location.hash.length > 1) {
     try {
       const linked = await readLink(location.hash);
@@ -618,37 +561,43 @@ async function start() {
       showNotice('This link is damaged: its file could not be read. The page opened without it.');
     }
   }
-  const last = store.current();
-  if (last?.startsWith('example:') && openExample(last.slice('example:'.length), true)) return;
+  const example = startingExample();
+  if (example) {
+    openExample(example, true);
+    return;
+  }
+  const last = PageState.lastSource();
   if (last?.startsWith('exercise:')) {
-    await sheetsRead;
+    const opening = state.opening;
+    await sheetsRead();
+    if (state.opening !== opening) return;
     const [key, id] = [last.slice('exercise:'.length, last.lastIndexOf('/')), last.slice(last.lastIndexOf('/') + 1)];
     if (exercises.choose(key, id, true)) return;
   }
   if (last && !last.startsWith('example:')) {
-    const original = store.original(last);
+    const original = PageState.keptOriginal(last);
     if (original !== null) {
       open(last, last.startsWith('link:') ? 'linked.txt' : last.slice(last.indexOf(':') + 1), textToBytes(original));
       return;
     }
   }
-  openExample(bundledExamples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : bundledExamples[0]?.name, true);
+  openExample(DEFAULT_EXAMPLE, true);
 }
 
 // A link opens exactly the file it holds, with its exercise; edits of the
 // same link kept from before are offered by Back.
 async function openLink(linked, sheetsRead) {
   const source = 'link:' + fragmentKey(location.hash);
+  let exercise = null;
   if (linked.exercise) {
-    await sheetsRead;
-    if (!await exercises.chooseLinked(linked.exercise, linked.sheet)) {
-      showNotice('The exercise this link names could not be opened; its file is open.');
-    }
+    const opening = state.opening;
+    await sheetsRead();
+    exercise = await exercises.findLinked(linked.exercise, linked.sheet);
+    if (state.opening !== opening) return;
+    if (!exercise) showNotice('The exercise this link names could not be opened; its file is open.');
   }
-  const earlier = keptEdits(source, 'linked.txt');
-  const text = bytesToText(linked.bytes);
-  store.saveOriginal(source, text);
-  open(source, 'linked.txt', linked.bytes, {text});
+  const earlier = state.keptEdits(source, 'linked.txt');
+  open(source, 'linked.txt', linked.bytes, {anew: true, exercise});
   if (earlier) {
     showNotice('This link\'s file is open exactly as the link holds it. Your earlier edits of it are set ' +
         'aside, and Back brings them back while this page is open:',

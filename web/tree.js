@@ -11,6 +11,9 @@
 // span in the query line, table is its result as the command line prints it
 // (its first tracedRows rows), one character per byte.
 
+import {jsonText} from './codec.js';
+import {appendText} from './output.js';
+
 // Rows are indented for at most this many levels; a deeper row says its depth.
 const TREE_INDENTED_LEVELS = 40;
 
@@ -36,7 +39,7 @@ export class OperatorTree {
 
   // What a student reads for a node: the keyword and its arguments as written.
   static label(node) {
-    return node.args ? node.label + '  ' + node.args : node.label;
+    return jsonText(node.args ? node.label + '  ' + node.args : node.label);
   }
 
   clear(message = '') {
@@ -106,12 +109,12 @@ export class OperatorTree {
     label.className = 'label';
     const keyword = document.createElement('span');
     keyword.className = node.children.length || node.args ? 'keyword' : 'table-name';
-    keyword.textContent = node.label;
+    appendText(keyword, jsonText(node.label));
     label.append(keyword);
     if (node.args) {
       const args = document.createElement('span');
       args.className = 'args';
-      args.textContent = '  ' + node.args;
+      appendText(args, '  ' + jsonText(node.args));
       label.append(args);
     }
     const count = document.createElement('span');

@@ -1,6 +1,7 @@
 // The engine's Web Worker. bundle.mjs puts emscripten's loader
 // (createRaevalEngine) and the .wasm bytes (raevalWasmBytes) in front of this
-// module's bundle. Every message, both ways, names its type:
+// module's bundle. Each request names its type and carries an id, which its
+// reply carries back (engine_client.js matches them):
 //
 //   {type: 'run', input, trace}   an input file's bytes (a Uint8Array), and
 //                                 whether to record the trace of the query's
@@ -10,29 +11,35 @@
 //                                 page shows it (its first 16 MB, shownBytes);
 //     {type: 'stack-exceeded'}    the trace overran the browser's stack;
 //     {type: 'too-deep'}          the run overran it without the trace too;
-//   {type: 'analyse', id, input}  answered by {type: 'analysis', id,
-//                                 analysis}: the engine's tokens and tables
-//                                 of the file, without evaluating any row
-//                                 (null when it failed: the worker is then
-//                                 replaced);
-//   {type: 'analyse', id, text}   the same for the file the editor's text
+//   {type: 'analyse', input}      answered by {type: 'analysis', analysis}:
+//                                 the engine's tokens and tables of the file,
+//                                 without evaluating any row;
+//   {type: 'analyse', text}       the same for the file the editor's text
 //                                 shows (codec.js), its bytes made here;
-//   {type: 'decode', id, input}   answered by {type: 'decoded', id, text}:
-//                                 the text the page shows for the bytes;
-//   {type: 'sheet', ask, sheet}   an exercise sheet's bytes, answered by
-//                                 {type: 'sheet', ask, sheet}: what the page
-//                                 shows of it, or {error};
-//   {type: 'check', ask, sheet, exercise, query}  answered by {type:
-//                                 'checked', ask, report}: the checker's
-//                                 report on the query as the answer;
-//   {type: 'failed', reason}      the engine cannot start in this browser,
-//                                 the answer to any message;
-//   {type: 'failed', ask, reason} a sheet or a check that failed (a query
+//   {type: 'decode', input}       answered by {type: 'decoded', text}: the
+//                                 text the page shows for the bytes;
+//   {type: 'sheet', sheet}        an exercise sheet's bytes, answered by
+//                                 {type: 'sheet', sheet}: what the page shows
+//                                 of it, or {error};
+//   {type: 'check', sheet, exercise, query}  answered by {type: 'checked',
+//                                 report}: the checker's report on the query
+//                                 as the answer;
+//   any request                   may be answered by {type: 'failed',
+//                                 reason}: the engine cannot start in this
+//                                 browser, or the request failed (a query
 //                                 past the browser's stack, the heap
-//                                 exhausted): this worker is done with.
+//                                 exhausted).
+//
+// A reply with done: true says that this worker is done with: an overrun of
+// the browser's stack leaves the engine's own stack where it found it.
 import {bytesToText, textToBytes} from './codec.js';
 
-const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()});
+// The engine, once it has run a small file: its code is compiled on its
+// first call, which it then makes while the page itself is still loading.
+const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()}).then((engine) => {
+  engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
+  return engine;
+});
 
 // The most of an output file the page shows; Download output saves it whole.
 const SHOWN_OUTPUT_BYTES = 16 << 20;
@@ -51,42 +58,16 @@ function shownPart(result) {
   return shown;
 }
 
-onmessage = async (event) => {
-  let engine;
-  try {
-    engine = await engineReady;
-  } catch (error) {
-    postMessage({type: 'failed', reason: String(error)});
-    return;
-  }
-  const message = event.data;
+// The reply to a request, without its id.
+function answer(engine, message) {
   if (message.type === 'analyse') {
-    try {
-      postMessage({type: 'analysis', id: message.id, analysis: engine.analyse(message.input ?? textToBytes(message.text))});
-    } catch (error) {
-      // A query nested past the browser's stack leaves the engine's own
-      // stack where the overrun found it: this worker is done with.
-      postMessage({type: 'analysis', id: message.id, analysis: null, reason: String(error)});
-    }
-    return;
+    return {type: 'analysis', analysis: engine.analyse(message.input ?? textToBytes(message.text))};
   }
-  if (message.type === 'decode') {
-    postMessage({type: 'decoded', id: message.id, text: bytesToText(message.input)});
-    return;
+  if (message.type === 'decode') return {type: 'decoded', text: bytesToText(message.input)};
+  if (message.type === 'sheet') return {type: 'sheet', sheet: engine.readSheet(message.sheet)};
+  if (message.type === 'check') {
+    return {type: 'checked', report: engine.check(message.sheet, message.exercise, message.query)};
   }
-  if (message.type === 'sheet' || message.type === 'check') {
-    try {
-      postMessage(message.type === 'sheet'
-        ? {type: 'sheet', ask: message.ask, sheet: engine.readSheet(message.sheet)}
-        : {type: 'checked', ask: message.ask, report: engine.check(message.sheet, message.exercise, message.query)});
-    } catch (error) {
-      postMessage({type: 'failed', ask: message.ask, reason: error instanceof RangeError
-        ? 'the query nests too deeply for the stack this browser gives the checker (raeval-check checks it)'
-        : String(error)});
-    }
-    return;
-  }
-  if (message.type !== 'run') return;
   const {input, trace} = message;
   let result;
   try {
@@ -95,12 +76,8 @@ onmessage = async (event) => {
     // Recording the trace takes stack; a query nested deeply enough for the
     // browser's short stack is run again without it, by a fresh worker. One
     // that overruns it even so is said to be too deep for this browser.
-    if (error instanceof RangeError) {
-      postMessage({type: trace ? 'stack-exceeded' : 'too-deep'});
-      return;
-    }
-    postMessage({type: 'failed', reason: String(error)});
-    return;
+    if (error instanceof RangeError) return {type: trace ? 'stack-exceeded' : 'too-deep', done: true};
+    throw error;
   }
   // The output's text and the trace's objects are made here, so that a large
   // output costs the page's main thread nothing but drawing what is on screen.
@@ -108,5 +85,27 @@ onmessage = async (event) => {
   result.text = shown ? bytesToText(shown) : null;
   result.shownBytes = shown ? shown.length : 0;
   result.trace = result.trace ? JSON.parse(result.trace) : null;
-  postMessage({type: 'result', result}, result.output ? [result.output.buffer] : []);
+  return {type: 'result', result};
+}
+
+onmessage = async (event) => {
+  const {id} = event.data;
+  let engine;
+  try {
+    engine = await engineReady;
+  } catch (error) {
+    postMessage({id, type: 'failed', reason: String(error), done: true});
+    return;
+  }
+  let reply;
+  try {
+    reply = answer(engine, event.data);
+  } catch (error) {
+    const checker = event.data.type === 'check' || event.data.type === 'sheet';
+    reply = {type: 'failed', done: true, reason: !(error instanceof RangeError) ? String(error)
+      : checker ? 'the query nests too deeply for the stack this browser gives the checker (raeval-check checks it)'
+        : 'the query nests too deeply for the stack this browser gives the engine'};
+  }
+  const output = reply.result?.output;
+  postMessage({...reply, id}, output ? [output.buffer] : []);
 };

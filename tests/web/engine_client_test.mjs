@@ -1,0 +1,137 @@
+// The engine client's rules (web/engine_client.js) under node, its workers
+// played by fakes that answer when told: only the latest request of a topic
+// gets its reply, a cancelled or crashed worker is replaced and the requests
+// it had not answered go to the new one, and a reply that says its worker is
+// done with replaces it.
+//
+//   node engine_client_test.mjs SOURCE_DIR
+import assert from 'node:assert/strict';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+const workers = [];
+class FakeWorker {
+  constructor() {
+    this.received = [];
+    this.terminated = false;
+    workers.push(this);
+  }
+  postMessage(message) {
+    this.received.push(message);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  // Answers the request with this id as the engine would.
+  answer(id, reply) {
+    this.onmessage({data: {...reply, id}});
+  }
+}
+globalThis.Worker = FakeWorker;
+globalThis.raevalWorkerUrl = 'blob:fake';
+globalThis.raevalFirstWorker = new FakeWorker();
+
+const {EngineClient} = await import(pathToFileURL(join(process.argv[2], 'web/engine_client.js')).href);
+const settledWith = async (promise) => (await Promise.race([promise, Promise.resolve('pending')]));
+const cases = [];
+const test = (name, body) => cases.push([name, body]);
+
+test('the first worker runs; other lanes start on their first request', async () => {
+  const client = new EngineClient();
+  const run = client.request('run', {type: 'run'});
+  assert.equal(workers.at(-1), globalThis.raevalFirstWorker);
+  const analysis = client.request('analysis', {type: 'analyse'});
+  const analyser = workers.at(-1);
+  assert.notEqual(analyser, globalThis.raevalFirstWorker);
+  const [{id: runId}] = globalThis.raevalFirstWorker.received.slice(-1);
+  globalThis.raevalFirstWorker.answer(runId, {type: 'result'});
+  analyser.answer(analyser.received[0].id, {type: 'analysis'});
+  assert.equal((await run).type, 'result');
+  assert.equal((await analysis).type, 'analysis');
+});
+
+test('of two requests of a topic, the earlier one resolves to null, whichever is answered first', async () => {
+  const client = new EngineClient();
+  const first = client.request('analysis', {type: 'analyse', n: 1});
+  const second = client.request('analysis', {type: 'analyse', n: 2});
+  const worker = workers.at(-1);
+  const [a, b] = worker.received;
+  worker.answer(b.id, {type: 'analysis', n: 2});
+  worker.answer(a.id, {type: 'analysis', n: 1});
+  assert.equal(await first, null);
+  assert.equal((await second).n, 2);
+  // Topics of one lane do not make each other stale.
+  const decoded = client.request('decode', {type: 'decode'});
+  const analysed = client.request('analysis', {type: 'analyse'});
+  const [c, d] = worker.received.slice(-2);
+  worker.answer(c.id, {type: 'decoded'});
+  worker.answer(d.id, {type: 'analysis'});
+  assert.equal((await decoded).type, 'decoded');
+  assert.equal((await analysed).type, 'analysis');
+});
+
+test('cancelling a request its worker is busy with replaces the worker, which takes the others', async () => {
+  const client = new EngineClient();
+  const sheet = client.request('sheet:a', {type: 'sheet'});
+  const check = client.request('check', {type: 'check'});
+  const old = workers.at(-1);
+  client.cancel('sheet:a');
+  assert.equal(await sheet, null);
+  assert.equal(old.terminated, true);
+  const fresh = workers.at(-1);
+  assert.notEqual(fresh, old);
+  assert.deepEqual(fresh.received.map((m) => m.type), ['check']);
+  // The old worker's late reply is dropped; the new one's is taken.
+  old.onmessage({data: {id: fresh.received[0].id, type: 'checked', from: 'old'}});
+  assert.equal(await settledWith(check), 'pending');
+  fresh.answer(fresh.received[0].id, {type: 'checked', from: 'new'});
+  assert.equal((await check).from, 'new');
+  // Cancelling a topic with nothing waiting replaces nothing.
+  client.cancel('check');
+  assert.equal(workers.at(-1), fresh);
+});
+
+test('a crashed worker fails the latest request of each topic and is replaced', async () => {
+  const client = new EngineClient();
+  const older = client.request('sheet:a', {type: 'sheet'});
+  const latest = client.request('sheet:a', {type: 'sheet'});
+  const other = client.request('sheet:b', {type: 'sheet'});
+  const worker = workers.at(-1);
+  worker.onerror({message: 'boom', preventDefault() {}});
+  assert.equal(await older, null);
+  assert.deepEqual(await latest, {type: 'failed', reason: 'boom'});
+  assert.deepEqual(await other, {type: 'failed', reason: 'boom'});
+  assert.equal(worker.terminated, true);
+  const next = client.request('sheet:a', {type: 'sheet'});
+  const fresh = workers.at(-1);
+  assert.notEqual(fresh, worker);
+  fresh.answer(fresh.received[0].id, {type: 'sheet'});
+  assert.equal((await next).type, 'sheet');
+});
+
+test('a reply that says its worker is done with replaces it after it is delivered', async () => {
+  const client = new EngineClient();
+  const run = client.request('run', {type: 'run', trace: true});
+  const worker = globalThis.raevalFirstWorker;
+  worker.answer(worker.received.at(-1).id, {type: 'stack-exceeded', done: true});
+  assert.equal((await run).type, 'stack-exceeded');
+  assert.equal(worker.terminated, true);
+  const again = client.request('run', {type: 'run', trace: false});
+  const fresh = workers.at(-1);
+  assert.deepEqual(fresh.received.map((m) => m.trace), [false]);
+  fresh.answer(fresh.received[0].id, {type: 'result'});
+  assert.equal((await again).type, 'result');
+});
+
+let failures = 0;
+for (const [name, body] of cases) {
+  globalThis.raevalFirstWorker = new FakeWorker();
+  try {
+    await body();
+    console.log('ok   ' + name);
+  } catch (error) {
+    ++failures;
+    console.log('FAIL ' + name + '\n' + error.stack);
+  }
+}
+process.exit(failures ? 1 : 0);
