@@ -7,7 +7,7 @@ WERROR ?= OFF
 # emscripten's emcmake: on the PATH, or in the SDK that EMSDK names.
 EMCMAKE ?= $(or $(shell command -v emcmake 2>/dev/null),$(if $(EMSDK),$(EMSDK)/upstream/emscripten/emcmake),emcmake)
 
-.PHONY: all configure build deps run test test-clang test-sanitize tidy coverage fuzz fuzz-ci bench package windows test-windows format clean web test-web
+.PHONY: all configure build deps run test test-clang test-sanitize tidy coverage fuzz fuzz-ci bench package static windows test-windows format clean web test-web
 
 all: build
 
@@ -19,7 +19,7 @@ build: configure
 
 # The Debian packages the tests need, installed where missing (as root).
 deps:
-	tools/install-deps.sh test
+	tools/install-deps.sh test hosts
 
 # Builds raeval alone (not the tests: make test builds those) and runs it on
 # a bundled example, then shows the output file. Needs only CMake, Ninja and
@@ -71,9 +71,15 @@ fuzz-ci:
 bench: build
 	bench/run.sh
 
-# The Debian package, under build/default.
+# The Debian packages, under build/default.
 package: build
 	cd build/default && cpack -G DEB
+
+# The release files for course hosts, under build/default/release: raeval,
+# raeval-check and raeval-trace linked statically in a tarball, CodeRunner's
+# question type (Moodle XML) and the %%ra extension's wheel.
+static: build
+	cmake --build --preset default --target release-static
 
 # raeval.exe for 64-bit Windows, cross-compiled with MinGW-w64, and its zip
 # (raeval.exe, raeval-check.exe, README.md and its guides, LICENSE, examples),

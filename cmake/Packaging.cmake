@@ -4,9 +4,24 @@
 #       bin/raeval and bin/raeval-check, their manual pages under
 #       share/man/man1, and the README with its guides (docs/*.md under
 #       docs), the licence (as copyright), the changelog and the examples
-#       (the exercise sheets under examples/sheets) under share/doc/raeval
+#       (the exercise sheets under examples/sheets) under share/doc/raeval;
+#       for the notebooks, the %%ra extension (raeval_magic) and the module
+#       every host adapter shares (raeval_host.py) in Python's module folder
+#       (RAEVAL_PYTHON_DIR, Debian's lib/python3/dist-packages), and
+#       raeval-trace, which draws its operator trees, in lib/raeval
 #   cd build/default && cpack -G DEB        (or: make package)
-#       raeval_VERSION_ARCH.deb, installing under /usr
+#       raeval_VERSION_ARCH.deb, installing under /usr, and
+#       python3-raeval_VERSION_ARCH.deb, the notebook extension and the
+#       module of the host adapters, with raeval-trace (the component
+#       "notebook"; everything else is the component "raeval")
+#   cmake --build build/default --target release-static   (or: make static)
+#       under build/default/release, the files for course hosts:
+#       raeval-VERSION-linux-x86_64.tar.gz (raeval, raeval-check and
+#       raeval-trace linked statically, README.md with its guides and
+#       LICENSE),
+#       raeval-coderunner-VERSION.xml (CodeRunner's question type, with
+#       raeval-check inside, and an example question on the sailors sheet)
+#       and raeval_magic-VERSION-py3-none-any.whl (the %%ra extension)
 #   cd build/windows && cpack -G ZIP        (or: make windows)
 #       raeval-VERSION-windows-x86_64.zip: raeval.exe, raeval-check.exe,
 #       README.md, LICENSE, the guides and the examples, side by side in
@@ -42,6 +57,7 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME raeval)
 
 if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
   set(default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
@@ -104,6 +120,17 @@ add_custom_target(raeval_docs ALL DEPENDS ${doc_build_dir}/raeval.1.gz
   ${doc_build_dir}/raeval-check.1.gz ${doc_build_dir}/changelog.gz)
 
 install(TARGETS raeval raeval-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The notebook extension and what it runs: Python modules of the standard
+# library and IPython alone, where Debian's python3 finds them.
+set(RAEVAL_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where the Python modules go, below the prefix")
+install(TARGETS raeval-trace RUNTIME DESTINATION lib/raeval COMPONENT notebook)
+install(FILES ${PROJECT_SOURCE_DIR}/hosts/common/raeval_host.py DESTINATION ${RAEVAL_PYTHON_DIR}
+        COMPONENT notebook)
+install(FILES ${PROJECT_SOURCE_DIR}/hosts/jupyter/raeval_magic/__init__.py
+        DESTINATION ${RAEVAL_PYTHON_DIR}/raeval_magic COMPONENT notebook)
+install(FILES ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-raeval COMPONENT notebook)
 install(FILES ${doc_build_dir}/raeval.1.gz ${doc_build_dir}/raeval-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
@@ -116,14 +143,52 @@ get_target_property(raeval_link_options raeval LINK_OPTIONS)
 if("-static" IN_LIST raeval_link_options)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME raeval)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/python3-raeval.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME python3-raeval
+          COMPONENT notebook)
 endif()
+
+# The release files for course hosts. Each binary in them must be static:
+# hosts run it on systems whose C library may be older than the builder's.
+find_program(RAEVAL_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(RAEVAL_PYTHON3 python3)
+set(release_dir ${PROJECT_BINARY_DIR}/release)
+set(release_name raeval-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(staged ${PROJECT_BINARY_DIR}/release-staging/${release_name})
+if("-static" IN_LIST raeval_link_options)
+  set(check_static ${CMAKE_COMMAND} -E true)
+else()
+  set(check_static ${CMAKE_COMMAND} -E echo "release-static: raeval is not linked statically"
+      COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+add_custom_target(release-static
+  COMMAND ${check_static}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${staged} ${release_dir}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${staged} ${release_dir}
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval $<TARGET_FILE:raeval>
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-check $<TARGET_FILE:raeval-check>
+  COMMAND ${CMAKE_STRIP} -o ${staged}/raeval-trace $<TARGET_FILE:raeval-trace>
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${staged}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}/docs
+  COMMAND ${CMAKE_COMMAND} -E copy ${RAEVAL_GUIDES} ${staged}/docs
+  COMMAND ${CMAKE_COMMAND} -E chdir ${staged}/.. ${CMAKE_COMMAND} -E tar czf
+          ${release_dir}/${release_name}.tar.gz --mtime=2026-12-09 ${release_name}
+  COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/coderunner/make_prototype.py
+          ${staged}/raeval-check ${PROJECT_SOURCE_DIR}/examples/sheets/sailors.sheet never-red
+          ${release_dir}/raeval-coderunner-${PROJECT_VERSION}.xml
+  COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/jupyter/make_wheel.py ${PROJECT_VERSION}
+          ${release_dir}
+  DEPENDS raeval raeval-check raeval-trace
+  COMMENT "The release files for course hosts, in ${release_dir}"
+  VERBATIM)
 
 set(CPACK_PACKAGE_NAME raeval)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "raeval developers")
 set(CPACK_PACKAGE_CONTACT "${RAEVAL_MAINTAINER}")
+# The synopsis of both packages; each has a description of its own.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "evaluator of relational-algebra queries over tables in a text file")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_RAEVAL_DESCRIPTION
   "raeval reads one text file that holds a query and the tables it runs on,\n"
   "and writes an echo of the input followed by the result table, or a single\n"
   "ERROR line. Queries are written in prefix notation with UNION, MINUS,\n"
@@ -147,5 +212,23 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # C++ libraries for a dynamic raeval, nothing for a static one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# Two packages: raeval, which needs nothing, and python3-raeval, the Python
+# modules for notebooks and course hosts, which needs Python and raeval.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL raeval notebook)
+set(CPACK_DEBIAN_RAEVAL_PACKAGE_NAME raeval)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_NAME python3-raeval)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_DEPENDS "python3:any, raeval (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_NOTEBOOK_PACKAGE_RECOMMENDS "python3-ipython")
+string(CONCAT CPACK_DEBIAN_NOTEBOOK_DESCRIPTION
+  "The Python modules for notebooks and course hosts. The %%ra cell magic\n"
+  "for IPython and Jupyter runs a relational-algebra query with raeval over\n"
+  "tables given in the notebook and shows the result as a table, its\n"
+  "operator tree where asked, or the verdict of raeval-check on an exercise\n"
+  "with the counterexample. raeval_host is the module with which course\n"
+  "hosts (PrairieLearn, Moodle CodeRunner, Dodona) run raeval-check on a\n"
+  "student's answer.")
 
 include(CPack)

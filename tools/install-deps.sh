@@ -7,7 +7,8 @@
 #
 # Groups: build (raeval itself), test (every test of `make test`), tidy,
 # sanitize (the clang sanitizer and fuzz builds), web (the page), windows
-# (the cross-compiled raeval.exe and its tests under wine), package.
+# (the cross-compiled raeval.exe and its tests under wine), package, hosts
+# (the host adapters' tests: Debian's python3 with IPython, php with Twig).
 set -euo pipefail
 
 declare -A groups=(
@@ -18,6 +19,7 @@ declare -A groups=(
   [web]="emscripten chromium nodejs"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine zip"
   [package]="dpkg-dev file binutils lintian"
+  [hosts]="python3 python3-ipython php-cli php-twig"
 )
 
 if (($# == 0)); then

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build with cpack, unpacks it with dpkg-deb
-# into a temporary folder and checks it: its metadata, that it holds raeval
-# and raeval-check, their compressed manual pages, its copyright file and
-# changelog (and nothing outside /usr/bin, /usr/share/man, /usr/share/doc/raeval
-# and its lintian overrides), that lintian finds no error or warning in it, and
-# that the packaged raeval answers the packaged example as expected and the
-# packaged raeval-check's audit of each packaged sheet is clean. Exits with 77
-# (skipped) where dpkg-deb or lintian is not installed.
+# Builds the Debian packages of a build with cpack, unpacks them with dpkg-deb
+# into a temporary folder and checks them: raeval's metadata, that it holds
+# raeval and raeval-check, their compressed manual pages, its copyright file
+# and changelog (and nothing outside /usr/bin, /usr/share/man,
+# /usr/share/doc/raeval and its lintian overrides), that lintian finds no error
+# or warning in it, and that the packaged raeval answers the packaged example
+# as expected and the packaged raeval-check's audit of each packaged sheet is
+# clean; and python3-raeval's dependencies, contents (the Python modules,
+# raeval-trace, its copyright and changelog), lintian's silence, and that its
+# modules load and its raeval-trace traces a query. Exits with 77 (skipped)
+# where dpkg-deb or lintian is not installed.
 #
 #   check_deb.sh BUILD_DIR SOURCE_DIR VERSION
 source "$(dirname "$0")/../preamble.sh"
@@ -28,16 +31,16 @@ if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpa
   fail "cpack -G DEB"
   exit 1
 fi
+arch=$(dpkg --print-architecture)
 debs=("$work"/out/*.deb)
-if ((${#debs[@]} != 1)) || [[ ! -f ${debs[0]} ]]; then
+made=$(cd "$work/out" && ls -- *.deb | tr '\n' ' ')
+if [[ $made != "python3-raeval_${version}_${arch}.deb raeval_${version}_${arch}.deb " ]]; then
   cat "$work/cpack.log"
-  fail "cpack made no single .deb: ${debs[*]}"
+  fail "cpack made $made, not raeval_${version}_${arch}.deb and python3-raeval_${version}_${arch}.deb"
   exit 1
 fi
-deb=${debs[0]}
-arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "raeval_${version}_${arch}.deb" ]] ||
-  fail "package file is named $(basename "$deb"), not raeval_${version}_${arch}.deb"
+deb=$work/out/raeval_${version}_${arch}.deb
+notebook_deb=$work/out/python3-raeval_${version}_${arch}.deb
 
 # field NAME: the value of a control field.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -134,8 +137,29 @@ if [[ -x $root/usr/bin/raeval-check ]]; then
   [[ -n ${sheet-} && -f ${sheet-} ]] || fail "no sheet in usr/share/doc/raeval/examples/sheets"
 fi
 
+# python3-raeval: the modules need Python and this version of raeval.
+notebook_root="$work/notebook"
+dpkg-deb -x "$notebook_deb" "$notebook_root" || fail "dpkg-deb -x python3-raeval"
+depends=$(dpkg-deb -f "$notebook_deb" Depends)
+[[ $depends == "python3:any, raeval (= $version)" ]] || fail "python3-raeval's Depends: $depends"
+[[ $(dpkg-deb -f "$notebook_deb" Section) == python ]] || fail "python3-raeval's Section is not python"
+unexpected=$(dpkg-deb -c "$notebook_deb" | awk '$1 !~ /^d/ { print $6 }' | sort |
+  grep -Ev '^\./usr/(lib/python3/dist-packages/(raeval_host\.py|raeval_magic/__init__\.py)|lib/raeval/raeval-trace|share/doc/python3-raeval/(copyright|changelog\.gz)|share/lintian/overrides/python3-raeval)$')
+[[ -z $unexpected ]] || fail "python3-raeval's files outside the expected places:"$'\n'"$unexpected"
+lintian --tag-display-limit 0 "$notebook_deb" >"$work/lintian-notebook.log" 2>&1
+if grep -Eq '^[EW]: ' "$work/lintian-notebook.log"; then
+  sed 's/^/lintian: /' "$work/lintian-notebook.log"
+  fail "lintian reports errors or warnings in python3-raeval"
+fi
+if command -v /usr/bin/python3 >/dev/null; then
+  PYTHONPATH="$notebook_root/usr/lib/python3/dist-packages" /usr/bin/python3 -c 'import raeval_host' ||
+    fail "the packaged raeval_host does not load"
+fi
+"$notebook_root/usr/lib/raeval/raeval-trace" "$source/examples/employees.txt" | grep -q '"label":"PROJECT"' ||
+  fail "the packaged raeval-trace gives no trace of examples/employees.txt"
+
 if ((failures == 0)); then
-  echo "ok   $(basename "$deb"): metadata, contents and the packaged raeval"
+  echo "ok   $(basename "$deb") and $(basename "$notebook_deb"): metadata, contents and the packaged programs"
   dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
 fi
 ((failures == 0))

@@ -3,8 +3,10 @@
 # what lands there: raeval and raeval-check in bin/, their compressed manual
 # pages in share/man/man1/, the README and its guides (docs/), the copyright
 # file, the changelog and the examples (the exercise sheets in
-# examples/sheets/) in share/doc/raeval/,
-# the lintian overrides of static programs, nothing else; and that the
+# examples/sheets/) in share/doc/raeval/, the lintian overrides of static
+# programs, the notebook extension and the hosts' module in
+# lib/python3/dist-packages/ with raeval-trace in lib/raeval/ (and their
+# package's copyright and changelog), nothing else; and that the
 # installed raeval answers an installed example as expected, and the
 # installed raeval-check finds the references of an installed sheet right.
 #
@@ -43,7 +45,7 @@ for example in "$source"/examples/*.txt "$source"/examples/*.expected "$source"/
 done
 
 unexpected=$(cd "$prefix" && find . -type f | sort |
-  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|docs/[^/]+\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/lintian/overrides/raeval)$')
+  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|docs/[^/]+\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/lintian/overrides/(python3-)?raeval|lib/python3/dist-packages/(raeval_host\.py|raeval_magic/__init__\.py)|lib/raeval/raeval-trace|share/doc/python3-raeval/(copyright|changelog\.gz))$')
 [[ -z $unexpected ]] || fail "installed files nobody asked for:"$'\n'"$unexpected"
 
 if [[ -x $prefix/bin/raeval ]]; then

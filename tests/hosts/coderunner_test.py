@@ -1,0 +1,170 @@
+"""CodeRunner's prototype: the Moodle XML file holds what an imported
+prototype and a question of its type need, and its template, rendered by
+Twig (php) with the host's variables and run as Jobe runs it (in a folder of
+the support files, neither executable nor writable), prints the JSON of a
+combinator template grader for each kind of answer; a limit, a refused sheet
+and a crash fail the run instead, their reason on standard error."""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+import host_fixtures as f
+
+for tool in ("php", "/usr/share/php/Twig/autoload.php"):
+    if not (shutil.which(tool) or os.path.exists(tool)):
+        print(f"SKIP {tool} is missing (tools/install-deps.sh hosts)")
+        sys.exit(77)
+
+MAKE = os.path.join(f.SOURCE, "hosts", "coderunner", "make_prototype.py")
+RENDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "render_twig.php")
+# The fields of an exported CodeRunner question.
+FIELDS = """coderunnertype prototypetype allornothing penaltyregime precheck hidecheck showsource
+answerboxlines answerboxcolumns answerpreload globalextra useace resultcolumns template
+iscombinatortemplate allowmultiplestdins answer validateonsave testsplitterre language acelang
+sandbox grader cputimelimitsecs memlimitmb sandboxparams templateparams hoisttemplateparams
+extractcodefromjson templateparamslang templateparamsevalpertry templateparamsevald twigall
+uiplugin uiparameters attachments attachmentsrequired maxfilesize filenamesregex
+filenamesexplain displayfeedback giveupallowed prototypeextra""".split()
+GRADER_KEYS = {"fraction", "prologuehtml", "epiloguehtml", "instructorhtml", "testresults",
+               "columnformats", "showoutputonly", "showdifferences", "graderstate", "files"}
+
+
+class CodeRunnerTest(f.HostTest):
+    def setUp(self):
+        super().setUp()
+        self.xml = os.path.join(self.folder, "relalg.xml")
+        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.SAILORS, f.EXERCISE, self.xml],
+                       check=True)
+        quiz = ElementTree.parse(self.xml).getroot()
+        self.prototype, self.example = quiz.findall("question[@type='coderunner']")
+
+    @staticmethod
+    def support(question) -> dict:
+        return {node.get("name"): base64.b64decode(node.text)
+                for node in question.findall("testcases/file")}
+
+    def run_template(self, answer: str, sheet: str = None, checker: str = None,
+                     **parameters) -> subprocess.CompletedProcess:
+        """Renders the prototype's template for a question of its type, in a
+        folder of their support files, and runs it with Jobe's python3."""
+        job = os.path.join(self.folder, "jobe")
+        shutil.rmtree(job, ignore_errors=True)
+        os.makedirs(job)
+        files = {**self.support(self.prototype), **self.support(self.example)}
+        if sheet:
+            files["sailors.sheet"] = sheet.encode()
+        if checker:
+            with open(checker, "rb") as fake:
+                files["raeval-check"] = fake.read()
+        for name, data in files.items():
+            with open(os.path.join(job, name), "wb") as out:
+                out.write(data)
+            os.chmod(os.path.join(job, name), 0o444)
+        merged = {**json.loads(self.prototype.findtext("templateparams")),
+                  **json.loads(self.example.findtext("templateparams")),
+                  "time_limit": 0.5, "memory_limit": 16, **parameters}
+        variables = {"STUDENT_ANSWER": answer, "IS_PRECHECK": 0, "ANSWER_LANGUAGE": "python3",
+                     "ATTACHMENTS": "", "TESTCASES": [],
+                     "STUDENT": {"id": 7, "username": "s7", "firstname": "A", "lastname": "B",
+                                 "email": "s7@example.org"},
+                     "QUESTION": {"parameters": merged, "language": "python3",
+                                  "name": self.example.findtext("name/text")}}
+        with open(os.path.join(self.folder, "variables.json"), "w", encoding="utf-8") as out:
+            json.dump(variables, out)
+        with open(os.path.join(self.folder, "template"), "w", encoding="utf-8") as out:
+            out.write(self.prototype.findtext("template"))
+        program = subprocess.run(["php", RENDER, os.path.join(self.folder, "template"),
+                                  os.path.join(self.folder, "variables.json")],
+                                 capture_output=True, text=True, check=True).stdout
+        with open(os.path.join(job, "prog.py"), "w", encoding="utf-8") as out:
+            out.write(program)
+        return subprocess.run(["/usr/bin/python3", "prog.py"], cwd=job, capture_output=True,
+                              text=True, check=False)
+
+    def graded(self, answer: str) -> dict:
+        run = self.run_template(answer)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        result = json.loads(run.stdout)
+        self.assertLessEqual(set(result), GRADER_KEYS)
+        self.assertIsInstance(result["fraction"], (int, float))
+        self.assertTrue(0 <= result["fraction"] <= 1)
+        header, *rows = result["testresults"]
+        self.assertEqual(len(result["columnformats"]),
+                         len(header) - len({"iscorrect", "ishidden"} & set(header)))
+        for row in rows:
+            self.assertEqual(len(row), len(header))
+            self.assertIn(row[header.index("iscorrect")], (0, 1))
+            self.assertIn(row[header.index("ishidden")], (0, 1))
+        return result
+
+    def test_xml_holds_a_prototype_and_a_question_of_its_type(self):
+        for question in (self.prototype, self.example):
+            self.assertEqual([field for field in FIELDS if question.find(field) is None], [])
+        self.assertEqual(self.prototype.findtext("prototypetype"), "2")
+        self.assertEqual(self.prototype.findtext("grader"), "TemplateGrader")
+        self.assertEqual(self.prototype.findtext("iscombinatortemplate"), "1")
+        self.assertEqual(self.prototype.findtext("language"), "python3")
+        self.assertEqual(self.example.findtext("prototypetype"), "0")
+        self.assertEqual(self.example.findtext("coderunnertype"),
+                         self.prototype.findtext("coderunnertype"))
+        # A question of the type inherits the template: it leaves it empty.
+        self.assertEqual(self.example.findtext("template") or "", "")
+        with open(f.RAEVAL_CHECK, "rb") as binary:
+            self.assertEqual(self.support(self.prototype)["raeval-check"], binary.read())
+        self.assertIn("sailors.sheet", self.support(self.example))
+        # Its sample answer is the exercise's reference, which is right.
+        self.assertEqual(self.example.findtext("answer"), f.RIGHT[1])
+        # Jobe's server may have an older C library: the binary is static.
+        elf = subprocess.run(["file", "-b", f.RAEVAL_CHECK], capture_output=True, text=True)
+        if elf.returncode == 0:
+            self.assertIn("statically linked", elf.stdout)
+
+    def test_right_answer_gets_full_marks(self):
+        result = self.graded(f.RIGHT[1])
+        self.assertEqual(result["fraction"], 1)
+        self.assertEqual([row[:4] for row in result["testresults"][1:]],
+                         [[1, "textbook (visible)", "right", "1/1"],
+                          [1, "harbour (hidden)", "right", "2/2"]])
+
+    def test_wrong_answer_shows_the_counterexample_and_hides_hidden_rows(self):
+        result = self.graded(f.WRONG[1])
+        self.assertEqual(result["fraction"], 0)
+        header, visible, hidden = result["testresults"]
+        details = header.index("Details")
+        self.assertEqual((visible[header.index("ishidden")], hidden[header.index("ishidden")]),
+                         (0, 1))
+        self.assertIn("<p>The answer gives:</p><table", visible[details])
+        self.assertIn("<td>22</td>", visible[details])
+        self.assertNotIn("<td>", hidden[details])
+
+    def test_error_answer_marks_the_column_where_reading_stopped(self):
+        result = self.graded(f.ERROR[1])
+        self.assertEqual(result["fraction"], 0)
+        self.assertIn(f"{f.ERROR[1]}\n{' ' * (f.ERROR_COLUMN - 1)}^\nERROR: Table not found",
+                      result["prologuehtml"])
+
+    def test_answer_with_quotes_and_backslashes_reaches_the_checker_unchanged(self):
+        result = self.graded('PROJECT(SELECT(Sailors, EQ(sname, \'a"\\\\b\')), sid)')
+        self.assertIn("wrong-result", result["prologuehtml"])
+
+    def test_limit_refused_sheet_and_crash_fail_the_run_without_a_mark(self):
+        cases = [("runaway", {"answer": f.RUNAWAY[1]}, "ran past the"),
+                 ("refused sheet", {"sheet": f.REFUSED_SHEET}, "refused"),
+                 ("crash", {"checker": self.fakes.crashing}, "SIGSEGV"),
+                 ("timeout", {"checker": self.fakes.hanging, "run_seconds": 0.5},
+                  "ran past the time")]
+        for name, arguments, reason in cases:
+            with self.subTest(name):
+                run = self.run_template(arguments.pop("answer", f.RIGHT[1]), **arguments)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertEqual(run.stdout, "")
+                self.assertIn(reason, run.stderr)
+
+
+if __name__ == "__main__":
+    f.main()

@@ -1,0 +1,142 @@
+"""The %%ra cell magic in an IPython shell, as a notebook runs it: the HTML it
+returns for a result (over tables from a file, a variable and cells that
+define them), an ERROR:, the operator tree, and a check of each kind of
+answer against the sailors sheet."""
+
+import base64
+import hashlib
+import os
+import subprocess
+import sys
+import zipfile
+
+import host_fixtures as f
+
+try:
+    from IPython.core.interactiveshell import InteractiveShell
+except ImportError:
+    print("SKIP IPython is missing (tools/install-deps.sh hosts)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.join(f.SOURCE, "hosts", "jupyter"))
+os.environ["RAEVAL"] = f.RAEVAL
+os.environ["RAEVAL_CHECK"] = f.RAEVAL_CHECK
+os.environ.setdefault("RAEVAL_TRACE", os.path.join(os.path.dirname(f.RAEVAL), "raeval-trace"))
+
+TABLES = "Boats(bid int, bname char(20), color char(10))\n101, 'Interlake', 'blue'\n" \
+         "102, 'Interlake', 'red'\n103, 'Clipper', 'green'\n"
+RED = "PROJECT(SELECT(Boats, EQ(color, 'red')), bid)"
+RED_HTML = ('<table class="raeval-table"><caption>Boats</caption><tr><th>bid int</th></tr>'
+            "<tr><td>102</td></tr></table>")
+
+
+class JupyterTest(f.HostTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.shell = InteractiveShell.instance()
+        cls.shell.run_line_magic("load_ext", "raeval_magic")
+
+    def cell(self, line: str, body: str) -> dict:
+        """The mime bundle the front end gets for the cell %%ra LINE."""
+        result = self.shell.run_cell(f"%%ra {line}\n{body}")
+        self.assertTrue(result.success, result.error_in_exec)
+        bundle, _ = self.shell.display_formatter.format(result.result)
+        self.assertIn("text/plain", bundle)
+        return bundle
+
+    def test_result_from_a_file_a_variable_and_defined_tables(self):
+        source = self.write("boats.txt", f"Boats\nsome boats\n{TABLES}")
+        self.shell.user_ns["boat_tables"] = TABLES
+        self.assertIn("<th>bid int</th><th>bname char(20)</th><th>color char(10)</th>",
+                      self.cell("--define", TABLES)["text/html"])
+        for line in (source, "boat_tables", ""):
+            with self.subTest(line or "defined tables"):
+                bundle = self.cell(line, RED)
+                self.assertIn(RED_HTML, bundle["text/html"])
+                self.assertEqual(bundle["text/plain"], "Boats(bid int)\n102")
+
+    def test_error_line_is_shown(self):
+        bundle = self.cell("", "PROJECT(Boat, bid)")
+        self.assertIn('<pre class="raeval-error">ERROR: Table not found</pre>',
+                      bundle["text/html"])
+
+    def test_tree_shows_each_operator_with_its_result(self):
+        self.cell("--define", TABLES)
+        # Blanks may stand inside a keyword: the engine's reading finds it.
+        bundle = self.cell("--tree", RED.replace("SELECT", "SEL ECT"))
+        self.assertIn(RED_HTML, bundle["text/html"])
+        self.assertTrue(bundle["text/plain"].endswith(
+            "PROJECT(bid): 1 rows\n  SELECT(EQ(color, 'red')): 1 rows\n    Boats: 3 rows"),
+            bundle["text/plain"])
+        self.assertIn("<code>SELECT(EQ(color, &#x27;red&#x27;))</code></summary><table",
+                      bundle["text/html"])
+
+    def test_tree_shows_where_reading_stopped(self):
+        self.cell("--define", TABLES)
+        html = self.cell("--tree", "PROJECT(SELECT(Boats, EQ(colour, 'red')), bid)")["text/html"]
+        self.assertIn("ERROR: ", html)
+        self.assertIn("reading stopped here", html)
+
+    def test_runaway_query_is_stopped(self):
+        self.cell("--define", "S(a int)\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n")
+        product = "S"
+        for name in "bcdefghi":
+            product = f"PRODUCT({product}, RENAME(S, {name.upper()}({name})))"
+        bundle = self.cell("--timeout 0.5", f"SELECT({product}, LT(a, b))")
+        self.assertIn("ran past 0.5 s", bundle["text/html"])
+
+    def test_check_gives_the_verdict_of_each_kind_of_answer(self):
+        expected = {"right": "never-red: right, 3/3 points",
+                    "wrong": "never-red: wrong-result, 0/3 points",
+                    "error": "never-red: error, 0/3 points",
+                    "runaway": "never-red: limit, 0/3 points"}
+        os.environ.update(f.LIMITS_ENV)
+        for kind, (verdict, query) in f.ANSWERS.items():
+            with self.subTest(kind):
+                html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", query)["text/html"]
+                self.assertIn(expected[kind], html)
+                self.assertIn(f"<td>harbour (hidden)</td><td>{verdict}</td>", html)
+        # The counterexample as tables, the answer's and the reference's.
+        html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.WRONG[1])["text/html"]
+        self.assertIn("<p>The answer gives:</p><table", html)
+        self.assertIn("<td>22</td>", html)
+
+    def test_check_on_a_refused_sheet_says_so(self):
+        sheet = self.write("refused.sheet", f.REFUSED_SHEET)
+        html = self.cell(f"--check {sheet} {f.EXERCISE}", f.RIGHT[1])["text/html"]
+        self.assertIn("raeval-check refused the run", html)
+
+
+    def test_wheel_holds_what_it_records_and_runs_the_magic(self):
+        made = subprocess.run([sys.executable, os.path.join(f.SOURCE, "hosts", "jupyter",
+                                                            "make_wheel.py"), "1.0.0",
+                               self.folder], capture_output=True, text=True, check=True)
+        wheel = made.stdout.strip()
+        self.assertEqual(os.path.basename(wheel), "raeval_magic-1.0.0-py3-none-any.whl")
+        with zipfile.ZipFile(wheel) as archive:
+            record = archive.read("raeval_magic-1.0.0.dist-info/RECORD").decode()
+            for line in record.splitlines():
+                name, hashed, size = line.rsplit(",", 2)
+                if hashed:
+                    data = archive.read(name)
+                    expected = base64.urlsafe_b64encode(
+                        hashlib.sha256(data).digest()).rstrip(b"=").decode()
+                    self.assertEqual((hashed, int(size)), (f"sha256={expected}", len(data)))
+            self.assertEqual(set(archive.namelist()),
+                             {line.split(",")[0] for line in record.splitlines()})
+        # Installed, it is the wheel alone on the path: a fresh interpreter
+        # loads the extension from it and runs a cell.
+        script = ("import sys; sys.path.insert(0, sys.argv[1]);"
+                  "from IPython.core.interactiveshell import InteractiveShell;"
+                  "sh = InteractiveShell.instance(); sh.run_line_magic('load_ext', 'raeval_magic');"
+                  "import raeval_magic; assert raeval_magic.__file__.startswith(sys.argv[1]);"
+                  "r = sh.run_cell_magic('ra', '--define', sys.argv[2]);"
+                  "print(sh.run_cell_magic('ra', '', sys.argv[3])._repr_html_())")
+        run = subprocess.run([sys.executable, "-c", script, wheel, TABLES, RED],
+                             capture_output=True, text=True, check=False,
+                             cwd=self.folder, env={**os.environ, "PYTHONPATH": ""})
+        self.assertIn(RED_HTML, run.stdout, run.stderr)
+
+
+if __name__ == "__main__":
+    f.main()

@@ -1,0 +1,171 @@
+"""PrairieLearn's grader entrypoint on jobs made in a temporary folder, as the
+grader host lays them out (student/, tests/, data/data.json): it exits 0 and
+leaves a results.json whose keys, types and limits are the host's, for each
+kind of answer and each way the checker can fail."""
+
+import filecmp
+import json
+import os
+import re
+import shutil
+import subprocess
+
+import host_fixtures as f
+
+HOST = os.path.join(f.SOURCE, "hosts", "prairielearn")
+ENTRYPOINT = os.path.join(HOST, "grade-ra")
+QUESTION = os.path.join(HOST, "example-course", "questions", "raeval-never-red")
+GRADING_OPTIONS = {"image", "entrypoint", "serverFilesCourse", "timeout", "enableNetworking",
+                   "environment", "enabled", "comment"}
+TEST_KEYS = {"name", "description", "points", "max_points", "message", "output", "images"}
+RESULTS_LIMIT = 1024 * 1024
+
+
+class PrairieLearnTest(f.HostTest):
+    def grade(self, query: str, sheet: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
+              **env) -> dict:
+        root = os.path.join(self.folder, "grade")
+        shutil.rmtree(root, ignore_errors=True)
+        self.write("grade/student/" + (env.get("RAEVAL_ANSWER_FILE") or "answer.ra"), query + "\n")
+        shutil.copy(sheet, self.write("grade/tests/sheet", ""))
+        self.write("grade/data/data.json", json.dumps(
+            {"params": {}, "correct_answers": {}, "submitted_answers": {"_files": []},
+             "format_errors": {}, "partial_scores": {}, "score": 0, "feedback": {},
+             "variant_seed": 1, "options": {}, "raw_submitted_answers": {}, "gradable": True}))
+        run = subprocess.run([ENTRYPOINT], capture_output=True, text=True, check=False,
+                             env={**os.environ, **f.LIMITS_ENV, "RAEVAL_GRADE_ROOT": root,
+                                  "RAEVAL_CHECK": checker, "RAEVAL_EXERCISE": f.EXERCISE,
+                                  **env})
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.log = run.stdout
+        path = os.path.join(root, "results", "results.json")
+        self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
+        with open(path, encoding="utf-8") as results:
+            self.text = results.read()
+        return self.conforming(json.loads(self.text))
+
+    def conforming(self, results: dict) -> dict:
+        """Checks the keys and types the host reads, and returns results."""
+        self.assertIsInstance(results, dict)
+        self.assertIsInstance(results.get("gradable", True), bool)
+        if results.get("gradable", True):
+            self.assertIsInstance(results["score"], (int, float))
+            self.assertTrue(0 <= results["score"] <= 1, results["score"])
+        else:
+            self.assertNotIn("score", results)
+            errors = results["format_errors"]
+            self.assertTrue(isinstance(errors, str) or
+                            all(isinstance(e, str) for e in errors), errors)
+        for key in ("message", "output"):
+            self.assertIsInstance(results.get(key, ""), str)
+        for test in results.get("tests", []):
+            self.assertLessEqual(set(test), TEST_KEYS)
+            # The points show only where every test has both.
+            self.assertIsInstance(test["points"], (int, float))
+            self.assertIsInstance(test["max_points"], (int, float))
+            self.assertLessEqual(test["points"], test["max_points"])
+            for key in ("name", "message", "output"):
+                self.assertIsInstance(test[key], str)
+        return results
+
+    def test_right_answer_scores_one_with_a_test_per_instance(self):
+        results = self.grade(f.RIGHT[1])
+        self.assertEqual(results["score"], 1)
+        self.assertEqual([t["name"] for t in results["tests"]],
+                         ["never-red on textbook (visible)", "never-red on harbour (hidden)"])
+        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2])
+
+    def test_wrong_answer_scores_zero_with_the_counterexample(self):
+        results = self.grade(f.WRONG[1])
+        # The file the how-to shows.
+        self.assertEqual(self.text, f.expected("prairielearn-wrong.json"))
+        self.assertEqual(results["score"], 0)
+        self.assertTrue(results["gradable"])
+        visible, hidden = results["tests"]
+        self.assertEqual(visible["message"], "wrong-result")
+        self.assertIn("in excess: 22", visible["output"])
+        self.assertIn("22,'Dustin',7,45", visible["output"])
+        # The hidden instance's rows stay hidden.
+        self.assertIn("not shown", hidden["output"])
+        self.assertNotIn("'Ben'", hidden["output"])
+
+    def test_error_answer_is_not_gradable_and_says_where_reading_stopped(self):
+        results = self.grade(f.ERROR[1])
+        self.assertFalse(results["gradable"])
+        self.assertEqual(results["format_errors"],
+                         [f"column {f.ERROR_COLUMN}: ERROR: Table not found"])
+
+    def test_runaway_answer_is_not_graded(self):
+        results = self.grade(f.RUNAWAY[1])
+        self.assertFalse(results["gradable"])
+        self.assertIn("limit", results["format_errors"][0])
+        self.assertIn("limit", self.log)
+
+    def test_checker_failures_reach_staff_and_give_no_grade(self):
+        refused = self.write("refused.sheet", f.REFUSED_SHEET)
+        cases = [("refused sheet", {"sheet": refused}, "refused"),
+                 ("crash", {"checker": self.fakes.crashing}, "SIGSEGV"),
+                 ("timeout", {"checker": self.fakes.hanging, "RAEVAL_RUN_SECONDS": "0.5"},
+                  "ran past the time")]
+        for name, arguments, staff_sees in cases:
+            with self.subTest(name):
+                results = self.grade(f.RIGHT[1], **arguments)
+                self.assertFalse(results["gradable"])
+                self.assertIn("grader failed", results["message"])
+                self.assertIn(staff_sees, self.log)
+
+    def test_answers_to_a_whole_sheet_without_an_exercise(self):
+        # Without RAEVAL_EXERCISE, the student's .answers file answers the
+        # sheet: one test per exercise and instance, the sheet's score.
+        results = self.grade(f"=== {f.EXERCISE}\n{f.RIGHT[1]}\n=== red-boats\n{f.ERROR[1]}",
+                             RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
+        self.assertTrue(results["gradable"])
+        # Eight exercises on two instances of 1 and 2 points, one on a third of 1.
+        self.assertEqual(len(results["tests"]), 8 * 2 + 1)
+        self.assertAlmostEqual(results["score"], 3 / (8 * 3 + 1))
+
+    def test_example_question_is_one_the_host_takes_and_grades(self):
+        with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
+            info = json.load(file)
+        self.assertLessEqual({"uuid", "title", "topic"}, set(info))
+        self.assertEqual((info["type"], info["gradingMethod"]), ("v3", "External"))
+        options = info["externalGradingOptions"]
+        self.assertLessEqual(set(options), GRADING_OPTIONS)
+        self.assertTrue(isinstance(options["timeout"], int) and 0 < options["timeout"] <= 600)
+        self.assertTrue(all(isinstance(v, str) for v in options["environment"].values()))
+        # The image's entrypoint is the one the question names.
+        with open(os.path.join(HOST, "Dockerfile"), encoding="utf-8") as file:
+            dockerfile = file.read()
+        self.assertIn(f'ENTRYPOINT ["{options["entrypoint"]}"]', dockerfile)
+        self.assertIn(f"COPY grade-ra {options['entrypoint']}", dockerfile)
+        # The editor writes the file the grader reads, in a mode the course has.
+        with open(os.path.join(QUESTION, "question.html"), encoding="utf-8") as file:
+            editor = re.search(r"<pl-file-editor ([^>]*)>", file.read()).group(1)
+        attributes = dict(re.findall(r'([\w-]+)="([^"]*)"', editor))
+        self.assertEqual(attributes["file-name"],
+                         options["environment"].get("RAEVAL_ANSWER_FILE", "answer.ra"))
+        mode = attributes["ace-mode"].rsplit("/", 1)[1]
+        with open(os.path.join(HOST, "example-course", "clientFilesCourse", "ace", "mode",
+                               f"mode-{mode}.js"), encoding="utf-8") as file:
+            self.assertIn(f'ace.define("ace/mode/{mode}"', file.read())
+        self.assertTrue(filecmp.cmp(os.path.join(QUESTION, "tests", "sheet"), f.SAILORS,
+                                    shallow=False))
+        results = self.grade(f.WRONG[1], **options["environment"])
+        self.assertEqual([t["name"] for t in results["tests"]],
+                         ["never-red on textbook (visible)", "never-red on harbour (hidden)"])
+
+    def test_editor_mode_highlights_the_engine_keywords(self):
+        listed = os.environ.get("RAEVAL_LIST_KEYWORDS")
+        if not listed:
+            self.skipTest("RAEVAL_LIST_KEYWORDS names no list_keywords")
+        forms, conditions = subprocess.run([listed], capture_output=True, text=True,
+                                           check=True).stdout.split("\n")[:2]
+        with open(os.path.join(HOST, "example-course", "clientFilesCourse", "ace", "mode",
+                               "mode-relalg.js"), encoding="utf-8") as file:
+            mode = file.read()
+        self.assertIn(f'"keyword": "{forms.replace(" ", "|")}"', mode)
+        self.assertIn(f'"keyword.operator": "{conditions.replace(" ", "|")}"', mode)
+
+
+if __name__ == "__main__":
+    f.main()
