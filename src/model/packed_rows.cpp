@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "model/memory_gate.h"
+
 namespace {
 
 // Blocks grow from small, so that a small table takes little, up to a size
@@ -84,6 +86,7 @@ void PackedRows::addNumber(std::int32_t number) {
 
 void PackedRows::addText(std::string_view text) {
   if (text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
+  passMemoryGate(row_.size() + text.size());
   appendNumber(row_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
   row_.append(text);
   noteValue(text.size() + 2);
@@ -106,6 +109,7 @@ void PackedRows::endRow() {
     const std::size_t grown =
         blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().capacity, kLargestBlock);
     const std::size_t capacity = std::max(grown, bytes);
+    passMemoryGate(capacity);
     blocks_.push_back({std::make_unique<unsigned char[]>(capacity), 0, capacity});
   }
   Block& block = blocks_.back();

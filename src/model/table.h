@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "model/evaluation_budget.h"
+#include "model/memory_gate.h"
 #include "model/packed_rows.h"
 #include "model/value.h"
 
 // The rows of a table in order. A Row is a handle on its block of values, so
-// reordering or dropping rows moves handles and never copies a value.
-using Rows = std::vector<Row>;
+// reordering or dropping rows moves handles and never copies a value. The
+// list's growth passes the memory gate.
+using Rows = std::vector<Row, GatedAllocator<Row>>;
 
 // A named relation: rows in the order they were appended, and a schema. No
 // invariant ties the rows to the schema. A table an operator builds keeps

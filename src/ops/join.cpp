@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "model/evaluation_budget.h"
+#include "model/memory_gate.h"
 
 namespace {
 
-using RowRefs = std::vector<const Row*>;
+// They grow with the rows: their growth passes the memory gate.
+using RowRefs = std::vector<const Row*, GatedAllocator<const Row*>>;
 
 // Every part of the condition between its AND nodes, left to right, as the
 // condition reader nested them.
