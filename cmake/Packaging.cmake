@@ -2,14 +2,15 @@
 #
 #   cmake --install build/default --prefix /some/prefix
 #       bin/raeval and bin/raeval-check, their manual pages under
-#       share/man/man1, and the README, the licence (as copyright), the
-#       changelog and the examples (the exercise sheets under
-#       examples/sheets) under share/doc/raeval
+#       share/man/man1, and the README with its guides (docs/*.md under
+#       docs), the licence (as copyright), the changelog and the examples
+#       (the exercise sheets under examples/sheets) under share/doc/raeval
 #   cd build/default && cpack -G DEB        (or: make package)
 #       raeval_VERSION_ARCH.deb, installing under /usr
 #   cd build/windows && cpack -G ZIP        (or: make windows)
 #       raeval-VERSION-windows-x86_64.zip: raeval.exe, raeval-check.exe,
-#       README.md, LICENSE and the examples, side by side in one folder
+#       README.md, LICENSE, the guides and the examples, side by side in
+#       one folder
 #
 # The Debian package's maintainer is the cache variable RAEVAL_MAINTAINER,
 # "Name <address>". It defaults to DEBFULLNAME and DEBEMAIL from the
@@ -19,10 +20,13 @@
 
 set(RAEVAL_EXAMPLE_FILES PATTERN "*.txt" PATTERN "*.expected" PATTERN "*.sheet"
     PATTERN "*.answers")
+# The guides the README points to, installed beside it so that its links hold.
+file(GLOB RAEVAL_GUIDES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 
 if(WIN32)
   install(TARGETS raeval raeval-check RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${RAEVAL_GUIDES} DESTINATION docs)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
           FILES_MATCHING ${RAEVAL_EXAMPLE_FILES})
 
@@ -104,6 +108,7 @@ install(FILES ${doc_build_dir}/raeval.1.gz ${doc_build_dir}/raeval-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${RAEVAL_GUIDES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILES_MATCHING ${RAEVAL_EXAMPLE_FILES})

@@ -1,6 +1,6 @@
 // Build step for the page's folder:
 //
-//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR README MESSAGES_H
+//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR REFERENCE MESSAGES_H
 //
 // The page's scripts are ES modules (SOURCE_WEB_DIR/*.js); esbuild bundles
 // them into classic scripts, so that the page also opens from disk, where
@@ -14,9 +14,9 @@
 //   which a page opened from disk may use, where fetching a file fails):
 //   emscripten's loader (WEB_DIR/raeval.js), the .wasm bytes
 //   (WEB_DIR/raeval.wasm) in base64, and the bundle of worker.js;
-// - WEB_DIR/help.html, from README: every message of the output file with
-//   what causes it and what to do, and the troubleshooting rows that name
-//   it, each with an anchor that the page's explanations link to; the build
+// - WEB_DIR/help.html, from REFERENCE (docs/reference.md): every message
+//   of the output file with what causes it and what to do, and the
+//   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
 //   fails when a message of MESSAGES_H has no entry or an entry no advice;
 // - WEB_DIR/sw.js, the service worker that keeps the page for offline use
 //   when it is served over HTTP(S) (sw_template.js).
@@ -26,7 +26,7 @@ import {join} from 'node:path';
 import {build, buildSync} from 'esbuild';
 import {helpPage} from './help.mjs';
 
-const [webDir, sourceDir, examplesDir, readme, messagesHeader] = process.argv.slice(2);
+const [webDir, sourceDir, examplesDir, reference, messagesHeader] = process.argv.slice(2);
 
 const examples = readdirSync(examplesDir)
   .filter((name) => name.endsWith('.txt'))
@@ -74,7 +74,7 @@ const raevalFirstWorker = new Worker(raevalWorkerUrl);
 `;
 writeFileSync(join(webDir, 'engine.js'), engine);
 
-writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(readme, 'utf8'), readFileSync(messagesHeader, 'utf8')));
+writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));
 
 // The service worker, with the files it keeps: the page's own, and the
 // examples' files. Its version changes with any of their bytes.

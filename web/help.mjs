@@ -1,12 +1,12 @@
-// help.html, the page's own copy of README's list of the messages of the
-// output file: one entry per message, with what raises it, an example, what
-// to do about it, and the rows of README's troubleshooting table that name
-// it. The page's explanations link to these entries, which open from the
-// page's folder with no network.
+// help.html, the page's own copy of the reference's list of the messages of
+// the output file (docs/reference.md): one entry per message, with what
+// raises it, an example, what to do about it, and the rows of the
+// reference's troubleshooting table that name it. The page's explanations
+// link to these entries, which open from the page's folder with no network.
 //
-// README is the one source of the advice: each row of its message table
-// says what to do. helpPage refuses to make a page in which a message of the
-// engine (messages.h) has no entry, or an entry no advice.
+// The reference is the one source of the advice: each row of its message
+// table says what to do. helpPage refuses to make a page in which a message
+// of the engine (messages.h) has no entry, or an entry no advice.
 import {messageAnchor} from './anchor.mjs';
 
 const escape = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
@@ -19,10 +19,10 @@ function inline(cell) {
 }
 
 // The rows of the first Markdown table after the heading, as cell lists.
-function tableAfter(readme, heading) {
-  const lines = readme.split('\n');
+function tableAfter(reference, heading) {
+  const lines = reference.split('\n');
   let at = lines.indexOf(heading);
-  if (at < 0) throw new Error(`help.mjs: README has no "${heading}"`);
+  if (at < 0) throw new Error(`help.mjs: the reference has no "${heading}"`);
   while (!lines[at].startsWith('|')) ++at;
   const rows = [];
   for (at += 2; at < lines.length && lines[at].startsWith('|'); ++at) {
@@ -41,7 +41,7 @@ function engineMessages(header) {
 function checkCoverage(entries, ownTexts, header) {
   const faults = [];
   for (const entry of entries) {
-    if (!entry.advice) faults.push(`"${entry.message}" has no advice (README, "What to do")`);
+    if (!entry.advice) faults.push(`"${entry.message}" has no advice (the reference, "What to do")`);
   }
   const messages = engineMessages(header);
   if (!messages.length) faults.push('messages.h defines no message that this reader finds');
@@ -50,16 +50,16 @@ function checkCoverage(entries, ownTexts, header) {
     // ": Wrong parameter" follows the word read: its entry is "WORD: Wrong parameter".
     const entry = entries.some((e) => e.message === text || e.message === 'WORD' + text);
     const own = ownTexts.some((own) => own.startsWith(text));
-    if (!entry && !own) faults.push(`"${text}" of messages.h has no entry in README's message table`);
+    if (!entry && !own) faults.push(`"${text}" of messages.h has no entry in the reference's message table`);
   }
   if (faults.length) throw new Error('help.mjs: ' + faults.join('; '));
 }
 
-// readme: README's text; header: src/model/messages.h's.
-export function helpPage(readme, header) {
-  const troubles = tableAfter(readme, '## Troubleshooting');
-  const ownTexts = tableAfter(readme, '### On standard output and standard error').map(([text]) => text.replace(/^`|`$/g, ''));
-  const entries = tableAfter(readme, '### In the output file').map(([message, when, example, advice]) => ({
+// reference: docs/reference.md's text; header: src/model/messages.h's.
+export function helpPage(reference, header) {
+  const troubles = tableAfter(reference, '## Troubleshooting');
+  const ownTexts = tableAfter(reference, '### On standard output and standard error').map(([text]) => text.replace(/^`|`$/g, ''));
+  const entries = tableAfter(reference, '### In the output file').map(([message, when, example, advice]) => ({
     message: message.replace(/^`|`$/g, ''), when, example, advice,
   }));
   checkCoverage(entries, ownTexts, header);

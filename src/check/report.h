@@ -37,7 +37,7 @@ bool allRight(const std::vector<SubmissionResult>& submissions);
 // totals per exercise and of the whole batch.
 std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
-// The JSON report (its schema is in the README, and stays):
+// The JSON report (its schema is in docs/checker.md, and stays):
 // {"sheet":{"path","title"},"submissions":[{"name","points","pointsPossible",
 //  "right","exercises","unknownExercises":[...],"notes":[...],"answers":[{"exercise",
 //  "query","verdict","points","pointsPossible","instances":[{"instance",

@@ -3,7 +3,10 @@
 # repository, so that the examples the test suite runs are the ones readers
 # see.
 #
-#   check_docs.sh ROOT DOCUMENT...
+#   check_docs.sh [--none-needed] ROOT DOCUMENT...
+#
+# Each DOCUMENT must show at least one checked example, unless --none-needed
+# is given: then a document may show none, and what it shows is checked.
 #
 # A Markdown document (*.md) marks an example with a comment on the line
 # right before its fenced block; a manual page (roff) with a comment line
@@ -22,8 +25,13 @@
 # and any line that roff would take as a request, is an error.
 set -uo pipefail
 
+none_needed=0
+if [[ ${1-} == --none-needed ]]; then
+  none_needed=1
+  shift
+fi
 if (($# < 2)); then
-  echo "usage: $0 ROOT DOCUMENT..." >&2
+  echo "usage: $0 [--none-needed] ROOT DOCUMENT..." >&2
   exit 2
 fi
 root=$1
@@ -148,6 +156,7 @@ for doc in "$@"; do
   esac
   blocks=0
   while read -r n line path mode extra; do
+    [[ -n $n ]] || continue
     if [[ $n == ERROR ]]; then
       echo "FAIL $line $path $mode $extra"
       failures=$((failures + 1))
@@ -189,7 +198,7 @@ for doc in "$@"; do
       failures=$((failures + 1))
     fi
   done <<<"$manifest"
-  if ((blocks == 0)); then
+  if ((blocks == 0 && !none_needed)); then
     echo "FAIL $doc: no checked example"
     failures=$((failures + 1))
   fi

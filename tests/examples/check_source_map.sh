@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# The README's map of the source tree matches the tree: every folder of src/
-# and web/ has its row, and every path in the map exists.
+# The map of the source tree (docs/contributing.md, "## The source tree")
+# matches the tree: every folder of src/ and web/ has its entry, every path
+# the map gives an entry for exists, and every file a layer's entry names
+# (NAME.h or NAME.cpp, in its folder or, as another layer's, in another)
+# exists.
 #
 #   check_source_map.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
-readme=$source_dir/README.md
-# The first column of the table under "## The source tree".
-map=$(awk '/^## The source tree/ {inside = 1; next} /^## / {inside = 0}
-  inside && /^\| `/ {split($0, cells, "`"); print cells[2]}' "$readme")
+guide=$source_dir/docs/contributing.md
+# The entries: a layer's item "- `PATH`: ..." and its continuation lines as
+# one line, and a table row "| `PATH` | ...", under the heading.
+entries=$(awk '/^## The source tree/ {inside = 1; next} /^## / {inside = 0}
+  !inside {next}
+  /^- `/ {if (item != "") print item; item = $0; next}
+  /^  / && item != "" {item = item " " $0; next}
+  {if (item != "") print item; item = ""}
+  /^\| `/ {print}
+  END {if (item != "") print item}' "$guide")
+map=$(while IFS= read -r entry; do
+  IFS='`' read -r _ path _ <<<"$entry"
+  echo "$path"
+done <<<"$entries")
 failures=0
 while IFS= read -r folder; do
   if ! grep -qxF "$folder/" <<<"$map"; then
-    echo "FAIL the source map of README.md has no row for $folder/"
+    echo "FAIL the source map of docs/contributing.md has no entry for $folder/"
     failures=$((failures + 1))
   fi
 done < <(cd "$source_dir" && { find src -mindepth 1 -type d; find web -type d; } | sort)
 while IFS= read -r path; do
   if [[ ! -e $source_dir/$path ]]; then
-    echo "FAIL the source map of README.md names $path, which is not in the tree"
+    echo "FAIL the source map of docs/contributing.md names $path, which is not in the tree"
     failures=$((failures + 1))
   fi
 done <<<"$map"
-echo "$(wc -l <<<"$map") paths in the source map; $failures failures"
+files=0
+while IFS= read -r entry; do
+  IFS='`' read -r _ folder _ <<<"$entry"
+  [[ $folder == src/*/ ]] || continue
+  while IFS= read -r file; do
+    files=$((files + 1))
+    found=0
+    for candidate in "$source_dir/$folder$file" "$source_dir/src/$file" "$source_dir"/src/*/"$file"; do
+      [[ -e $candidate ]] && found=1
+    done
+    if ((!found)); then
+      echo "FAIL the source map's entry for $folder names $file, which is not in the tree"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -oE '`[A-Za-z0-9_/]+\.(h|cpp)`' <<<"$entry" | tr -d '`')
+done <<<"$entries"
+echo "$(wc -l <<<"$map") paths and $files files in the source map; $failures failures"
 ((failures == 0))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix with cmake --install and checks
 # what lands there: raeval and raeval-check in bin/, their compressed manual
-# pages in share/man/man1/, the README, the copyright file, the changelog and
-# the examples (the exercise sheets in examples/sheets/) in share/doc/raeval/,
+# pages in share/man/man1/, the README and its guides (docs/), the copyright
+# file, the changelog and the examples (the exercise sheets in
+# examples/sheets/) in share/doc/raeval/,
 # the lintian overrides of static programs, nothing else; and that the
 # installed raeval answers an installed example as expected, and the
 # installed raeval-check finds the references of an installed sheet right.
@@ -42,8 +43,11 @@ grep -qx "License: Expat" "$prefix/share/doc/raeval/copyright" 2>/dev/null ||
   fail "share/doc/raeval/copyright is missing or names no licence"
 gzip -dc "$prefix/share/doc/raeval/changelog.gz" >/dev/null 2>&1 ||
   fail "share/doc/raeval/changelog.gz is missing or not compressed"
-cmp -s "$source/README.md" "$prefix/share/doc/raeval/README.md" ||
-  fail "share/doc/raeval/README.md is missing or differs from README.md"
+for guide in "$source/README.md" "$source"/docs/*.md; do
+  relative=${guide#"$source/"}
+  cmp -s "$guide" "$prefix/share/doc/raeval/$relative" ||
+    fail "share/doc/raeval/$relative is missing or differs from $relative"
+done
 for example in "$source"/examples/*.txt "$source"/examples/*.expected "$source"/examples/sheets/*.sheet; do
   relative=${example#"$source/examples/"}
   cmp -s "$example" "$prefix/share/doc/raeval/examples/$relative" ||
@@ -51,7 +55,7 @@ for example in "$source"/examples/*.txt "$source"/examples/*.expected "$source"/
 done
 
 unexpected=$(cd "$prefix" && find . -type f | sort |
-  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/lintian/overrides/raeval)$')
+  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|docs/[^/]+\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/lintian/overrides/raeval)$')
 [[ -z $unexpected ]] || fail "installed files nobody asked for:"$'\n'"$unexpected"
 
 if [[ -x $prefix/bin/raeval ]]; then
