@@ -51,7 +51,9 @@ class GatedAllocator {
   }  // NOLINT(google-explicit-constructor)
 
   T* allocate(std::size_t n) {
-    passMemoryGate(static_cast<std::uint64_t>(n) * sizeof(T));
+    // T may well be a pointer: the list's own bytes are what is asked for.
+    passMemoryGate(static_cast<std::uint64_t>(n) *
+                   sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
