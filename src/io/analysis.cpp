@@ -11,15 +11,7 @@
 #include "query/evaluator.h"
 #include "query/trace.h"
 
-namespace {
-
-// An output that keeps nothing: the echo is not wanted here.
-class DiscardedOutput : public LineOutput {
- private:
-  void deliver(std::string_view /*line*/) override {}
-};
-
-}  // namespace
+namespace {}  // namespace
 
 InputAnalysis analyseInput(std::string_view input) {
   InputAnalysis analysis;

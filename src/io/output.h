@@ -76,6 +76,12 @@ class StringOutput : public LineOutput {
   std::string text_;
 };
 
+// Keeps nothing: for an echo nobody reads.
+class DiscardedOutput : public LineOutput {
+ protected:
+  void deliver(std::string_view /*line*/) override {}
+};
+
 // Writes to a file opened by the caller, one write and flush per line. A
 // failed write is remembered; close reports whether everything arrived.
 class FileOutput : public LineOutput {

@@ -46,13 +46,6 @@ std::int32_t unfolded(std::uint64_t v) {
   return static_cast<std::int32_t>((u >> 1) ^ (0u - (u & 1)));
 }
 
-// The characters an integer takes printed.
-std::size_t printedDigits(std::int32_t n) {
-  std::size_t digits = n < 0 ? 2 : 1;
-  for (std::int64_t m = n < 0 ? -static_cast<std::int64_t>(n) : n; m >= 10; m /= 10) ++digits;
-  return digits;
-}
-
 }  // namespace
 
 PackedRows::PackedRows(const PackedRows& other)
@@ -81,7 +74,7 @@ void PackedRows::noteValue(std::size_t printedLength) {
 
 void PackedRows::addNumber(std::int32_t number) {
   appendNumber(row_, folded(number) << 1);
-  noteValue(printedDigits(number));
+  noteValue(printedLength(ValueView::ofNumber(number)));
 }
 
 void PackedRows::addText(std::string_view text) {
@@ -89,7 +82,7 @@ void PackedRows::addText(std::string_view text) {
   passMemoryGate(row_.size() + text.size());
   appendNumber(row_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
   row_.append(text);
-  noteValue(text.size() + 2);
+  noteValue(printedLength(ValueView::ofText(text)));
 }
 
 void PackedRows::addRow(const ValueView* values, std::size_t count) {

@@ -47,27 +47,12 @@ void viewsOfParts(const Row* const* parts, std::size_t count, std::vector<ValueV
   }
 }
 
-namespace {
-
-std::size_t printedLength(const Value& value) {
-  if (value.isString()) return value.text().size() + 2;
-  std::size_t digits = value.number() < 0 ? 2 : 1;
-  for (std::int64_t m = value.number() < 0 ? -static_cast<std::int64_t>(value.number())
-                                           : value.number();
-       m >= 10; m /= 10) {
-    ++digits;
-  }
-  return digits;
-}
-
-}  // namespace
-
 std::size_t longestLine(const Relation& relation) {
   if (relation.isPacked()) return relation.packedRows().longestLine();
   std::size_t longest = 0;
   for (const Row& row : relation.rows()) {
     std::size_t line = row.empty() ? 0 : row.size() - 1;
-    for (const Value& value : row) line += printedLength(value);
+    for (const Value& value : row) line += printedLength(viewOf(value));
     longest = std::max(longest, line);
   }
   return longest;
