@@ -7,21 +7,25 @@ WERROR ?= OFF
 # emscripten's emcmake: on the PATH, or in the SDK that EMSDK names.
 EMCMAKE ?= $(or $(shell command -v emcmake 2>/dev/null),$(if $(EMSDK),$(EMSDK)/upstream/emscripten/emcmake),emcmake)
 
-.PHONY: all build deps run test test-clang test-sanitize tidy coverage fuzz fuzz-ci bench package windows test-windows format clean web test-web
+.PHONY: all configure build deps run test test-clang test-sanitize tidy coverage fuzz fuzz-ci bench package windows test-windows format clean web test-web
 
 all: build
 
-build:
+configure:
 	cmake --preset default -DRAEVAL_WERROR=$(WERROR)
+
+build: configure
 	cmake --build --preset default -j$(JOBS)
 
 # The Debian packages the tests need, installed where missing (as root).
 deps:
 	tools/install-deps.sh test
 
-# Builds raeval and runs it on a bundled example, then shows the output file.
-# Needs only CMake, Ninja and a C++ compiler.
-run: build
+# Builds raeval alone (not the tests: make test builds those) and runs it on
+# a bundled example, then shows the output file. Needs only CMake, Ninja and
+# a C++ compiler.
+run: configure
+	cmake --build --preset default -j$(JOBS) --target raeval
 	./build/default/raeval $(EXAMPLE) build/example.out
 	cat build/example.out
 

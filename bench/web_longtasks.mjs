@@ -13,11 +13,14 @@ import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {chromium} from 'playwright-core';
+import {onPath} from '../tools/on_path.mjs';
 
 const [webDir, file] = process.argv.slice(2);
+const chromiumPath = onPath('chromium');
+if (!chromiumPath) throw new Error('chromium is not on the PATH');
 const profile = mkdtempSync(join(tmpdir(), 'raeval-bench-'));
 const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
+  executablePath: chromiumPath,
   headless: true,
   args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run'],

@@ -7,7 +7,8 @@
 #   tests/coverage.sh --report-only  the same from the counts of the last run
 #
 # Exits 0 whatever it finds; the list is for reading (build/coverage/uncovered.txt).
-set -euo pipefail
+source "$(dirname "$0")/preamble.sh"
+set -e
 cd "$(dirname "$0")/.."
 root=$PWD
 build=build/coverage
@@ -24,18 +25,18 @@ if [[ ${1:-} != --report-only ]]; then
   fi
 fi
 
-work="$build/gcov"
-rm -rf "$work"
-mkdir -p "$work"
+gcov_dir="$build/gcov"
+rm -rf "$gcov_dir"
+mkdir -p "$gcov_dir"
 # One gcov call over every object, so that a header's lines count as run when
 # any object ran them; -p keeps each report's source path in its name.
-find "$root/$build" -name '*.gcda' >"$work/objects"
-(cd "$work" && xargs gcov -p <objects >/dev/null 2>&1) || true
+find "$root/$build" -name '*.gcda' >"$gcov_dir/objects"
+(cd "$gcov_dir" && xargs gcov -p <objects >/dev/null 2>&1) || true
 
 report="$build/uncovered.txt"
 : >"$report"
 summary=""
-for gcov_file in "$work"/*.gcov; do
+for gcov_file in "$gcov_dir"/*.gcov; do
   source=$(sed -n 's/^ *-: *0:Source://p' "$gcov_file")
   case "$source" in
     "$root"/src/*) ;;
@@ -54,10 +55,10 @@ for gcov_file in "$work"/*.gcov; do
                          print file ":" line ":" text; missed++ }
     $1 ~ /^ *[0-9]+\*?$/ { run++ }
     END { printf "%s %d %d\n", file, run, missed > "/dev/stderr" }' "$gcov_file" \
-    >>"$report" 2>>"$work/summary"
+    >>"$report" 2>>"$gcov_dir/summary"
 done
 sort -t: -k1,1 -k2,2n -u "$report" -o "$report"
 cat "$report"
 echo
-sort -u "$work/summary" | awk '{ total = $2 + $3; printf "%-28s %5d of %5d lines run\n", $1, $2, total }'
+sort -u "$gcov_dir/summary" | awk '{ total = $2 + $3; printf "%-28s %5d of %5d lines run\n", $1, $2, total }'
 echo "coverage: $(wc -l <"$report") lines of src/ run by no test (list in $report)"

@@ -16,7 +16,7 @@ declare -A groups=(
   [tidy]="clang-tidy"
   [sanitize]="clang libclang-rt-14-dev"
   [web]="emscripten chromium nodejs"
-  [windows]="g++-mingw-w64-x86-64-posix wine64 zip"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine zip"
   [package]="dpkg-dev file binutils lintian"
 )
 

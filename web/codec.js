@@ -102,8 +102,33 @@ export function textToBytes(text) {
   return bytes;
 }
 
-// The bytes of a string that holds one character per byte (the trace's and
-// the bundled files' form).
+// The bytes of a string that the engine wrote in its JSON (io/json_writer.h):
+// each character as UTF-8, except U+F700 to U+F7FF, each of which stands for
+// one byte.
+export function jsonBytes(text) {
+  const encoder = new TextEncoder();
+  const chunks = [];
+  let start = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text.charCodeAt(i);
+    if (c < RAW_BYTE || c > RAW_BYTE + 0xff) continue;
+    if (i > start) chunks.push(encoder.encode(text.slice(start, i)));
+    chunks.push(Uint8Array.of(c - RAW_BYTE));
+    start = i + 1;
+  }
+  if (start === 0) return encoder.encode(text);
+  if (text.length > start) chunks.push(encoder.encode(text.slice(start)));
+  const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  return bytes;
+}
+
+// The bytes of a string that holds one character per byte (the bundled
+// files' form).
 export function latin1Bytes(text) {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);

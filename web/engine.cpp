@@ -17,11 +17,12 @@
 #include <string_view>
 
 #include "check/checker.h"
-#include "check/json_writer.h"
 #include "check/report.h"
 #include "check/sheet.h"
+#include "check/sheet_validation.h"
 #include "io/analysis.h"
 #include "io/driver.h"
+#include "io/json_writer.h"
 #include "io/output.h"
 #include "io/trace_json.h"
 #include "page_output.h"
@@ -120,20 +121,23 @@ LastSheet& lastSheet() {
 }
 
 // The sheet with this text, read anew only when the text changed. Raises
-// SheetError as readSheet does.
+// SheetError as readSheet and validateSheet do.
 const Sheet& sheetOf(std::string_view text) {
   LastSheet& kept = lastSheet();
   if (!kept.sheet || kept.text != text) {
     kept.sheet.reset();
-    kept.sheet = readSheet(text, "sheet");
+    Sheet sheet = readSheet(text, "sheet");
+    validateSheet(sheet);
+    kept.sheet = std::move(sheet);
     kept.text = std::string(text);
   }
   return *kept.sheet;
 }
 
-// What the page shows of a sheet: its title, introduction, exercises, and
-// the tables of its visible instances only (a hidden one is named, its
-// tables stay out of the page's view).
+// What the page shows of a sheet: its title, introduction, exercises, the
+// tables of its visible instances only (a hidden one is named, its tables
+// stay out of the page's view), and the verdicts its checks can give, from
+// the checker's table (verdictTableJson in check/report.h).
 std::string describeSheet(const Sheet& sheet) {
   std::string json = "{\"title\":" + jsonString(sheet.title) +
                      ",\"text\":" + jsonString(sheet.text) + ",\"instances\":[";
@@ -157,7 +161,7 @@ std::string describeSheet(const Sheet& sheet) {
     }
     json += "]}";
   }
-  return json + "],\"error\":null}";
+  return json + "],\"verdicts\":" + verdictTableJson() + ",\"error\":null}";
 }
 
 std::string sheetErrorJson(const SheetError& error) {

@@ -11,8 +11,8 @@
 //
 // With options.trace, the result also holds trace: the engine's reading of
 // the query as JSON text (trace_json.h describes it; null when the tables
-// could not be read or memory ran out), each byte of the query and of the
-// tables' text as one character.
+// could not be read or memory ran out), its strings as the engine writes
+// every JSON string (io/json_writer.h).
 // The output file's pieces (page_output.h) as one array.
 function joinPieces(pieces) {
   if (pieces.length === 1) return pieces[0];
@@ -44,7 +44,7 @@ Module['evaluate'] = function (input, options = {}) {
   let trace = null;
   if (wantTrace && _raevalTraceSize() > 0) {
     const from = _raevalTrace();
-    trace = new TextDecoder('latin1').decode(HEAPU8.subarray(from, from + _raevalTraceSize()));
+    trace = new TextDecoder().decode(HEAPU8.subarray(from, from + _raevalTraceSize()));
   }
   return {
     status: status,
@@ -67,7 +67,7 @@ Module['analyse'] = function (input) {
     _free(at);
   }
   const from = _raevalAnalysis();
-  return JSON.parse(new TextDecoder('latin1').decode(HEAPU8.subarray(from, from + _raevalAnalysisSize())));
+  return JSON.parse(new TextDecoder().decode(HEAPU8.subarray(from, from + _raevalAnalysisSize())));
 };
 
 // The bytes of a string as UTF-8 in the engine's heap, for the call of f

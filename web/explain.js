@@ -5,12 +5,12 @@
 // message's entry in help.html. Names from the file are put on the page as
 // text.
 import {messageAnchor} from './anchor.mjs';
-import {bytesToText, latin1Bytes} from './codec.js';
+import {bytesToText, jsonBytes} from './codec.js';
 
 const LARGEST = '2147483647';
 const WRONG_PARAMETER = ': Wrong parameter';
 
-const shown = (latin1) => bytesToText(latin1Bytes(latin1));
+const shown = (engineText) => bytesToText(jsonBytes(engineText));
 const code = (text) => ({code: text});
 const list = (names) => names.join(', ');
 

@@ -5,7 +5,7 @@
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
 import {examples as bundledExamples, sheets as bundledSheets} from 'raeval:examples';
-import {bytesToText, latin1Bytes, textToBytes} from './codec.js';
+import {bytesToText, jsonBytes, latin1Bytes, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {firstWorker, newWorker} from './engine_workers.js';
 import {Exercises} from './exercises.js';
@@ -313,7 +313,7 @@ function showNodeTable(node) {
   output.dataset.state = 'running';
   const rowsKept = tree.trace.tracedRows;
   if (node.done) {
-    outputView.show(bytesToText(latin1Bytes(node.table)), false);
+    outputView.show(bytesToText(jsonBytes(node.table)), false);
     const what = node.args ? `${node.label}  ${node.args}` : node.label;
     setPlace(node.rows > rowsKept
       ? `The table of ${what}: its first ${rowsKept} rows of ${node.rows.toLocaleString('en')}.`

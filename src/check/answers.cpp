@@ -1,13 +1,22 @@
 #include "check/answers.h"
 
-#include "check/sheet.h"
+#include "check/lines.h"
+#include "text/byte_order_mark.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "===";
+
+std::string placed(const std::string& path, std::size_t line, const std::string& message) {
+  return path + ":" + std::to_string(line) + ": " + message;
+}
+
+}  // namespace
 
 std::string queryOfInputFile(std::string_view inputFileText) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (inputFileText.starts_with(kByteOrderMark)) inputFileText.remove_prefix(kByteOrderMark.size());
-  std::string_view line = inputFileText.substr(0, inputFileText.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return std::string(line);
+  const std::string_view text = withoutByteOrderMark(inputFileText);
+  const std::vector<TextLine> first = splitLines(text.substr(0, text.find('\n')));
+  return first.empty() ? std::string() : std::string(first.front().text);
 }
 
 std::string exerciseOfFileName(std::string_view fileName) {
@@ -17,45 +26,47 @@ std::string exerciseOfFileName(std::string_view fileName) {
   return std::string(fileName);
 }
 
-std::vector<Answer> readAnswers(std::string_view text, const std::string& path) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<Answer> answers;
-  std::size_t number = 0;
-  std::size_t at = 0;
-  // The next line, without its newline and a carriage return before it.
-  auto nextLine = [&](std::string_view& line) {
-    if (at >= text.size()) return false;
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = end + 1;
-    ++number;
-    return true;
-  };
-  std::string_view line;
-  while (nextLine(line)) {
-    if (line.empty() || line.starts_with("#")) continue;
-    if (!line.starts_with("=== ")) {
-      throw SheetError(path, number, "expected \"=== ID\" or a \"#\" comment");
-    }
-    Answer answer;
-    answer.exercise = std::string(line.substr(4));
-    const std::size_t idLine = number;
-    if (answer.exercise.empty()) throw SheetError(path, number, "\"=== \" without an exercise id");
-    for (const Answer& other : answers) {
-      if (other.exercise == answer.exercise) {
-        throw SheetError(path, number, "a second answer to exercise \"" + answer.exercise + "\"");
+AnswersFile readAnswers(std::string_view text, const std::string& path) {
+  AnswersFile file;
+  const std::vector<TextLine> lines = splitLines(withoutByteOrderMark(text));
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    const TextLine& line = lines[at];
+    if (line.text.empty() || line.text.starts_with("#")) continue;
+    if (!line.text.starts_with(kHeader)) {
+      if (file.answers.empty()) {
+        file.notes.push_back(
+            placed(path, line.number, "expected \"=== ID\" or a \"#\" comment, not checked"));
+      } else if (Answer& above = file.answers.back(); above.fault.empty()) {
+        above.fault = placed(
+            path, line.number,
+            "a second line in the answer to " + above.exercise + ": a query stands on one line");
       }
+      continue;
     }
-    std::string_view query;
-    if (!nextLine(query) || query.starts_with("=== ")) {
-      throw SheetError(path, idLine, "exercise \"" + answer.exercise + "\" has no query line");
+    const bool spaced = line.text.starts_with("=== ");
+    Answer answer;
+    answer.exercise = std::string(line.text.substr(kHeader.size() + (spaced ? 1 : 0)));
+    answer.path = path;
+    const bool hasQuery = at + 1 < lines.size() && !lines[at + 1].text.starts_with(kHeader);
+    answer.line = line.number;
+    if (hasQuery) {
+      ++at;
+      answer.query = std::string(lines[at].text);
+      answer.line = lines[at].number;
     }
-    answer.query = std::string(query);
-    answer.line = number;
-    answers.push_back(std::move(answer));
+    if (answer.exercise.empty()) {
+      file.notes.push_back(
+          placed(path, line.number, "\"=== \" without an exercise id, not checked"));
+      continue;
+    }
+    if (!spaced) {
+      answer.fault =
+          placed(path, line.number, "\"===" + answer.exercise + "\" needs a space after \"===\"");
+    } else if (!hasQuery) {
+      answer.fault =
+          placed(path, line.number, "exercise " + answer.exercise + " has no query line");
+    }
+    file.answers.push_back(std::move(answer));
   }
-  return answers;
+  return file;
 }

@@ -18,12 +18,29 @@ std::string exerciseOfFileName(std::string_view fileName);
 struct Answer {
   std::string exercise;
   std::string query;
-  std::size_t line = 0;  // the answers file's line of the query (0: not from one)
+  // Where the answer stands: its file, and the line of its query there (of
+  // its header where it has no query line).
+  std::string path;
+  std::size_t line = 0;
+  // What is wrong with the answer as its file holds it, as "PATH:LINE:
+  // message"; empty when nothing is. An answer with a fault is not run.
+  std::string fault;
 };
 
-// Reads an answers file: "#" comment lines (and empty lines) anywhere
-// outside an answer, then for each exercise a line "=== ID" followed by
-// exactly one line, the query. Raises SheetError (sheet.h) with the file's
-// line for a line that is neither, an "=== ID" without its query line, or
-// an id given twice.
-std::vector<Answer> readAnswers(std::string_view text, const std::string& path);
+// What an answers file holds: its answers in file order, and a note for
+// each line that belongs to no answer, as "PATH:LINE: message".
+struct AnswersFile {
+  std::vector<Answer> answers;
+  std::vector<std::string> notes;
+};
+
+// Reads an answers file: "#" comment lines and empty lines anywhere outside
+// an answer, then for each exercise a line "=== ID" and below it one line,
+// the query; a query stands on one line. A fault touches only the answer it
+// belongs to, which keeps it: a header without its space ("===Q2") is the
+// answer to Q2 with a fault; a header whose next line is another header, or
+// the end, has no query line; a further line that is neither empty, nor a
+// comment, nor a header belongs to the answer above it (the query was
+// wrapped, or a header is misspelt). A line before the first answer that is
+// none of these, and a header without an id, are notes. Raises nothing.
+AnswersFile readAnswers(std::string_view text, const std::string& path);

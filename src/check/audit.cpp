@@ -1,6 +1,7 @@
 #include "check/audit.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -11,6 +12,7 @@
 #include "check/run.h"
 #include "check/shrink.h"
 #include "query/condition.h"
+#include "query/keywords.h"
 #include "query/token.h"
 #include "query/trace.h"
 
@@ -20,7 +22,6 @@ namespace {
 // operands, or an operand (an attribute name or a literal). Spans are
 // offsets into the query, end excluded; a form's keyword ends at keywordEnd.
 struct ConditionSpan {
-  std::string keyword;                     // in capitals; empty for an operand
   const ConditionKeyword* form = nullptr;  // the keyword's entry; null for an operand
   bool literal = false;
   std::size_t begin = 0;
@@ -34,7 +35,7 @@ struct ConditionSpan {
 // operand token. Returns nothing where the tokens are not of that shape
 // (reading stopped in them). at is left after the last token taken.
 std::optional<ConditionSpan> conditionFrom(const std::vector<Token>& tokens, std::size_t& at,
-                                           std::string_view query, int depth = 0) {
+                                           int depth = 0) {
   if (at >= tokens.size() || depth > kMaxConditionDepth) return std::nullopt;
   const Token& token = tokens[at++];
   ConditionSpan node;
@@ -45,14 +46,13 @@ std::optional<ConditionSpan> conditionFrom(const std::vector<Token>& tokens, std
     node.literal = token.kind != TokenKind::ATTRIBUTE;
     return node;
   }
-  if (token.kind != TokenKind::CONDITION_KEYWORD) return std::nullopt;
-  node.keyword = keywordOf(token, query);
-  node.form = findConditionKeyword(node.keyword);
+  if (token.kind != TokenKind::CONDITION_KEYWORD || !token.keyword) return std::nullopt;
+  node.form = conditionKeywordOf(std::get<ConditionKind>(*token.keyword));
   if (node.form == nullptr) return std::nullopt;
   node.keywordEnd = token.last;
   if (at >= tokens.size() || tokens[at++].kind != TokenKind::OPEN) return std::nullopt;
   for (;;) {
-    std::optional<ConditionSpan> operand = conditionFrom(tokens, at, query, depth + 1);
+    std::optional<ConditionSpan> operand = conditionFrom(tokens, at, depth + 1);
     if (!operand) return std::nullopt;
     node.operands.push_back(std::move(*operand));
     if (at >= tokens.size()) return std::nullopt;
@@ -107,15 +107,21 @@ class MutantMaker {
   void condition(const ConditionSpan& node, bool join, bool root, std::size_t selectBegin,
                  std::size_t selectEnd, const std::string& operand) {
     if (node.form == nullptr) return;
-    static const std::vector<std::pair<std::string, std::string>> kNeighbours = {
-        {"GT", "GTE"}, {"GTE", "GT"}, {"LT", "LTE"}, {"LTE", "LT"},
-        {"EQ", "NEQ"}, {"NEQ", "EQ"}, {"AND", "OR"}, {"OR", "AND"}};
+    static constexpr std::array<std::pair<ConditionKind, ConditionKind>, 8> kNeighbours = {{
+        {ConditionKind::GT, ConditionKind::GTE},
+        {ConditionKind::GTE, ConditionKind::GT},
+        {ConditionKind::LT, ConditionKind::LTE},
+        {ConditionKind::LTE, ConditionKind::LT},
+        {ConditionKind::EQ, ConditionKind::NEQ},
+        {ConditionKind::NEQ, ConditionKind::EQ},
+        {ConditionKind::AND, ConditionKind::OR},
+        {ConditionKind::OR, ConditionKind::AND},
+    }};
     for (const auto& [from, to] : kNeighbours) {
-      if (node.keyword != from) continue;
-      std::string change = from;
-      change += " -> ";
-      change += to;
-      splice(node.begin, node.keywordEnd, to, std::move(change));
+      if (node.form->kind != from) continue;
+      const std::string replacement(keywordName(to));
+      splice(node.begin, node.keywordEnd, replacement,
+             std::string(keywordName(from)) + " -> " + replacement);
     }
     const bool comparison = !node.form->argumentsAreConditions;
     if (node.form->kind == ConditionKind::AND) {
@@ -163,8 +169,7 @@ std::string joinNames(const std::vector<std::string>& names) {
   return text;
 }
 
-void formMutants(std::string_view query, const QueryTrace& trace, const TraceNode& node,
-                 MutantMaker& maker) {
+void formMutants(const QueryTrace& trace, const TraceNode& node, MutantMaker& maker) {
   const std::vector<TraceNode>& nodes = trace.nodes();
   const std::vector<Token>& tokens = trace.tokens();
   if (node.children.empty()) return;
@@ -173,7 +178,7 @@ void formMutants(std::string_view query, const QueryTrace& trace, const TraceNod
   const std::size_t keyword = firstTokenFrom(tokens, node.first);
   if (keyword >= tokens.size() || tokens[keyword].kind != TokenKind::KEYWORD) return;
   const std::size_t keywordEnd = tokens[keyword].last;
-  if (node.label == "PROJECT") {
+  if (node.form == OperatorKind::PROJECT) {
     maker.splice(beginOf(node), endOf(node), maker.text(beginOf(first), endOf(first)),
                  "PROJECT left out");
     if (node.arguments.empty()) return;
@@ -195,24 +200,26 @@ void formMutants(std::string_view query, const QueryTrace& trace, const TraceNod
       maker.splice(listBegin, listEnd, joinNames(more),
                    "PROJECT with " + attribute.name() + " too");
     }
-  } else if ((node.label == "MINUS" || node.label == "UNION") && node.children.size() == 2) {
+  } else if ((node.form == OperatorKind::MINUS || node.form == OperatorKind::UNION) &&
+             node.children.size() == 2) {
     const TraceNode& second = nodes[node.children[1]];
-    if (node.label == "MINUS") {
+    if (node.form == OperatorKind::MINUS) {
       maker.splice(beginOf(first), endOf(second),
                    maker.text(beginOf(second), endOf(second)) +
                        maker.text(endOf(first), beginOf(second)) +
                        maker.text(beginOf(first), endOf(first)),
                    "MINUS operands swapped");
     }
-    const std::string other = node.label == "MINUS" ? "UNION" : "MINUS";
+    const std::string other(operatorKeyword(
+        node.form == OperatorKind::MINUS ? OperatorKind::UNION : OperatorKind::MINUS));
     maker.splice(beginOf(node), keywordEnd, other, node.label + " -> " + other);
-  } else if (node.label == "SELECT") {
+  } else if (node.form == OperatorKind::SELECT) {
     if (node.arguments.empty()) return;
     std::size_t at = firstTokenFrom(tokens, node.arguments.front().first);
-    const std::optional<ConditionSpan> condition = conditionFrom(tokens, at, query);
+    const std::optional<ConditionSpan> condition = conditionFrom(tokens, at);
     if (!condition) return;
-    maker.condition(*condition, first.label == "PRODUCT", true, beginOf(node), endOf(node),
-                    maker.text(beginOf(first), endOf(first)));
+    maker.condition(*condition, first.form == OperatorKind::PRODUCT, true, beginOf(node),
+                    endOf(node), maker.text(beginOf(first), endOf(first)));
   }
 }
 
@@ -288,7 +295,7 @@ std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& table
   if (outcome.kind != OutcomeKind::RESULT) return {};
   MutantMaker maker(query);
   for (const TraceNode& node : trace.nodes()) {
-    if (node.done) formMutants(query, trace, node, maker);
+    if (node.done) formMutants(trace, node, maker);
   }
   return maker.take();
 }

@@ -1,7 +1,6 @@
 #include "check/checker.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <utility>
 
@@ -37,26 +36,6 @@ std::optional<Counterexample> shrink(const Exercise& exercise, const Instance& i
   return example;
 }
 
-int precedence(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::NOT_ALLOWED:
-      return 0;
-    case Verdict::ERROR:
-      return 1;
-    case Verdict::LIMIT:
-      return 2;
-    case Verdict::WRONG_SCHEMA:
-      return 3;
-    case Verdict::WRONG_RESULT:
-      return 4;
-    case Verdict::MISSING:
-      return 5;
-    case Verdict::RIGHT:
-      return 6;
-  }
-  return 6;
-}
-
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
   InstanceResult result;
   result.instance = instance.name;
@@ -71,31 +50,11 @@ void total(AnswerResult& answer) {
   for (const InstanceResult& result : answer.instances) {
     answer.points += result.points;
     answer.pointsPossible += result.pointsPossible;
-    if (precedence(result.verdict) < precedence(answer.verdict)) answer.verdict = result.verdict;
+    if (precedes(result.verdict, answer.verdict)) answer.verdict = result.verdict;
   }
 }
 
 }  // namespace
-
-std::string_view verdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::RIGHT:
-      return "right";
-    case Verdict::WRONG_RESULT:
-      return "wrong-result";
-    case Verdict::WRONG_SCHEMA:
-      return "wrong-schema";
-    case Verdict::ERROR:
-      return "error";
-    case Verdict::NOT_ALLOWED:
-      return "not-allowed";
-    case Verdict::LIMIT:
-      return "limit";
-    case Verdict::MISSING:
-      return "missing";
-  }
-  return "missing";
-}
 
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options) {
@@ -111,8 +70,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
       // first instance; a broken rule stands for every instance.
       QueryTrace trace;
       outcome = runQuery(query, instance.registry, options.limits, &trace);
-      const std::string rule =
-          brokenRule(exercise, trace, query, outcome.kind == OutcomeKind::RESULT);
+      const std::string rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
       if (!rule.empty()) {
         for (const std::size_t index : exercise.instances) {
           InstanceResult refused = emptyResult(sheet.instances[index], Verdict::NOT_ALLOWED);
@@ -163,5 +121,19 @@ AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise) {
   }
   total(answer);
   answer.verdict = Verdict::MISSING;
+  return answer;
+}
+
+AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                          const std::string& fault) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  answer.query = std::string(query);
+  for (const std::size_t index : exercise.instances) {
+    InstanceResult result = emptyResult(sheet.instances[index], Verdict::ERROR);
+    result.errorLine = fault;
+    answer.instances.push_back(std::move(result));
+  }
+  total(answer);
   return answer;
 }

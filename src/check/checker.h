@@ -12,13 +12,8 @@
 
 #include "check/limits.h"
 #include "check/sheet.h"
+#include "check/verdict.h"
 #include "model/value.h"
-
-enum class Verdict { RIGHT, WRONG_RESULT, WRONG_SCHEMA, ERROR, NOT_ALLOWED, LIMIT, MISSING };
-
-// "right", "wrong-result", "wrong-schema", "error", "not-allowed", "limit",
-// "missing": the names every report uses.
-std::string_view verdictName(Verdict verdict);
 
 // A row that one side has and the other lacks: under the bag policy, count
 // is how many more times it stands on that side; under the set policy it is
@@ -79,7 +74,9 @@ struct InstanceResult {
   std::string referenceSchema;
 
   // error: the answer's line exactly as raeval writes it ("ERROR: " and the
-  // message) and the query's column (from 1) where reading stopped.
+  // message) and the query's column (from 1) where reading stopped; or, for
+  // an answer its file holds with a fault, that fault ("PATH:LINE: message")
+  // and the column 0.
   std::string errorLine;
   std::size_t errorColumn = 0;
 
@@ -98,9 +95,8 @@ struct InstanceResult {
 struct AnswerResult {
   std::string exercise;
   std::string query;
-  // The answer's verdict: right when every instance is; otherwise the first
-  // of not-allowed, error, limit, wrong-schema, wrong-result that an
-  // instance has; missing when there is no answer.
+  // The answer's verdict: of its instances' verdicts, the one that goes
+  // first (verdict.h); missing when there is no answer.
   Verdict verdict = Verdict::MISSING;
   int points = 0;
   int pointsPossible = 0;
@@ -127,3 +123,8 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
 
 // The result for an exercise that has no answer: missing on every instance.
 AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise);
+
+// The result for an answer that its file holds with a fault ("PATH:LINE:
+// message"): error on every instance, with the fault; query is not run.
+AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                          const std::string& fault);

@@ -55,6 +55,16 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // the visibility "after_due_date" for a hidden instance.
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission);
 
+// The checker's verdicts as JSON, from their one table (verdict.h), for
+// the page: [{"name":"right","precedence":6,"says":"Right"},...], in the
+// table's order.
+std::string verdictTableJson();
+
+// Gradescope's results.json for a run that graded nothing: the score 0, no
+// test, and output (why) as the submission's output, which the course's
+// staff read.
+std::string gradescopeRefusal(const std::string& output);
+
 // The audit's report: for each reference, its mutants that every instance
 // accepts, each with its query and the tables that catch it, then the
 // possibly equivalent ones, and a count of those caught.

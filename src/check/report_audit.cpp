@@ -1,6 +1,6 @@
-#include "check/json_writer.h"
 #include "check/report.h"
 #include "check/report_details.h"
+#include "io/json_writer.h"
 
 namespace {
 

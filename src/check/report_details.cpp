@@ -1,5 +1,7 @@
 #include "check/report_details.h"
 
+#include "check/lines.h"
+
 namespace {
 
 std::string rowsText(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
@@ -75,13 +77,8 @@ std::string pointsText(int points, int possible) {
 
 std::vector<std::string> indentedLines(const std::string& text, const std::string& prefix) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    lines.push_back(line.empty() ? line : prefix + line);
-    start = end + 1;
+  for (const TextLine& line : splitLines(text)) {
+    lines.push_back(line.text.empty() ? std::string() : prefix + std::string(line.text));
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;

@@ -1,6 +1,6 @@
-#include "check/json_writer.h"
 #include "check/report.h"
 #include "check/report_details.h"
+#include "io/json_writer.h"
 
 namespace {
 
@@ -238,4 +238,26 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
   }
   json += "]}\n";
   return json;
+}
+
+std::string gradescopeRefusal(const std::string& output) {
+  std::string json = "{";
+  number(json, "score", 0);
+  text(json, "output", output);
+  key(json, "tests");
+  json += "[]}\n";
+  return json;
+}
+
+std::string verdictTableJson() {
+  std::string json = "[";
+  for (const VerdictEntry& entry : kVerdicts) {
+    if (json.size() > 1) json += ',';
+    json += '{';
+    text(json, "name", std::string(entry.name));
+    number(json, "precedence", entry.precedence);
+    text(json, "says", std::string(entry.says));
+    json += '}';
+  }
+  return json + "]";
 }

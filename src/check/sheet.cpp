@@ -1,6 +1,7 @@
 #include "check/sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -8,53 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "check/checker.h"
-#include "check/compare.h"
-#include "check/rules.h"
-#include "check/run.h"
+#include "check/lines.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "io/table_loader.h"
 #include "model/query_error.h"
-#include "ops/forms.h"
-#include "query/condition.h"
-#include "query/evaluator.h"
-#include "query/trace.h"
+#include "text/byte_order_mark.h"
 #include "text/chars.h"
 
 namespace {
-
-// Whether word, in capitals, is a keyword of the engine's tables: an
-// operator form's or a condition's.
-bool isKeyword(std::string_view word) {
-  return std::any_of(kOperatorForms.begin(), kOperatorForms.end(),
-                     [&](const OperatorForm& form) { return form.keyword == word; }) ||
-         findConditionKeyword(word) != nullptr;
-}
-
-struct Line {
-  std::string_view text;
-  std::size_t number;
-};
-
-// The sheet's lines, numbered from 1, without a leading byte-order mark and
-// without the carriage return that ends a CRLF line. A final newline ends
-// the last line and begins none.
-std::vector<Line> splitLines(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<Line> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back({line, lines.size() + 1});
-    at = end + 1;
-  }
-  return lines;
-}
 
 bool startsBlock(std::string_view line) { return line.starts_with("=== "); }
 bool startsSection(std::string_view line) { return line.starts_with("--- "); }
@@ -101,10 +64,49 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
+// A policy's values as a sheet spells them.
+template <class Policy>
+struct PolicyName {
+  std::string_view name;
+  Policy policy;
+};
+
+constexpr std::array<PolicyName<RowPolicy>, 3> kRowPolicies = {{
+    {"set", RowPolicy::SET},
+    {"bag", RowPolicy::BAG},
+    {"list", RowPolicy::LIST},
+}};
+
+constexpr std::array<PolicyName<ColumnPolicy>, 2> kColumnPolicies = {{
+    {"position", ColumnPolicy::POSITION},
+    {"names", ColumnPolicy::NAMES},
+}};
+
+// "set, bag or list".
+template <class Names>
+std::string choices(const Names& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i].name;
+  }
+  return text;
+}
+
+// An exercise as its block is read: what goes into the sheet's Exercise,
+// and what is resolved once every block is read.
+struct ExerciseDraft {
+  Exercise exercise;
+  std::vector<std::string_view> seen;  // the sections read, by name
+  std::vector<std::size_t> own;        // its own instances, indexes into Sheet::instances
+  std::optional<std::vector<std::string_view>> named;  // what "--- instances" names
+  std::size_t namedLine = 0;
+};
+
 class SheetReader {
  public:
-  SheetReader(std::string_view text, const std::string& path, const Limits& limits)
-      : lines_(splitLines(text)), limits_(limits) {
+  SheetReader(std::string_view text, const std::string& path)
+      : lines_(splitLines(withoutByteOrderMark(text))) {
     sheet_.path = path;
   }
 
@@ -112,38 +114,72 @@ class SheetReader {
     readComment();
     bool first = true;
     while (at_ < lines_.size()) {
-      const Line& line = lines_[at_++];
+      const TextLine& line = lines_[at_++];
       const auto [kind, rest] = nameAndRest(line.text);
       if (startsSection(line.text)) {
         // Only an instance block ends at a section: its tables are its content.
         fail(line.number,
              "unknown section " + quoted("--- " + std::string(kind)) + " in an instance block");
       }
-      if (kind == "sheet") {
-        if (!first) fail(line.number, "the \"=== sheet\" block must come first");
-        readSheetBlock(line, rest);
-      } else if (kind == "instance") {
-        readInstance(line, rest, false);
-      } else if (kind == "exercise") {
-        readExercise(line, rest);
-      } else {
+      const Block* block = findByName(kBlocks, kind);
+      if (block == nullptr)
         fail(line.number, "unknown block " + quoted("=== " + std::string(kind)));
+      if (block->mustComeFirst && !first) {
+        fail(line.number, "the " + quoted("=== " + std::string(kind)) + " block must come first");
       }
+      (this->*block->read)(line, rest);
       first = false;
     }
+    if (sheet_.exercises.empty()) {
+      fail(std::max<std::size_t>(lines_.size(), 1), "the sheet has no exercise");
+    }
     resolveInstances();
-    for (Exercise& exercise : sheet_.exercises) runReferences(exercise);
     return std::move(sheet_);
   }
 
  private:
+  // A block: "=== NAME ...", read by its reader from its header line on.
+  struct Block {
+    std::string_view name;
+    bool mustComeFirst;
+    void (SheetReader::*read)(const TextLine& header, std::string_view rest);
+  };
+  // A section of a block: "--- NAME ...", read by its reader after its
+  // line; a section that is not repeatable stands once in a block.
+  template <class Draft>
+  struct Section {
+    std::string_view name;
+    bool repeatable;
+    void (SheetReader::*read)(Draft& draft, const TextLine& section, std::string_view rest);
+  };
+  // An instance option: "NAME VALUE" after the visibility; read returns
+  // false for a value it does not take.
+  struct InstanceOption {
+    std::string_view name;
+    bool (SheetReader::*read)(Instance& instance, std::string_view value, const TextLine& header);
+  };
+
+  static const std::array<Block, 3> kBlocks;
+  static const std::array<Section<Sheet>, 1> kSheetSections;
+  static const std::array<Section<ExerciseDraft>, 8> kExerciseSections;
+  static const std::array<InstanceOption, 2> kInstanceOptions;
+
+  template <class Entries>
+  static const typename Entries::value_type* findByName(const Entries& entries,
+                                                        std::string_view name) {
+    for (const auto& entry : entries) {
+      if (entry.name == name) return &entry;
+    }
+    return nullptr;
+  }
+
   [[noreturn]] void fail(std::size_t line, const std::string& message) const {
     throw SheetError(sheet_.path, line, message);
   }
 
   void readComment() {
     for (; at_ < lines_.size() && !startsBlock(lines_[at_].text); ++at_) {
-      const Line& line = lines_[at_];
+      const TextLine& line = lines_[at_];
       if (line.text.starts_with("#")) {
         sheet_.comment += std::string(line.text) + "\n";
       } else if (!line.text.empty()) {
@@ -153,10 +189,10 @@ class SheetReader {
   }
 
   // The lines up to the next block or section, trailing empty lines dropped.
-  std::vector<Line> content() {
-    std::vector<Line> found;
+  std::vector<TextLine> content() {
+    std::vector<TextLine> found;
     for (; at_ < lines_.size(); ++at_) {
-      const Line& line = lines_[at_];
+      const TextLine& line = lines_[at_];
       if (startsBlock(line.text) || startsSection(line.text)) break;
       found.push_back(line);
     }
@@ -164,45 +200,78 @@ class SheetReader {
     return found;
   }
 
-  static std::string joined(const std::vector<Line>& lines) {
+  static std::string joined(const std::vector<TextLine>& lines) {
     std::string text;
-    for (const Line& line : lines) text += std::string(line.text) + "\n";
+    for (const TextLine& line : lines) text += std::string(line.text) + "\n";
     return text;
   }
 
   // After a section that takes no content: only empty lines may follow it.
   void noContent(std::string_view name) {
-    const std::vector<Line> extra = content();
+    const std::vector<TextLine> extra = content();
     if (!extra.empty()) {
       fail(extra.front().number, "text after " + quoted("--- " + std::string(name)));
     }
   }
 
-  // The next section of a block, or nullptr at the next block or the end;
-  // text outside a section is refused.
-  const Line* nextSection() {
-    const std::vector<Line> stray = content();
-    if (!stray.empty()) fail(stray.front().number, "text outside a section");
-    if (at_ == lines_.size() || startsBlock(lines_[at_].text)) return nullptr;
-    return &lines_[at_++];
-  }
-
-  void readSheetBlock(const Line& header, std::string_view title) {
-    if (title.empty()) fail(header.number, "the sheet has no title");
-    sheet_.title = std::string(title);
-    bool text = false;
-    while (const Line* section = nextSection()) {
-      const auto [name, rest] = nameAndRest(section->text);
-      if (name != "text")
-        fail(section->number,
-             "unknown section " + quoted("--- " + std::string(name)) + " in the sheet block");
-      if (text) fail(section->number, "a second \"--- text\"");
-      text = true;
-      sheet_.text = joined(content());
+  // Reads the sections of a block up to the next block or the end, each by
+  // its entry of sections; text outside a section is refused. where ends
+  // the message for an unknown section (" in the sheet block").
+  template <class Draft, std::size_t N>
+  void readSections(Draft& draft, const std::array<Section<Draft>, N>& sections,
+                    std::vector<std::string_view>& seen, std::string_view where) {
+    for (;;) {
+      const std::vector<TextLine> stray = content();
+      if (!stray.empty()) fail(stray.front().number, "text outside a section");
+      if (at_ == lines_.size() || startsBlock(lines_[at_].text)) return;
+      const TextLine& line = lines_[at_++];
+      const auto [name, rest] = nameAndRest(line.text);
+      const Section<Draft>* section = findByName(sections, name);
+      if (section == nullptr) {
+        fail(line.number,
+             "unknown section " + quoted("--- " + std::string(name)) + std::string(where));
+      }
+      if (!section->repeatable && std::find(seen.begin(), seen.end(), name) != seen.end()) {
+        fail(line.number, "a second " + quoted("--- " + std::string(name)));
+      }
+      seen.push_back(name);
+      (this->*section->read)(draft, line, rest);
     }
   }
 
-  void readInstance(const Line& header, std::string_view rest, bool own) {
+  void readSheetBlock(const TextLine& header, std::string_view title) {
+    if (title.empty()) fail(header.number, "the sheet has no title");
+    sheet_.title = std::string(title);
+    std::vector<std::string_view> seen;
+    readSections(sheet_, kSheetSections, seen, " in the sheet block");
+  }
+
+  void readSheetText(Sheet& sheet, const TextLine& /*section*/, std::string_view /*rest*/) {
+    sheet.text = joined(content());
+  }
+
+  void readSheetInstance(const TextLine& header, std::string_view rest) {
+    readInstance(header, rest, false);
+  }
+
+  bool readPoints(Instance& instance, std::string_view n, const TextLine& header) {
+    int points = 0;
+    const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), points);
+    if (error != std::errc() || end != n.data() + n.size() || points < 0 || n[0] == '+') {
+      fail(header.number, "points must be a whole number, not " + quoted(n));
+    }
+    instance.points = points;
+    return true;
+  }
+
+  bool readCounterexample(Instance& instance, std::string_view value, const TextLine& /*header*/) {
+    if (value != "shown" && value != "hidden") return false;
+    instance.counterexampleShown = value == "shown";
+    counterexampleGiven_ = true;
+    return true;
+  }
+
+  void readInstance(const TextLine& header, std::string_view rest, bool own) {
     const std::vector<std::string_view> options = words(rest);
     Instance instance;
     instance.line = header.number;
@@ -221,27 +290,17 @@ class SheetReader {
       fail(header.number, "instance " + quoted(instance.name) + " must be visible or hidden");
     }
     instance.visible = options[1] == "visible";
-    bool counterexampleGiven = false;
+    counterexampleGiven_ = false;
     for (std::size_t i = 2; i < options.size(); i += 2) {
-      if (options[i] == "points" && i + 1 < options.size()) {
-        int points = 0;
-        const std::string_view n = options[i + 1];
-        const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), points);
-        if (error != std::errc() || end != n.data() + n.size() || points < 0 || n[0] == '+') {
-          fail(header.number, "points must be a whole number, not " + quoted(n));
-        }
-        instance.points = points;
-      } else if (options[i] == "counterexample" && i + 1 < options.size() &&
-                 (options[i + 1] == "shown" || options[i + 1] == "hidden")) {
-        instance.counterexampleShown = options[i + 1] == "shown";
-        counterexampleGiven = true;
-      } else {
+      const InstanceOption* option = findByName(kInstanceOptions, options[i]);
+      if (option == nullptr || i + 1 == options.size() ||
+          !(this->*option->read)(instance, options[i + 1], header)) {
         fail(header.number, "unknown instance option " + quoted(options[i]));
       }
     }
-    if (!counterexampleGiven) instance.counterexampleShown = instance.visible;
+    if (!counterexampleGiven_) instance.counterexampleShown = instance.visible;
 
-    const std::vector<Line> tables = content();
+    const std::vector<TextLine> tables = content();
     instance.tablesText = joined(tables);
     // Loaded as the engine loads an input file's tables, the echo dropped.
     LineReader reader(instance.tablesText);
@@ -253,8 +312,8 @@ class SheetReader {
       fail(tables[reader.lastLineNumber() - 1].number,
            "a table of instance " + quoted(instance.name) + " does not load: " + error.message());
     }
-    for (const HeaderRead& header : headers) {
-      if (header.stored) instance.tableNames.push_back(header.name);
+    for (const HeaderRead& read : headers) {
+      if (read.stored) instance.tableNames.push_back(read.name);
     }
     if (instance.tableNames.empty()) {
       fail(header.number, "instance " + quoted(instance.name) + " has no table");
@@ -262,23 +321,74 @@ class SheetReader {
     sheet_.instances.push_back(std::move(instance));
   }
 
-  void readKeywords(const Line& section, std::string_view name, std::string_view rest,
-                    std::vector<std::string>& into) {
+  void readKeywords(const TextLine& section, std::string_view rest, std::vector<Keyword>& into) {
+    const std::string name(nameAndRest(section.text).first);
     const std::vector<std::string_view> given = words(rest);
-    if (given.empty())
-      fail(section.number, quoted("--- " + std::string(name)) + " names no keyword");
+    if (given.empty()) fail(section.number, quoted("--- " + name) + " names no keyword");
     for (const std::string_view word : given) {
-      std::string keyword(word);
-      for (char& c : keyword) c = toUpperAscii(c);
-      if (!isKeyword(keyword)) {
-        fail(section.number,
-             "unknown keyword " + quoted(word) + " in " + quoted("--- " + std::string(name)));
+      std::string capitals(word);
+      for (char& c : capitals) c = toUpperAscii(c);
+      const std::optional<Keyword> keyword = findKeyword(capitals);
+      if (!keyword) {
+        fail(section.number, "unknown keyword " + quoted(word) + " in " + quoted("--- " + name));
       }
-      if (std::find(into.begin(), into.end(), keyword) == into.end()) into.push_back(keyword);
+      if (std::find(into.begin(), into.end(), *keyword) == into.end()) into.push_back(*keyword);
     }
+    noContent(name);
   }
 
-  void readExercise(const Line& header, std::string_view id) {
+  void readExerciseText(ExerciseDraft& draft, const TextLine& /*section*/,
+                        std::string_view /*rest*/) {
+    draft.exercise.text = joined(content());
+  }
+
+  void readReference(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    if (rest.empty()) fail(section.number, "a reference needs its query on its line");
+    draft.exercise.references.push_back({std::string(rest), section.number});
+    noContent("reference");
+  }
+
+  template <class Policy, std::size_t N>
+  Policy policy(const std::array<PolicyName<Policy>, N>& names, const TextLine& section,
+                std::string_view value, std::string_view what) {
+    const PolicyName<Policy>* found = findByName(names, value);
+    if (found == nullptr) {
+      fail(section.number, "unknown " + std::string(what) + " policy " + quoted(value) + " (" +
+                               choices(names) + ")");
+    }
+    noContent(what);
+    return found->policy;
+  }
+
+  void readRows(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    draft.exercise.rows = policy(kRowPolicies, section, rest, "rows");
+  }
+
+  void readColumns(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    draft.exercise.columns = policy(kColumnPolicies, section, rest, "columns");
+  }
+
+  void readForbid(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    readKeywords(section, rest, draft.exercise.forbid);
+  }
+
+  void readRequire(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    readKeywords(section, rest, draft.exercise.require);
+  }
+
+  void readInstanceNames(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    draft.named = words(rest);
+    draft.namedLine = section.number;
+    if (draft.named->empty()) fail(section.number, "\"--- instances\" names no instance");
+    noContent("instances");
+  }
+
+  void readOwnInstance(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    readInstance(section, rest, true);
+    draft.own.push_back(sheet_.instances.size() - 1);
+  }
+
+  void readExercise(const TextLine& header, std::string_view id) {
     if (!isIdentifier(id)) {
       fail(header.number, "an exercise needs an id of letters, digits, \"_\", \"-\" and \".\"");
     }
@@ -288,77 +398,23 @@ class SheetReader {
                                 std::to_string(other.line) + ")");
       }
     }
-    Exercise exercise;
-    exercise.id = std::string(id);
-    exercise.line = header.number;
-    std::vector<std::string_view> seen;
-    std::vector<std::size_t> own;
-    std::optional<std::vector<std::string_view>> named;
-    std::size_t namedLine = 0;
-    while (const Line* section = nextSection()) {
-      const Line& line = *section;
-      const auto [name, rest] = nameAndRest(line.text);
-      const bool repeatable = name == "reference" || name == "instance";
-      if (!repeatable && std::find(seen.begin(), seen.end(), name) != seen.end()) {
-        fail(line.number, "a second " + quoted("--- " + std::string(name)));
-      }
-      seen.push_back(name);
-      if (name == "text") {
-        exercise.text = joined(content());
-      } else if (name == "reference") {
-        if (rest.empty()) fail(line.number, "a reference needs its query on its line");
-        exercise.references.push_back({std::string(rest), line.number});
-        noContent(name);
-      } else if (name == "rows") {
-        if (rest == "set") {
-          exercise.rows = RowPolicy::SET;
-        } else if (rest == "bag") {
-          exercise.rows = RowPolicy::BAG;
-        } else if (rest == "list") {
-          exercise.rows = RowPolicy::LIST;
-        } else {
-          fail(line.number, "unknown rows policy " + quoted(rest) + " (set, bag or list)");
-        }
-        noContent(name);
-      } else if (name == "columns") {
-        if (rest == "position") {
-          exercise.columns = ColumnPolicy::POSITION;
-        } else if (rest == "names") {
-          exercise.columns = ColumnPolicy::NAMES;
-        } else {
-          fail(line.number, "unknown columns policy " + quoted(rest) + " (position or names)");
-        }
-        noContent(name);
-      } else if (name == "forbid") {
-        readKeywords(line, name, rest, exercise.forbid);
-        noContent(name);
-      } else if (name == "require") {
-        readKeywords(line, name, rest, exercise.require);
-        noContent(name);
-      } else if (name == "instances") {
-        named = words(rest);
-        namedLine = line.number;
-        if (named->empty()) fail(line.number, "\"--- instances\" names no instance");
-        noContent(name);
-      } else if (name == "instance") {
-        readInstance(line, rest, true);
-        own.push_back(sheet_.instances.size() - 1);
-      } else {
-        fail(line.number, "unknown section " + quoted("--- " + std::string(name)));
-      }
-    }
-    for (const std::string& keyword : exercise.forbid) {
+    ExerciseDraft draft;
+    draft.exercise.id = std::string(id);
+    draft.exercise.line = header.number;
+    readSections(draft, kExerciseSections, draft.seen, "");
+    Exercise& exercise = draft.exercise;
+    for (const Keyword& keyword : exercise.forbid) {
       if (std::find(exercise.require.begin(), exercise.require.end(), keyword) !=
           exercise.require.end()) {
-        fail(header.number, keyword + " is both forbidden and required");
+        fail(header.number, std::string(keywordName(keyword)) + " is both forbidden and required");
       }
     }
     if (exercise.references.empty()) {
       fail(header.number, "exercise " + quoted(exercise.id) + " has no reference");
     }
-    exercise.instances = std::move(own);
+    exercise.instances = std::move(draft.own);
     sheet_.exercises.push_back(std::move(exercise));
-    pending_.push_back({named, namedLine});
+    pending_.emplace_back(std::move(draft.named), draft.namedLine);
   }
 
   // Puts each exercise's sheet-level instances before its own: all of
@@ -395,55 +451,38 @@ class SheetReader {
     }
   }
 
-  // Every reference must run on every instance, and all of them must agree
-  // with the first under the exercise's policies.
-  void runReferences(const Exercise& exercise) const {
-    for (const std::size_t index : exercise.instances) {
-      const Instance& instance = sheet_.instances[index];
-      std::vector<Outcome> outcomes;
-      for (std::size_t r = 0; r < exercise.references.size(); ++r) {
-        const Reference& reference = exercise.references[r];
-        QueryTrace trace;
-        Outcome outcome = runQuery(reference.query, instance.registry, limits_, &trace);
-        const std::string which = "reference " + std::to_string(r + 1) + " of exercise " +
-                                  quoted(exercise.id) + " on instance " + quoted(instance.name);
-        if (outcome.kind == OutcomeKind::ERROR) {
-          fail(reference.line, which + ": " + outcome.errorLine + " (at column " +
-                                   std::to_string(outcome.errorColumn) + ")");
-        }
-        if (outcome.kind == OutcomeKind::LIMIT) {
-          fail(reference.line, which + ": runs past the " + outcome.limit + " limit");
-        }
-        const std::string rule = brokenRule(exercise, trace, reference.query, true);
-        if (!rule.empty()) {
-          std::string message = which;
-          message += ": breaks its own rule: ";
-          message += rule;
-          fail(reference.line, message);
-        }
-        if (r > 0) {
-          InstanceResult compared;
-          compareResults(*outcome.result, *outcomes.front().result, exercise.rows, exercise.columns,
-                         compared);
-          if (compared.verdict != Verdict::RIGHT) {
-            fail(reference.line, "references 1 and " + std::to_string(r + 1) + " of exercise " +
-                                     quoted(exercise.id) + " disagree on instance " +
-                                     quoted(instance.name) + " (" +
-                                     std::string(verdictName(compared.verdict)) + ")");
-          }
-        }
-        outcomes.push_back(std::move(outcome));
-      }
-    }
-  }
-
-  std::vector<Line> lines_;
+  std::vector<TextLine> lines_;
   std::size_t at_ = 0;
-  Limits limits_;
   Sheet sheet_;
+  // Whether the instance being read names its counterexample option.
+  bool counterexampleGiven_ = false;
   // Per exercise, the instances its "--- instances" named and that line.
   std::vector<std::pair<std::optional<std::vector<std::string_view>>, std::size_t>> pending_;
 };
+
+// The blocks of a sheet, the sections of each, and an instance's options.
+const std::array<SheetReader::Block, 3> SheetReader::kBlocks = {{
+    {"sheet", true, &SheetReader::readSheetBlock},
+    {"instance", false, &SheetReader::readSheetInstance},
+    {"exercise", false, &SheetReader::readExercise},
+}};
+const std::array<SheetReader::Section<Sheet>, 1> SheetReader::kSheetSections = {{
+    {"text", false, &SheetReader::readSheetText},
+}};
+const std::array<SheetReader::Section<ExerciseDraft>, 8> SheetReader::kExerciseSections = {{
+    {"text", false, &SheetReader::readExerciseText},
+    {"reference", true, &SheetReader::readReference},
+    {"rows", false, &SheetReader::readRows},
+    {"columns", false, &SheetReader::readColumns},
+    {"forbid", false, &SheetReader::readForbid},
+    {"require", false, &SheetReader::readRequire},
+    {"instances", false, &SheetReader::readInstanceNames},
+    {"instance", true, &SheetReader::readOwnInstance},
+}};
+const std::array<SheetReader::InstanceOption, 2> SheetReader::kInstanceOptions = {{
+    {"points", &SheetReader::readPoints},
+    {"counterexample", &SheetReader::readCounterexample},
+}};
 
 }  // namespace
 
@@ -460,6 +499,6 @@ const Exercise* Sheet::findExercise(std::string_view id) const {
   return nullptr;
 }
 
-Sheet readSheet(std::string_view text, const std::string& path, const Limits& limits) {
-  return SheetReader(text, path, limits).read();
+Sheet readSheet(std::string_view text, const std::string& path) {
+  return SheetReader(text, path).read();
 }

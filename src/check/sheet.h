@@ -1,8 +1,9 @@
 // Exercise sheets: one text file that a teacher writes, holding exercises,
 // their reference queries and the instances (tables) they are checked on.
-// readSheet reads the whole sheet, loads every instance's tables with the
-// engine's own loader and runs every reference on every instance of its
-// exercise; a sheet with any fault is refused as a whole.
+// readSheet reads the whole sheet and loads every instance's tables with the
+// engine's own loader; validateSheet (sheet_validation.h) then runs every
+// reference on every instance of its exercise. A sheet with any fault is
+// refused as a whole.
 //
 // The format, in the style of the project's case files: blocks that start
 // with "=== ", sections that start with "--- "; a content section runs
@@ -35,8 +36,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/limits.h"
 #include "model/table.h"
+#include "query/keywords.h"
 
 // How the rows of an answer are compared with the reference's: as a set
 // (order and duplicates ignored), as a bag (duplicates counted, order
@@ -98,10 +99,10 @@ struct Exercise {
   std::vector<Reference> references;  // at least one
   RowPolicy rows = RowPolicy::SET;
   ColumnPolicy columns = ColumnPolicy::POSITION;
-  // Keywords in capitals: operator keywords (UNION ... SELECT) and condition
-  // keywords (EQ ... NOT).
-  std::vector<std::string> forbid;
-  std::vector<std::string> require;
+  // Operator keywords (UNION ... SELECT) and condition keywords (EQ ...
+  // NOT), each once, in the order the sheet names them.
+  std::vector<Keyword> forbid;
+  std::vector<Keyword> require;
   // Indexes into Sheet::instances, in the order they are checked: the
   // sheet-level instances it names (all of them by default), then its own.
   std::vector<std::size_t> instances;
@@ -122,13 +123,11 @@ struct Sheet {
 
 // Reads a sheet from its text; path is used in messages only. A leading
 // UTF-8 byte-order mark is dropped and a line's final carriage return too.
-// Every reference is run on every instance of its exercise, under limits.
-// Raises SheetError for: an unknown block or section, an unknown policy
-// value or instance option, a duplicate exercise id or instance name, an
-// unknown instance name, an exercise without a reference or without an
-// instance, a bad forbid/require keyword, a table that does not load (the
-// loader's own message, at the sheet line that raised it), a reference that
-// raises an ERROR on one of its instances (the "ERROR: " line, and which
-// reference and instance) or runs past the limits, and two references that
-// disagree on an instance under the exercise's policies.
-Sheet readSheet(std::string_view text, const std::string& path, const Limits& limits = Limits{});
+// Every instance's tables are loaded; no query is run (validateSheet in
+// sheet_validation.h runs the references). Raises SheetError for: a text
+// with no exercise, an unknown block or section, an unknown policy value
+// or instance option, a duplicate exercise id or instance name, an unknown
+// instance name, an exercise without a reference or without an instance, a
+// bad forbid/require keyword, and a table that does not load (the loader's
+// own message, at the sheet line that raised it).
+Sheet readSheet(std::string_view text, const std::string& path);

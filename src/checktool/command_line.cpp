@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "model/query_error.h"
+#include "checktool/check_error.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ double positiveNumber(const std::string& option, const std::string& text) {
   const bool digitsOnly = text.find_first_not_of("0123456789.") == std::string::npos;
   if (text.empty() || !digitsOnly || end != text.c_str() + text.size() || errno != 0 ||
       !std::isfinite(value) || value <= 0)
-    throw QueryError(option + " needs a positive number, not '" + text + "'");
+    throw CheckError(option + " needs a positive number, not '" + text + "'");
   return value;
 }
 
 long long positiveWholeNumber(const std::string& option, const std::string& text) {
   if (text.empty() || text.size() > 12 ||
       text.find_first_not_of("0123456789") != std::string::npos || std::atoll(text.c_str()) <= 0)
-    throw QueryError(option + " needs a positive whole number, not '" + text + "'");
+    throw CheckError(option + " needs a positive whole number, not '" + text + "'");
   return std::atoll(text.c_str());
 }
 
@@ -39,7 +39,7 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
   bool formatGiven = false;
   auto setFormat = [&](ReportFormat format) {
     if (formatGiven && command.format != format)
-      throw QueryError("--json and --gradescope exclude each other");
+      throw CheckError("--json and --gradescope exclude each other");
     formatGiven = true;
     command.format = format;
   };
@@ -63,10 +63,10 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     const bool takesValue =
         name == "--time-limit" || name == "--memory-limit" || name == "--exercise";
     if (takesValue && !value) {
-      if (i + 1 == arguments.size()) throw QueryError(name + " needs a value");
+      if (i + 1 == arguments.size()) throw CheckError(name + " needs a value");
       value = arguments[++i];
     }
-    if (!takesValue && value) throw QueryError(name + " takes no value");
+    if (!takesValue && value) throw CheckError(name + " takes no value");
     if (name == "--help" || name == "-h") {
       command.mode = CheckCommand::Mode::HELP;
       return command;
@@ -82,25 +82,25 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     } else if (name == "--batch") {
       command.batch = true;
     } else if (name == "--exercise") {
-      if (value->empty()) throw QueryError("--exercise needs an exercise id");
+      if (value->empty()) throw CheckError("--exercise needs an exercise id");
       command.exercise = *value;
     } else if (name == "--time-limit") {
       command.timeLimitSeconds = positiveNumber(name, *value);
     } else if (name == "--memory-limit") {
       command.memoryLimitMiB = positiveWholeNumber(name, *value);
     } else {
-      throw QueryError("unknown option " + name);
+      throw CheckError("unknown option " + name);
     }
   }
-  if (operands.empty()) throw QueryError("no SHEET given");
+  if (operands.empty()) throw CheckError("no SHEET given");
   command.sheetPath = operands.front();
   command.answerPaths.assign(operands.begin() + 1, operands.end());
   if (command.mode == CheckCommand::Mode::AUDIT) {
-    if (!command.answerPaths.empty()) throw QueryError("--audit takes a SHEET and no ANSWER");
+    if (!command.answerPaths.empty()) throw CheckError("--audit takes a SHEET and no ANSWER");
     if (command.batch || command.exercise || command.format == ReportFormat::GRADESCOPE)
-      throw QueryError("--audit takes no --batch, --exercise or --gradescope");
+      throw CheckError("--audit takes no --batch, --exercise or --gradescope");
   } else if (command.answerPaths.empty()) {
-    throw QueryError("no ANSWER given");
+    throw CheckError("no ANSWER given");
   }
   return command;
 }

@@ -24,7 +24,7 @@ struct CheckCommand {
 
 // Reads the arguments after the program's name. Options and operands may
 // come in any order; "--" ends the options; an option's value is the next
-// argument or follows "=" ("--time-limit=2"). Raises QueryError with the
+// argument or follows "=" ("--time-limit=2"). Raises CheckError with the
 // message to print for a bad command line (an unknown option, a missing or
 // malformed value, a missing SHEET or ANSWER, two formats).
 CheckCommand parseCheckCommand(const std::vector<std::string>& arguments);

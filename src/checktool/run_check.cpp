@@ -15,10 +15,11 @@
 #include "check/checker.h"
 #include "check/report.h"
 #include "check/sheet.h"
+#include "check/sheet_validation.h"
+#include "checktool/check_error.h"
 #include "checktool/command_line.h"
 #include "checktool/progress.h"
 #include "checktool/submissions.h"
-#include "model/query_error.h"
 #include "platform/standard_streams.h"
 
 #ifndef RAEVAL_VERSION
@@ -38,10 +39,12 @@ void fail(const std::string& message) {
 }
 
 std::string readSheetFile(const std::string& path) {
+  if (std::filesystem::is_directory(path)) throw CheckError("cannot read " + path + ": a folder");
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) throw QueryError("cannot read " + path);
+  if (!in) throw CheckError("cannot read " + path);
   std::ostringstream content;
   content << in.rdbuf();
+  if (in.bad()) throw CheckError("cannot read " + path);
   return content.str();
 }
 
@@ -67,9 +70,13 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
     for (const Answer& answer : submission.answers) {
       if (answer.exercise == exercise.id) found = &answer;
     }
-    result.answers.push_back(found == nullptr
-                                 ? missingAnswer(sheet, exercise)
-                                 : checkAnswer(sheet, exercise, found->query, options));
+    if (found == nullptr) {
+      result.answers.push_back(missingAnswer(sheet, exercise));
+    } else if (!found->fault.empty()) {
+      result.answers.push_back(faultyAnswer(sheet, exercise, found->query, found->fault));
+    } else {
+      result.answers.push_back(checkAnswer(sheet, exercise, found->query, options));
+    }
   }
   for (const Answer& answer : submission.answers) {
     if (sheet.findExercise(answer.exercise) == nullptr)
@@ -80,13 +87,13 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
 
 int check(const Sheet& sheet, const CheckCommand& command) {
   if (command.exercise && sheet.findExercise(*command.exercise) == nullptr)
-    throw QueryError("the sheet has no exercise " + *command.exercise);
+    throw CheckError("the sheet has no exercise " + *command.exercise);
   const std::vector<Submission> submissions =
       command.batch
           ? readBatch(command.answerPaths, command.exercise)
           : std::vector<Submission>{readSubmission(command.answerPaths, command.exercise)};
   if (command.format == ReportFormat::GRADESCOPE && submissions.size() != 1)
-    throw QueryError("--gradescope reports one submission, not " +
+    throw CheckError("--gradescope reports one submission, not " +
                      std::to_string(submissions.size()));
   CheckOptions options;
   options.limits = limitsOf(command);
@@ -129,8 +136,8 @@ int runRaevalCheck(int argc, const char* const* argv) {
   CheckCommand command;
   try {
     command = parseCheckCommand(arguments);
-  } catch (const QueryError& error) {
-    fail("raeval-check: " + error.message() + "\nTry 'raeval-check --help'.");
+  } catch (const CheckError& error) {
+    fail("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.");
     return 2;
   }
   if (command.mode == CheckCommand::Mode::HELP) {
@@ -141,17 +148,25 @@ int runRaevalCheck(int argc, const char* const* argv) {
     write(std::string("raeval-check ") + RAEVAL_VERSION + "\n");
     return 0;
   }
+  // A run that cannot grade says so on standard error, and in Gradescope's
+  // results too, where a course's staff read it.
+  const auto refuse = [&](const std::string& message, const std::string& headline) {
+    fail(message);
+    if (command.format == ReportFormat::GRADESCOPE) {
+      write(gradescopeRefusal(headline + "\n" + message + "\n"));
+    }
+    return 2;
+  };
   try {
-    const Sheet sheet =
-        readSheet(readSheetFile(command.sheetPath), command.sheetPath, limitsOf(command));
+    const Sheet sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath);
+    validateSheet(sheet, limitsOf(command));
     return command.mode == CheckCommand::Mode::AUDIT ? audit(sheet, command)
                                                      : check(sheet, command);
   } catch (const SheetError& error) {
-    fail(error.what());
-  } catch (const QueryError& error) {
-    fail("raeval-check: " + error.message());
+    return refuse(error.what(), "The exercise sheet was refused, so no answer was graded:");
+  } catch (const CheckError& error) {
+    return refuse("raeval-check: " + std::string(error.what()), "No answer was graded:");
   } catch (const std::bad_alloc&) {
-    fail("raeval-check: out of memory");
+    return refuse("raeval-check: out of memory", "No answer was graded:");
   }
-  return 2;
 }

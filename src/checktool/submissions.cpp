@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <sstream>
+#include <utility>
 
-#include "check/sheet.h"
-#include "model/query_error.h"
+#include "checktool/check_error.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +15,10 @@ namespace {
 
 std::string readWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw QueryError("cannot read " + path.generic_string());
+  if (!in) throw CheckError("cannot read " + path.generic_string());
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) throw QueryError("cannot read " + path.generic_string());
+  if (in.bad()) throw CheckError("cannot read " + path.generic_string());
   return content.str();
 }
 
@@ -29,18 +29,20 @@ void addFile(Submission& submission, const fs::path& path,
   const std::string text = readWholeFile(path);
   const std::string shown = path.generic_string();
   if (!isAnswersFile(path)) {
-    submission.answers.push_back(
-        Answer{exercise ? *exercise : exerciseOfFileName(shown), queryOfInputFile(text), 0});
+    Answer answer;
+    answer.exercise = exercise ? *exercise : exerciseOfFileName(shown);
+    answer.query = queryOfInputFile(text);
+    answer.path = shown;
+    answer.line = 1;
+    submission.answers.push_back(std::move(answer));
     return;
   }
-  try {
-    for (Answer& answer : readAnswers(text, shown)) {
-      if (exercise && answer.exercise != *exercise) continue;
-      submission.answers.push_back(std::move(answer));
-    }
-  } catch (const SheetError& error) {
-    submission.notes.push_back(std::string(error.what()) + " (its answers are not checked)");
+  AnswersFile file = readAnswers(text, shown);
+  for (Answer& answer : file.answers) {
+    if (exercise && answer.exercise != *exercise) continue;
+    submission.answers.push_back(std::move(answer));
   }
+  for (std::string& note : file.notes) submission.notes.push_back(std::move(note));
 }
 
 // The *.txt and *.answers files of a folder, by name.
@@ -52,7 +54,7 @@ std::vector<fs::path> answerFilesIn(const fs::path& folder) {
     if (entry.is_regular_file() && (path.extension() == ".txt" || isAnswersFile(path)))
       files.push_back(path);
   }
-  if (error) throw QueryError("cannot read " + folder.generic_string());
+  if (error) throw CheckError("cannot read " + folder.generic_string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -64,21 +66,52 @@ void addPath(Submission& submission, const fs::path& path,
   } else if (fs::exists(path)) {
     addFile(submission, path, exercise);
   } else {
-    throw QueryError("no file or folder " + path.generic_string());
+    throw CheckError("no file or folder " + path.generic_string());
   }
 }
 
-// Keeps the first answer to each exercise, a note for each later one.
+// Where an answer stands, "PATH:LINE" (its header's line where it has no
+// query line).
+std::string placeOf(const Answer& answer) {
+  return answer.path + ":" + std::to_string(answer.line);
+}
+
+// Keeps the first answer to each exercise, and notes the later ones: one
+// note per file and exercise, at the first of them there, with how many
+// more that file holds.
 void dropSecondAnswers(Submission& submission) {
-  std::set<std::string> seen;
+  std::map<std::string, std::size_t> first;  // exercise: index in kept
   std::vector<Answer> kept;
-  for (Answer& answer : submission.answers) {
-    if (seen.insert(answer.exercise).second) {
-      kept.push_back(std::move(answer));
+  struct Dropped {
+    const Answer* answer;
+    std::size_t more;
+  };
+  std::map<std::pair<std::string, std::string>, Dropped> dropped;  // (path, exercise)
+  std::vector<std::pair<std::string, std::string>> order;
+  for (const Answer& answer : submission.answers) {
+    if (first.contains(answer.exercise)) {
+      const auto key = std::make_pair(answer.path, answer.exercise);
+      const auto [found, added] = dropped.try_emplace(key, Dropped{&answer, 0});
+      if (added) {
+        order.push_back(key);
+      } else {
+        ++found->second.more;
+      }
     } else {
-      submission.notes.push_back("a second answer to " + answer.exercise +
-                                 " is not checked: the first one is");
+      first.emplace(answer.exercise, kept.size());
+      kept.push_back(answer);
     }
+  }
+  for (const auto& key : order) {
+    const Dropped& d = dropped.at(key);
+    std::string note = placeOf(*d.answer) + ": a second answer to " + d.answer->exercise +
+                       " is not checked: the first one is, at " +
+                       placeOf(kept[first.at(d.answer->exercise)]);
+    if (d.more > 0) {
+      note += "; nor are " + std::to_string(d.more) + " more answers to " + d.answer->exercise +
+              " in " + d.answer->path;
+    }
+    submission.notes.push_back(std::move(note));
   }
   submission.answers = std::move(kept);
 }
@@ -101,14 +134,14 @@ std::vector<Submission> readBatch(const std::vector<std::string>& folders,
                                   const std::optional<std::string>& exercise) {
   std::vector<Submission> submissions;
   for (const std::string& folder : folders) {
-    if (!fs::is_directory(folder)) throw QueryError("no folder " + folder);
+    if (!fs::is_directory(folder)) throw CheckError("no folder " + folder);
     std::vector<fs::path> entries;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
       if (entry.is_directory() || (entry.is_regular_file() && isAnswersFile(entry.path())))
         entries.push_back(entry.path());
     }
-    if (error) throw QueryError("cannot read " + folder);
+    if (error) throw CheckError("cannot read " + folder);
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
       Submission submission;

@@ -23,7 +23,7 @@ struct Submission {
 // exercises it names; a folder adds its *.txt and *.answers files (not its
 // subfolders), by name. An answers file that does not read becomes a note,
 // and so does a second answer to one exercise (the first stays). Raises
-// QueryError for a path that does not exist or cannot be read.
+// CheckError for a path that does not exist or cannot be read.
 Submission readSubmission(const std::vector<std::string>& paths,
                           const std::optional<std::string>& exercise);
 

@@ -10,12 +10,13 @@
 #include "ops/forms.h"
 #include "query/evaluator.h"
 #include "query/trace.h"
+#include "text/byte_order_mark.h"
 
 namespace {}  // namespace
 
 InputAnalysis analyseInput(std::string_view input) {
   InputAnalysis analysis;
-  analysis.byteOrderMark = input.starts_with("\xEF\xBB\xBF");
+  analysis.byteOrderMark = input.starts_with(kByteOrderMark);
   LineReader lines(input);
   const std::string_view query = lines.readLine();
   if (!lines.atEnd()) lines.readLine();

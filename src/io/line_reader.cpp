@@ -4,10 +4,9 @@
 
 #include "model/query_error.h"
 #include "platform/memory_limit.h"
+#include "text/byte_order_mark.h"
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A file is read in pieces of this size at least.
 constexpr std::size_t kPiece = std::size_t{1} << 16;

@@ -6,31 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "io/json_writer.h"
 #include "io/output.h"
 #include "io/printer.h"
 #include "ops/forms.h"
 #include "query/condition.h"
 
 namespace {
-
-void putString(std::string& json, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  json += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      json += c;
-    } else {
-      json += "\\u00";
-      json += kHex[byte >> 4];
-      json += kHex[byte & 0xf];
-    }
-  }
-  json += '"';
-}
 
 void putNumber(std::string& json, std::size_t n) { json += std::to_string(n); }
 void putNumber(std::string& json, long long n) { json += std::to_string(n); }
@@ -41,7 +23,7 @@ void putSchema(std::string& json, const Schema& schema) {
   for (std::size_t i = 0; i < schema.size(); ++i) {
     if (i > 0) json += ',';
     json += "{\"name\":";
-    putString(json, schema[i].name());
+    appendJsonString(json, schema[i].name());
     json += ",\"type\":";
     if (schema[i].isChar()) {
       json += "\"char\",\"length\":";
@@ -55,14 +37,14 @@ void putSchema(std::string& json, const Schema& schema) {
 }
 
 // ["UNION","MINUS",...]: the keyword of each entry, in the table's order.
-template <class Entries>
-void putKeywords(std::string& json, const Entries& entries) {
+template <class Entries, class Spelling>
+void putKeywords(std::string& json, const Entries& entries, Spelling spelling) {
   json += '[';
   bool first = true;
   for (const auto& entry : entries) {
     if (!first) json += ',';
     first = false;
-    putString(json, entry.keyword);
+    appendJsonString(json, spelling(entry));
   }
   json += ']';
 }
@@ -116,9 +98,9 @@ std::string traceToJson(const QueryTrace& trace) {
     const TraceNode& node = nodes[order[i]];
     if (i > 0) json += ',';
     json += "\n{\"label\":";
-    putString(json, node.label);
+    appendJsonString(json, node.label);
     json += ",\"args\":";
-    putString(json, node.args);
+    appendJsonString(json, node.args);
     json += ",\"arguments\":[";
     for (std::size_t k = 0; k < node.arguments.size(); ++k) {
       if (k > 0) json += ',';
@@ -127,7 +109,7 @@ std::string traceToJson(const QueryTrace& trace) {
       json += ",\"last\":";
       putNumber(json, node.arguments[k].last);
       json += ",\"text\":";
-      putString(json, node.arguments[k].text);
+      appendJsonString(json, node.arguments[k].text);
       json += '}';
     }
     json += ']';
@@ -150,7 +132,7 @@ std::string traceToJson(const QueryTrace& trace) {
     if (node.done) {
       StringOutput printed;
       printTable(node.table, printed);
-      putString(json, printed.text());
+      appendJsonString(json, printed.text());
       json += ",\"schema\":";
       putSchema(json, node.table.schema);
     } else {
@@ -178,7 +160,7 @@ std::string analysisToJson(const InputAnalysis& analysis) {
     const HeaderRead& header = analysis.headers[i];
     if (i > 0) json += ',';
     json += "\n{\"name\":";
-    putString(json, header.name);
+    appendJsonString(json, header.name);
     json += ",\"line\":";
     putNumber(json, header.line);
     json += ",\"stored\":";
@@ -196,13 +178,15 @@ std::string analysisToJson(const InputAnalysis& analysis) {
     json += ",\"column\":";
     putNumber(json, analysis.column);
     json += ",\"message\":";
-    putString(json, analysis.message);
+    appendJsonString(json, analysis.message);
     json += '}';
   }
   json += ",\"keywords\":{\"forms\":";
-  putKeywords(json, kOperatorForms);
+  putKeywords(json, kOperatorForms,
+              [](const OperatorForm& form) { return operatorKeyword(form.kind); });
   json += ",\"conditions\":";
-  putKeywords(json, kConditionKeywords);
+  putKeywords(json, kConditionKeywords,
+              [](const ConditionKeyword& condition) { return condition.keyword; });
   json += "}}\n";
   return json;
 }

@@ -1,6 +1,5 @@
-// A query's trace, and the analysis of an input, as JSON for the page. In
-// every string, each byte of the text is one character: bytes outside
-// printable ASCII are written as \u0000 to \u00ff, so the JSON is ASCII. A
+// A query's trace, and the analysis of an input, as JSON for the page. Its
+// strings are written as json_writer.h says: they hold the text's bytes. A
 // schema is [{"name":"id","type":"int"},{"name":"s","type":"char",
 // "length":20}]; a token is {"kind":"keyword","first":1,"last":7}, its kind
 // one of keyword, condition-keyword, table, attribute, name, number,

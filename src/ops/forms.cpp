@@ -181,10 +181,10 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
 }  // namespace
 
 const std::array<OperatorForm, 6> kOperatorForms = {{
-    {"UNION", readTwoOperandForm<tableUnion>},
-    {"MINUS", readTwoOperandForm<tableMinus>},
-    {"PRODUCT", readProduct},
-    {"PROJECT", readProject},
-    {"RENAME", readRename},
-    {"SELECT", readSelect},
+    {OperatorKind::UNION, readTwoOperandForm<tableUnion>},
+    {OperatorKind::MINUS, readTwoOperandForm<tableMinus>},
+    {OperatorKind::PRODUCT, readProduct},
+    {OperatorKind::PROJECT, readProject},
+    {OperatorKind::RENAME, readRename},
+    {OperatorKind::SELECT, readSelect},
 }};

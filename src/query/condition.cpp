@@ -13,13 +13,6 @@
 #include "text/chars.h"
 #include "text/reading_steps.h"
 
-const ConditionKeyword* findConditionKeyword(std::string_view keyword) {
-  for (const ConditionKeyword& entry : kConditionKeywords) {
-    if (entry.keyword == keyword) return &entry;
-  }
-  return nullptr;
-}
-
 Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace)
     : Condition(schema, text, operatorForm, trace, 0) {}
 
@@ -54,8 +47,11 @@ void Condition::readCondition(const Schema& schema, CharStream& text, QueryTrace
 
   const ConditionKeyword* const known = findConditionKeyword(keyword);
   if (!keyword.empty()) {
-    recordToken(trace, known != nullptr ? TokenKind::CONDITION_KEYWORD : TokenKind::UNKNOWN, first,
-                last);
+    if (known != nullptr) {
+      recordToken(trace, TokenKind::CONDITION_KEYWORD, first, last, known->kind);
+    } else {
+      recordToken(trace, TokenKind::UNKNOWN, first, last);
+    }
   }
   recordDelimiter(trace, c, text.column());
   if (known == nullptr) throw QueryError(msg::kConstructToken);

@@ -41,6 +41,14 @@ class DepthGuard {
   if (open != 0) trace.token(TokenKind::OPEN, open, open);
 }
 
+// The same for an operator keyword and the "(" after it.
+[[gnu::noinline]] void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
+                                  std::size_t last, std::size_t open) {
+  trace.form(kind);
+  trace.token(TokenKind::KEYWORD, first, last, kind);
+  trace.token(TokenKind::OPEN, open, open);
+}
+
 // The "(" after word has been consumed: the form the word names (the word
 // spans the columns first to last). Raises for a word that is no keyword,
 // and for a form inside kMaxFormDepth others. It returns before the form is
@@ -50,8 +58,8 @@ class DepthGuard {
   QueryTrace* const trace = query.trace;
   const std::size_t open = query.text.column();
   for (const OperatorForm& form : query.forms) {
-    if (compareIgnoreCase(word, form.keyword) != 0) continue;
-    if (trace != nullptr) recordWord(*trace, form.keyword, TokenKind::KEYWORD, first, last, open);
+    if (compareIgnoreCase(word, operatorKeyword(form.kind)) != 0) continue;
+    if (trace != nullptr) recordForm(*trace, form.kind, first, last, open);
     if (query.depth >= kMaxFormDepth) throw QueryError(msg::kNestedTooDeeply);
     return form;
   }

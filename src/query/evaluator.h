@@ -13,6 +13,7 @@
 #include "model/operand.h"
 #include "model/row_writer.h"
 #include "model/table.h"
+#include "query/keywords.h"
 #include "text/char_stream.h"
 
 class QueryTrace;
@@ -29,9 +30,9 @@ enum class RowUse { TABLE, STREAM };
 // says how the enclosing form reads it.
 using FormReader = Operand (*)(Query& query, char current, RowUse use);
 
-// A keyword, in capitals, and the reader of its form.
+// An operator (its keyword is kOperatorKeywords') and the reader of its form.
 struct OperatorForm {
-  std::string_view keyword;
+  OperatorKind kind;
   FormReader read;
 };
 

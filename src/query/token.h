@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "query/keywords.h"
 
 enum class TokenKind {
   KEYWORD,            // an operator keyword the keyword table matched
@@ -27,6 +30,8 @@ struct Token {
   TokenKind kind;
   std::size_t first;
   std::size_t last;
+  // KEYWORD and CONDITION_KEYWORD: the keyword read; nothing for the others.
+  std::optional<Keyword> keyword;
 };
 
 // The kind's name in the page's data: keyword, condition-keyword, table,

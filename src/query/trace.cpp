@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/chars.h"
-
 std::size_t QueryTrace::open(std::string_view queryText, std::size_t column) {
   query_ = queryText;
   TraceNode node;
@@ -25,9 +23,15 @@ void QueryTrace::begin(std::size_t column) { reading().first = column; }
 
 void QueryTrace::label(std::string label) { reading().label = std::move(label); }
 
-bool QueryTrace::token(TokenKind kind, std::size_t first, std::size_t last) {
+void QueryTrace::form(OperatorKind kind) {
+  reading().label = std::string(operatorKeyword(kind));
+  reading().form = kind;
+}
+
+bool QueryTrace::token(TokenKind kind, std::size_t first, std::size_t last,
+                       std::optional<Keyword> keyword) {
   if (!tokens_.empty() && first <= tokens_.back().last) return false;
-  tokens_.push_back(Token{kind, first, last});
+  tokens_.push_back(Token{kind, first, last, keyword});
   return true;
 }
 
@@ -73,13 +77,4 @@ void QueryTrace::stop(std::size_t column) {
     node.first = std::min(node.first, column);
     node.last = std::max(node.first, column);
   }
-}
-
-std::string keywordOf(const Token& token, std::string_view line) {
-  std::string keyword;
-  if (token.first == 0 || token.first > token.last || token.last > line.size()) return keyword;
-  for (const char c : line.substr(token.first - 1, token.last - token.first + 1)) {
-    if (!isBlank(c)) keyword += toUpperAscii(c);
-  }
-  return keyword;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ struct TraceNode {
   // the evaluator read it (blanks dropped); for a word before "(" that is no
   // keyword, the word.
   std::string label;
+  // The form's operator; nothing for a table name or a word that is no
+  // keyword.
+  std::optional<OperatorKind> form;
   // The arguments as one text, as written: the query from the first
   // argument's first column through the last one read (for RENAME, through
   // its list's ")").
@@ -75,9 +79,14 @@ class QueryTrace {
   void begin(std::size_t column);
   // The expression being read is called label.
   void label(std::string label);
-  // A token was read; false when it adds nothing: a character read again
-  // after the text ended, or a delimiter given back and read again.
-  bool token(TokenKind kind, std::size_t first, std::size_t last);
+  // The expression being read is a form of the operator kind (its label is
+  // the operator's keyword).
+  void form(OperatorKind kind);
+  // A token was read (a keyword token with the keyword it was read as);
+  // false when it adds nothing: a character read again after the text
+  // ended, or a delimiter given back and read again.
+  bool token(TokenKind kind, std::size_t first, std::size_t last,
+             std::optional<Keyword> keyword = std::nullopt);
   // The character c at column was read as a delimiter, or where one belongs.
   void delimiter(char c, std::size_t column);
   // The expression being read has this argument.
@@ -103,15 +112,11 @@ class QueryTrace {
   std::ptrdiff_t stopped_ = -1;
 };
 
-// The keyword that a KEYWORD or CONDITION_KEYWORD token spans in the query
-// line, as the keyword tables spell it: in capitals, without the blanks the
-// reader dropped. Empty for a span that is not within line.
-std::string keywordOf(const Token& token, std::string_view line);
-
 // The recording steps for readers that hold a trace only when one is asked
 // for: each does nothing when trace is null.
-inline void recordToken(QueryTrace* trace, TokenKind kind, std::size_t first, std::size_t last) {
-  if (trace != nullptr) trace->token(kind, first, last);
+inline void recordToken(QueryTrace* trace, TokenKind kind, std::size_t first, std::size_t last,
+                        std::optional<Keyword> keyword = std::nullopt) {
+  if (trace != nullptr) trace->token(kind, first, last, keyword);
 }
 inline void recordDelimiter(QueryTrace* trace, char c, std::size_t column) {
   if (trace != nullptr) trace->delimiter(c, column);

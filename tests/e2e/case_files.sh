@@ -4,7 +4,8 @@
 # which are written into DIR first.
 #
 #   case_files.sh DIR
-set -euo pipefail
+source "$(dirname "$0")/../preamble.sh"
+set -e
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$1
 mkdir -p "$dir"

@@ -7,18 +7,13 @@
 # the short form and its lines before and after.
 #
 #   compare_expanded.sh E2E_RUNNER REV
-set -euo pipefail
+source "$(dirname "$0")/../preamble.sh"
+set -e
 
-if (($# != 2)); then
-  echo "usage: $0 E2E_RUNNER REV" >&2
-  exit 2
-fi
+(($# == 2)) || usage "E2E_RUNNER REV"
 runner=$(realpath "$1")
 rev=$2
 cd "$(dirname "$0")"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 differ=0
 total_cases=0 total_short=0 total_before=0 total_after=0

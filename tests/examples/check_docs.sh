@@ -23,24 +23,17 @@
 # need not be. In a manual page, the block is decoded first: \(aq, \(dq,
 # \(ga, \-, \e and \& stand for ' " ` - \ and nothing; any other escape,
 # and any line that roff would take as a request, is an error.
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
 none_needed=0
 if [[ ${1-} == --none-needed ]]; then
   none_needed=1
   shift
 fi
-if (($# < 2)); then
-  echo "usage: $0 [--none-needed] ROOT DOCUMENT..." >&2
-  exit 2
-fi
+(($# >= 2)) || usage "[--none-needed] ROOT DOCUMENT..."
 root=$1
 shift
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
 checked=0
 
 # The awk functions both extractors share: a problem, the start of a marked
@@ -158,8 +151,7 @@ for doc in "$@"; do
   while read -r n line path mode extra; do
     [[ -n $n ]] || continue
     if [[ $n == ERROR ]]; then
-      echo "FAIL $line $path $mode $extra"
-      failures=$((failures + 1))
+      fail "$line $path $mode $extra"
       continue
     fi
     blocks=$((blocks + 1))
@@ -168,18 +160,15 @@ for doc in "$@"; do
     block="$prefix.$n"
     file="$root/$path"
     if [[ -n $extra || ( -n $mode && $mode != tail ) ]]; then
-      echo "FAIL $where: bad check comment: $path $mode $extra"
-      failures=$((failures + 1))
+      fail "$where: bad check comment: $path $mode $extra"
       continue
     fi
     if [[ ! -f $file ]]; then
-      echo "FAIL $where: no file $path"
-      failures=$((failures + 1))
+      fail "$where: no file $path"
       continue
     fi
     if [[ ! -s $block ]]; then
-      echo "FAIL $where: empty example"
-      failures=$((failures + 1))
+      fail "$where: empty example"
       continue
     fi
     want="$work/want"
@@ -194,13 +183,11 @@ for doc in "$@"; do
     if diff -u --label "$path${mode:+ ($mode)}" --label "$where" "$want" "$block"; then
       echo "ok   $where shows $path${mode:+ ($mode)}"
     else
-      echo "FAIL $where: the example is not $path${mode:+ ($mode)}"
-      failures=$((failures + 1))
+      fail "$where: the example is not $path${mode:+ ($mode)}"
     fi
   done <<<"$manifest"
   if ((blocks == 0 && !none_needed)); then
-    echo "FAIL $doc: no checked example"
-    failures=$((failures + 1))
+    fail "$doc: no checked example"
   fi
 done
 

@@ -7,16 +7,12 @@
 # documents from showing a query that the test suite does not run.
 #
 #   check_inline.sh DIR DOCUMENT...
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 2)); then
-  echo "usage: $0 DIR DOCUMENT..." >&2
-  exit 2
-fi
+(($# >= 2)) || usage "DIR DOCUMENT..."
 dir=$1
 shift
 
-failures=0
 checked=0
 for doc in "$@"; do
   case $doc in
@@ -35,8 +31,7 @@ for doc in "$@"; do
     if grep -qF -- "$shown" <<<"$text"; then
       echo "ok   $doc shows $query_file"
     else
-      echo "FAIL $doc does not show $shown ($query_file)"
-      failures=$((failures + 1))
+      fail "$doc does not show $shown ($query_file)"
     fi
   done
 done

@@ -6,12 +6,9 @@
 #   check_man.sh MANPAGE [SECTION...]
 #
 # The SECTIONs are those the page must have; raeval's own by default.
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 1)); then
-  echo "usage: $0 MANPAGE [SECTION...]" >&2
-  exit 2
-fi
+(($# >= 1)) || usage "MANPAGE [SECTION...]"
 page=$1
 shift
 sections=("$@")
@@ -20,12 +17,8 @@ if ((${#sections[@]} == 0)); then
     "EXIT STATUS" EXAMPLES CAVEATS TROUBLESHOOTING)
 fi
 
-if ! command -v groff >/dev/null; then
-  echo "groff is not installed: skipped"
-  exit 77
-fi
+command -v groff >/dev/null || skip "groff is not installed"
 
-failures=0
 messages=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 status=$?
 if ((status != 0)) || [[ -n $messages ]]; then
@@ -42,8 +35,7 @@ for section in "${sections[@]}"; do
   if grep -qx "$section" <<<"$rendered"; then
     echo "ok   section $section"
   else
-    echo "FAIL no section $section"
-    failures=$((failures + 1))
+    fail "no section $section"
   fi
 done
 

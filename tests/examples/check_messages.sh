@@ -8,12 +8,9 @@
 # \- \(aq \(dq \e read as - ' " \ before the search.
 #
 #   check_messages.sh LIST_MESSAGES DOCUMENT...
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 2)); then
-  echo "usage: $0 LIST_MESSAGES DOCUMENT..." >&2
-  exit 2
-fi
+(($# >= 2)) || usage "LIST_MESSAGES DOCUMENT..."
 list=$1
 shift
 
@@ -28,7 +25,6 @@ if [[ $(wc -l <<<"$messages") -lt 30 ]]; then
   exit 1
 fi
 
-failures=0
 for doc in "$@"; do
   case $doc in
     *.md) text=$(cat "$doc") ;;
@@ -44,8 +40,7 @@ for doc in "$@"; do
       pattern="$pattern(\$|[^0-9A-Za-z ]| [^0-9]| \$)"
     fi
     if ! grep -qE -- "$pattern" <<<"$text"; then
-      echo "FAIL $doc does not mention \"$message\""
-      failures=$((failures + 1))
+      fail "$doc does not mention \"$message\""
     fi
   done <<<"$messages"
   echo "$doc: $(wc -l <<<"$messages") messages looked for"

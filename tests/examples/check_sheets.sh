@@ -9,26 +9,18 @@
 # the students see, tell it from the reference.
 #
 #   check_sheets.sh RAEVAL_CHECK SHEET...
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 2)); then
-  echo "usage: $0 RAEVAL_CHECK SHEET..." >&2
-  exit 2
-fi
+(($# >= 2)) || usage "RAEVAL_CHECK SHEET..."
 program=$1
 shift
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
 for sheet in "$@"; do
   name=$(basename "$sheet")
   # answers K: for each exercise its K-th reference, or its last one.
   most=$(awk '/^=== exercise /{n=0} /^--- reference /{n++; if (n > m) m = n} END {print m + 0}' "$sheet")
   if ((most == 0)); then
-    echo "FAIL $name: no reference"
-    failures=$((failures + 1))
+    fail "$name: no reference"
     continue
   fi
   for ((k = 1; k <= most; k++)); do

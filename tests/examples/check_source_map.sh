@@ -6,7 +6,7 @@
 # exists.
 #
 #   check_source_map.sh SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 source_dir=$1
 guide=$source_dir/docs/contributing.md
 # The entries: a layer's item "- `PATH`: ..." and its continuation lines as
@@ -22,17 +22,14 @@ map=$(while IFS= read -r entry; do
   IFS='`' read -r _ path _ <<<"$entry"
   echo "$path"
 done <<<"$entries")
-failures=0
 while IFS= read -r folder; do
   if ! grep -qxF "$folder/" <<<"$map"; then
-    echo "FAIL the source map of docs/contributing.md has no entry for $folder/"
-    failures=$((failures + 1))
+    fail "the source map of docs/contributing.md has no entry for $folder/"
   fi
 done < <(cd "$source_dir" && { find src -mindepth 1 -type d; find web -type d; } | sort)
 while IFS= read -r path; do
   if [[ ! -e $source_dir/$path ]]; then
-    echo "FAIL the source map of docs/contributing.md names $path, which is not in the tree"
-    failures=$((failures + 1))
+    fail "the source map of docs/contributing.md names $path, which is not in the tree"
   fi
 done <<<"$map"
 files=0
@@ -46,8 +43,7 @@ while IFS= read -r entry; do
       [[ -e $candidate ]] && found=1
     done
     if ((!found)); then
-      echo "FAIL the source map's entry for $folder names $file, which is not in the tree"
-      failures=$((failures + 1))
+      fail "the source map's entry for $folder names $file, which is not in the tree"
     fi
   done < <(grep -oE '`[A-Za-z0-9_/]+\.(h|cpp)`' <<<"$entry" | tr -d '`')
 done <<<"$entries"

@@ -6,20 +6,13 @@
 # there is none). Standard error must stay empty.
 #
 #   run_check_examples.sh RAEVAL_CHECK FOLDER SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 3)); then
-  echo "usage: $0 RAEVAL_CHECK FOLDER SOURCE_DIR" >&2
-  exit 2
-fi
+(($# == 3)) || usage "RAEVAL_CHECK FOLDER SOURCE_DIR"
 program=$(realpath "$1")
 folder=$(realpath "$2")
 source=$(realpath "$3")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
 checked=0
 for args_file in "$folder"/*.args; do
   [[ -f $args_file ]] || continue

@@ -9,20 +9,13 @@
 #       every DIR/NAME.query (one line: a query) against DIR/NAME.expected;
 #       the input is that query followed by lines 2 and on of the file BASE,
 #       so that several queries share BASE's tables
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# < 3)); then
-  echo "usage: $0 RAEVAL files DIR... | $0 RAEVAL queries DIR BASE" >&2
-  exit 2
-fi
+(($# >= 3)) || usage "RAEVAL files DIR... | $0 RAEVAL queries DIR BASE"
 raeval=$1
 mode=$2
 shift 2
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
 checked=0
 
 # check NAME INPUT EXPECTED: runs raeval on INPUT and compares with EXPECTED.
@@ -32,8 +25,7 @@ check() {
   rm -f "$out"
   checked=$((checked + 1))
   if [[ ! -f $expected ]]; then
-    echo "FAIL $name: no expected output $expected"
-    failures=$((failures + 1))
+    fail "$name: no expected output $expected"
     return
   fi
   "$raeval" "$input" "$out" >"$work/stdout" 2>"$work/stderr"
@@ -69,16 +61,12 @@ case $mode in
         check "$input" "$input" "${input%.txt}.expected"
       done
       if ((!found)); then
-        echo "FAIL $dir: no *.txt example"
-        failures=$((failures + 1))
+        fail "$dir: no *.txt example"
       fi
     done
     ;;
   queries)
-    if (($# != 2)); then
-      echo "usage: $0 RAEVAL queries DIR BASE" >&2
-      exit 2
-    fi
+    (($# == 2)) || usage "RAEVAL queries DIR BASE"
     dir=$1
     base=$2
     found=0
@@ -86,8 +74,7 @@ case $mode in
       [[ -e $query ]] || continue
       found=1
       if [[ $(wc -l <"$query") -ne 1 ]]; then
-        echo "FAIL $query: a query file holds exactly one line"
-        failures=$((failures + 1))
+        fail "$query: a query file holds exactly one line"
         continue
       fi
       input="$work/$(basename "${query%.query}").txt"
@@ -95,8 +82,7 @@ case $mode in
       check "$query" "$input" "${query%.query}.expected"
     done
     if ((!found)); then
-      echo "FAIL $dir: no *.query example"
-      failures=$((failures + 1))
+      fail "$dir: no *.query example"
     fi
     ;;
   *)

@@ -3,7 +3,7 @@
 # run_examples.sh; exits 1 when any group fails.
 #
 #   run_groups.sh PROGRAM SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 program=$1
 source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)

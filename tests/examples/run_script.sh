@@ -7,26 +7,19 @@
 # that a run writing to /dev/stdout would truncate.
 #
 #   run_script.sh RAEVAL SCRIPT EXPECTED SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 4)); then
-  echo "usage: $0 RAEVAL SCRIPT EXPECTED SOURCE_DIR" >&2
-  exit 2
-fi
+(($# == 4)) || usage "RAEVAL SCRIPT EXPECTED SOURCE_DIR"
 raeval=$(realpath "$1")
 script=$(realpath "$2")
 expected=$(realpath "$3")
 source=$(realpath "$4")
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/bin"
 ln -s "$source/examples" "$work/run/examples"
 ln -s "$raeval" "$work/bin/raeval"
 
 (cd "$work/run" && PATH="$work/bin:$PATH" bash -e "$script" </dev/null 2>"$work/stderr" | cat >"$work/stdout")
 status=$?
-failures=0
 if ((status != 0)) || [[ -s $work/stderr ]]; then
   echo "FAIL $script: status $status"
   cat "$work/stderr"

@@ -19,6 +19,7 @@
 #include "check/answers.h"
 #include "check/checker.h"
 #include "check/sheet.h"
+#include "check/sheet_validation.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.milliseconds = 1000;
   limits.values = 200'000;
   try {
-    const Sheet sheet = readSheet(text, "fuzz", limits);
+    const Sheet sheet = readSheet(text, "fuzz");
+    validateSheet(sheet, limits);
     CheckOptions options;
     options.limits = limits;
     options.counterexamples = false;

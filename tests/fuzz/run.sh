@@ -16,14 +16,12 @@
 # a temporary copy of the seeds, for long runs spread over several calls;
 # FUZZ_GRAMMAR_CORPUS=DIR does the same for the grammar target, and
 # FUZZ_SHEET_CORPUS=DIR for the sheet reader's target (fuzz_sheet).
-set -euo pipefail
+source "$(dirname "$0")/../preamble.sh"
+set -e
 cd "$(dirname "$0")/../.."
 
 seconds="${1:-60}"
-if ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
-  echo "usage: tests/fuzz/run.sh [SECONDS]" >&2
-  exit 2
-fi
+[[ "$seconds" =~ ^[0-9]+$ ]] || usage "[SECONDS]"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j2
@@ -33,8 +31,6 @@ fuzzer="$build/tests/fuzz/fuzz_raeval"
 findings="$build/findings"
 mkdir -p "$findings"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/raeval-fuzz.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -9,37 +9,19 @@
 # (skipped) where dpkg-deb or lintian is not installed.
 #
 #   check_deb.sh BUILD_DIR SOURCE_DIR VERSION
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 3)); then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR VERSION" >&2
-  exit 2
-fi
+(($# == 3)) || usage "BUILD_DIR SOURCE_DIR VERSION"
 build=$1
 source=$2
 version=$3
 
 for tool in dpkg-deb lintian; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP $tool is not installed"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 for tool in cpack dpkg-shlibdeps file readelf gzip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP $tool is not installed (tools/install-deps.sh package)"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh package)"
 done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"

@@ -9,24 +9,12 @@
 # installed raeval-check finds the references of an installed sheet right.
 #
 #   check_install.sh BUILD_DIR SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 2)); then
-  echo "usage: $0 BUILD_DIR SOURCE_DIR" >&2
-  exit 2
-fi
+(($# == 2)) || usage "BUILD_DIR SOURCE_DIR"
 build=$1
 source=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
-
-failures=0
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
 
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   cat "$work/install.log"

@@ -3,13 +3,12 @@
 # (trace_check.cpp says how).
 #
 #   check_nodes.sh TRACE_CHECK RAEVAL E2E_RUNNER SOURCE_DIR
-set -euo pipefail
+source "$(dirname "$0")/../preamble.sh"
+set -e
 trace_check=$1
 raeval=$2
 runner=$3
 source_dir=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mapfile -t cases < <(bash "$source_dir/tests/e2e/case_files.sh" "$work/generated")
 "$runner" --extract "$work/inputs" "${cases[@]}" >/dev/null
 # With inputs of its own whose nodes have more rows than the trace keeps.

@@ -102,12 +102,14 @@ TEST(TraceTest, MarksTheNodeWhereReadingStopped) {
   }
 }
 
-TEST(TraceTest, WritesBytesAsCharactersOfAsciiJson) {
+TEST(TraceTest, WritesTheBytesOfTextsAsJsonStringsDo) {
   QueryTrace trace;
   StringOutput out;
-  evaluateInput("S\n\nS(s char(4))\n'\xC3\xA9\"'\n", out, nullptr, &trace);
+  evaluateInput("S\n\nS(s char(4))\n'\xC3\xA9\"'\n'\xE9'\n", out, nullptr, &trace);
   const std::string json = traceToJson(trace);
-  EXPECT_NE(json.find(R"("table":"S(s char(4))\u000a'\u00c3\u00a9\"'\u000a\u000a")"),
+  EXPECT_NE(json.find(R"("table":"S(s char(4))\n')"
+                      "\xC3\xA9"
+                      R"(\"'\n'\uf7e9'\n\n")"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find(R"("stopped":-1)"), std::string::npos);
@@ -164,7 +166,7 @@ TEST(TraceTest, RecordsTheTokensAsRead) {
 std::string keywordsJson() {
   std::string json = "{\"forms\":[";
   for (const OperatorForm& form : kOperatorForms) {
-    json += (json.back() == '[' ? "\"" : ",\"") + std::string(form.keyword) + "\"";
+    json += (json.back() == '[' ? "\"" : ",\"") + std::string(operatorKeyword(form.kind)) + "\"";
   }
   json += "],\"conditions\":[";
   for (const ConditionKeyword& condition : kConditionKeywords) {
@@ -179,7 +181,7 @@ std::string keywordsJson() {
 TEST(TraceTest, TheAnalysisOffersTheKeywordsTheReaderReads) {
   ASSERT_EQ(kOperatorForms.size(), 6U);
   ASSERT_EQ(kConditionKeywords.size(), 9U);
-  EXPECT_EQ(kOperatorForms.front().keyword, "UNION");
+  EXPECT_EQ(operatorKeyword(kOperatorForms.front().kind), "UNION");
   EXPECT_EQ(kConditionKeywords.back().keyword, "NOT");
   const auto firstToken = [](const std::string& query) {
     const InputAnalysis analysis = analyseInput(query + "\n\nT(x int)\n");
@@ -191,7 +193,7 @@ TEST(TraceTest, TheAnalysisOffersTheKeywordsTheReaderReads) {
     return text;
   };
   for (const OperatorForm& form : kOperatorForms) {
-    const std::string word(form.keyword);
+    const std::string word(operatorKeyword(form.kind));
     EXPECT_EQ(firstToken(lower(word) + "(T, T)"), "keyword:1-" + std::to_string(word.size()))
         << word;
   }

@@ -14,9 +14,10 @@ import {existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, w
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {onPath} from '../../tools/on_path.mjs';
 
 const [webDir, sourceDir, raeval, e2eRunner, artefacts] = process.argv.slice(2).map((a) => resolve(a));
-const chromiumPath = '/usr/bin/chromium';
+const chromiumPath = onPath('chromium');
 
 function skip(why) {
   console.log('skipped: ' + why);
@@ -29,7 +30,7 @@ try {
 } catch {
   skip('playwright-core is not installed (npm ci)');
 }
-if (!existsSync(chromiumPath)) skip(chromiumPath + ' is missing');
+if (!chromiumPath) skip('chromium is not on the PATH');
 if (!existsSync(join(webDir, 'index.html'))) skip(webDir + '/index.html is missing (make web)');
 
 const work = mkdtempSync(join(tmpdir(), 'raeval-browser-'));

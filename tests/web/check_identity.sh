@@ -9,7 +9,7 @@
 #
 # Exits 77 (skipped) when node or the built folder is missing, unless
 # RAEVAL_WEB_REQUIRED is set.
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 runner=$1
 source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,8 +22,6 @@ if ! command -v node >/dev/null || [[ ! -f $RAEVAL_WEB_DIR/raeval-node.js ]]; th
 fi
 
 program=$here/raeval_node.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mapfile -t cases < <(bash "$source_dir/tests/e2e/case_files.sh" "$work")
 status=0
 "$runner" --skip "$here/e2e_skip.txt" "$program" "${cases[@]}" || status=1

@@ -6,22 +6,18 @@
 # 77 (skipped) where wine64 is not installed.
 #
 #   run_suite.sh WINDOWS_BUILD_DIR E2E_RUNNER SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/../preamble.sh"
 
-if (($# != 3)); then
-  echo "usage: $0 WINDOWS_BUILD_DIR E2E_RUNNER SOURCE_DIR" >&2
-  exit 2
-fi
+(($# == 3)) || usage "WINDOWS_BUILD_DIR E2E_RUNNER SOURCE_DIR"
 build=$(realpath "$1")
 runner=$(realpath "$2")
 source=$(realpath "$3")
 
-# Debian's wine64 puts its loader here, not on the PATH.
-wine=/usr/lib/wine/wine64
-if [[ ! -x $wine ]]; then
-  echo "SKIP wine64 is not installed"
-  exit 77
-fi
+# wine64 where it is on the PATH; elsewhere wine, which runs it (Debian's
+# wine64 package keeps its loader off the PATH, and its wine package puts
+# wine on it).
+wine=$(command -v wine64 || command -v wine) || skip "wine64 is not installed"
+wineserver=$(command -v wineserver) || skip "wineserver is not installed"
 exe=$build/raeval.exe
 check_exe=$build/raeval-check.exe
 for binary in "$exe" "$check_exe"; do
@@ -42,9 +38,8 @@ fi
 
 # One wine server for the whole suite, instead of one started for each run;
 # it is stopped at the end.
-wineserver=/usr/lib/wine/wineserver
 "$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null' EXIT
+at_exit '"$wineserver" -k 2>/dev/null'
 
 # wrap WRAPPER EXE: writes the script that stands in for a program. On a
 # loaded machine wine itself now and then fails a run: its client loses its
@@ -76,7 +71,6 @@ check_program=$build/raeval-check-wine
 wrap "$program" "$exe"
 wrap "$check_program" "$check_exe"
 
-failures=0
 # check COMMAND...: runs a check, shows its failures and its summary line.
 check() {
   local log

@@ -1,5 +1,6 @@
 // Reading exercise sheets: what a sheet holds once read, and every fault
-// that refuses a sheet as a whole, at the sheet's line.
+// that refuses a sheet as a whole, at the sheet's line, whether reading it
+// or running its references finds it.
 #include "check/sheet.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "check/sheet_validation.h"
 #include "model/relation.h"
 #include "ops/forms.h"
 #include "query/condition.h"
 #include "query/evaluator.h"
+#include "query/keywords.h"
 
 namespace {
 
@@ -91,8 +94,8 @@ TEST(SheetTest, ReadsBlocksSectionsPoliciesAndInstances) {
   EXPECT_EQ(big.references[1].line, 23U);
   EXPECT_EQ(big.rows, RowPolicy::BAG);
   EXPECT_EQ(big.columns, ColumnPolicy::NAMES);
-  EXPECT_EQ(big.forbid, (std::vector<std::string>{"MINUS", "UNION"}));
-  EXPECT_EQ(big.require, (std::vector<std::string>{"SELECT"}));
+  EXPECT_EQ(big.forbid, (std::vector<Keyword>{OperatorKind::MINUS, OperatorKind::UNION}));
+  EXPECT_EQ(big.require, (std::vector<Keyword>{OperatorKind::SELECT}));
   EXPECT_EQ(big.instances, (std::vector<std::size_t>{1, 2}));
 
   const Exercise& all = sheet.exercises[1];
@@ -124,14 +127,14 @@ const std::string kInstance = "=== instance i visible\nT(x int)\n1\n2\n";
 // the operator forms' and the conditions'.
 TEST(SheetTest, ARuleNamesAnyKeywordTheEngineReads) {
   std::string rule = "--- forbid";
-  std::vector<std::string> keywords;
-  const auto add = [&](std::string_view keyword) {
-    keywords.emplace_back(keyword);
+  std::vector<Keyword> keywords;
+  const auto add = [&](Keyword keyword) {
+    keywords.push_back(keyword);
     rule += ' ';
-    for (const char c : keyword) rule += static_cast<char>(c - 'A' + 'a');
+    for (const char c : keywordName(keyword)) rule += static_cast<char>(c - 'A' + 'a');
   };
-  for (const OperatorForm& form : kOperatorForms) add(form.keyword);
-  for (const ConditionKeyword& condition : kConditionKeywords) add(condition.keyword);
+  for (const OperatorForm& form : kOperatorForms) add(form.kind);
+  for (const ConditionKeyword& condition : kConditionKeywords) add(condition.kind);
   ASSERT_EQ(keywords.size(), 15U);
   const Sheet sheet = readSheet(
       "=== instance i visible\nT(x int)\n1\n\n=== exercise e\n--- reference T\n" + rule + "\n",
@@ -213,7 +216,7 @@ TEST(SheetTest, RefusesABrokenSheetAtItsLine) {
   };
   for (const Refusal& refusal : refusals) {
     try {
-      readSheet(refusal.sheet, "s");
+      validateSheet(readSheet(refusal.sheet, "s"));
       ADD_FAILURE() << refusal.what << ": not refused";
     } catch (const SheetError& error) {
       EXPECT_EQ(error.what(), refusal.error) << refusal.what;

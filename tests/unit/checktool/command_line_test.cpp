@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/query_error.h"
+#include "checktool/check_error.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ TEST(CheckCommandLine, RefusesWhatItCannotRun) {
     try {
       parseCheckCommand(arguments);
       ADD_FAILURE() << "accepted: " << message;
-    } catch (const QueryError& error) {
-      EXPECT_EQ(error.message(), message);
+    } catch (const CheckError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
     }
   }
 }

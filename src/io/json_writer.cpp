@@ -1,10 +1,16 @@
-#include "check/json_writer.h"
+#include "io/json_writer.h"
 
-#include <cstdio>
+#include <cstddef>
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at text[at], or 0.
+constexpr char kHex[] = "0123456789abcdef";
+
+// The characters that stand for one byte each.
+constexpr unsigned kByteCharacters = 0xF700;
+
+// The length of the well-formed UTF-8 sequence at text[at] whose character
+// does not stand for a byte, or 0.
 std::size_t utf8Length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
@@ -26,7 +32,14 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
     code = (code << 6) | (byte(at + i) & 0x3F);
   }
   if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code >= kByteCharacters && code <= kByteCharacters + 0xFF) return 0;
   return length;
+}
+
+// "\u" and four hexadecimal digits.
+void appendEscape(std::string& json, unsigned code) {
+  json += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) json += kHex[(code >> shift) & 0xF];
 }
 
 }  // namespace
@@ -47,18 +60,14 @@ void appendJsonString(std::string& json, std::string_view text) {
     } else if (c == '\r') {
       json += "\\r";
     } else if (u < 0x20 || u == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      json += escape;
+      appendEscape(json, u);
     } else if (u < 0x80) {
       json += c;
     } else if (const std::size_t length = utf8Length(text, i); length > 0) {
       json.append(text.substr(i, length));
       i += length - 1;
     } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      json += escape;
+      appendEscape(json, kByteCharacters + u);
     }
   }
   json += '"';

@@ -1,0 +1,46 @@
+// The verdicts the checker gives, each declared once: its name in every
+// report, its precedence, and what it means in a few words. The reports, the
+// program's exit status and the page (through the engine's JSON) all read
+// this table.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+enum class Verdict { RIGHT, WRONG_RESULT, WRONG_SCHEMA, ERROR, NOT_ALLOWED, LIMIT, MISSING };
+
+struct VerdictEntry {
+  Verdict verdict;
+  // The name every report uses: "wrong-result".
+  std::string_view name;
+  // An answer takes, of its instances' verdicts, the one of the lowest
+  // precedence: 0 goes first.
+  int precedence;
+  // What it means, for a reader who does not know the names: "Wrong result".
+  std::string_view says;
+};
+
+// In the order the reports list them.
+inline constexpr std::array<VerdictEntry, 7> kVerdicts = {{
+    {Verdict::RIGHT, "right", 6, "Right"},
+    {Verdict::WRONG_RESULT, "wrong-result", 4, "Wrong result"},
+    {Verdict::WRONG_SCHEMA, "wrong-schema", 3, "Wrong columns"},
+    {Verdict::ERROR, "error", 1, "Error"},
+    {Verdict::NOT_ALLOWED, "not-allowed", 0, "Not allowed"},
+    {Verdict::LIMIT, "limit", 2, "Too slow or too big"},
+    {Verdict::MISSING, "missing", 5, "No answer"},
+}};
+
+constexpr const VerdictEntry& verdictEntry(Verdict verdict) {
+  for (const VerdictEntry& entry : kVerdicts) {
+    if (entry.verdict == verdict) return entry;
+  }
+  return kVerdicts.front();
+}
+
+constexpr std::string_view verdictName(Verdict verdict) { return verdictEntry(verdict).name; }
+
+// Whether a goes before b when an answer's verdict is chosen.
+constexpr bool precedes(Verdict a, Verdict b) {
+  return verdictEntry(a).precedence < verdictEntry(b).precedence;
+}
