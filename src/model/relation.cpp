@@ -14,11 +14,12 @@ Relation::Relation(const Table& stored) : name_(stored.name), schema_(stored.sch
 
 Relation::Relation(Table&& owned) : name_(std::move(owned.name)), schema_(std::move(owned.schema)) {
   if (owned.isPacked()) {
-    ownedRows_ = std::make_unique<Rows>(unpackRows(owned.packed));
+    ownedPacked_ = std::make_unique<PackedRows>(std::move(owned.packed));
+    packed_ = ownedPacked_.get();
   } else {
     ownedRows_ = std::make_unique<Rows>(std::move(owned.rows));
+    rows_ = ownedRows_.get();
   }
-  rows_ = ownedRows_.get();
 }
 
 void Relation::unpack() const {
@@ -38,6 +39,10 @@ Rows unpackRows(const PackedRows& packed) {
   rows.reserve(packed.size());
   packed.forEach([&rows](const unsigned char* row) { rows.push_back(PackedRows::unpack(row)); });
   return rows;
+}
+
+Rows generalRows(const Table& table) {
+  return table.isPacked() ? unpackRows(table.packed) : table.rows;
 }
 
 void viewsOfParts(const Row* const* parts, std::size_t count, std::vector<ValueView>& views) {
