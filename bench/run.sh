@@ -10,9 +10,12 @@
 #                           this tree's (another build, an older commit's),
 #                           on the same data, sqlite3 beside it in the same run
 #   bench/run.sh --no-checker    leaves out the checker's figures
+#   bench/run.sh --decide   only the decision: every audit mutant and some
+#                           equivalent rewrites of each bundled sheet's
+#                           references, decided against them (bench/decide.cpp)
 #
-# Both runs end with the checker's figures (bench/check.py), unless
-# --no-checker is given.
+# Both runs end with the checker's figures (bench/check.py) and the
+# decision's (bench/decide.cpp), unless --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -25,11 +28,13 @@ cd "$(dirname "$0")/.."
 args=()
 checker_only=0
 checker=1
+decide_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
     --checker) checker_only=1 ;;
     --no-checker) checker=0 ;;
+    --decide) decide_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -51,7 +56,11 @@ if ! command -v sqlite3 >/dev/null 2>&1; then
 fi
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j2 --target raeval raeval-check >/dev/null
+cmake --build --preset default -j2 --target raeval raeval-check decide-bench >/dev/null
+
+if ((decide_only)); then
+  exec build/default/decide-bench examples/sheets/*.sheet
+fi
 
 work=build/bench
 mkdir -p "$work"
@@ -69,5 +78,7 @@ if ((!checker_only)); then
     --copy "$work/copy" --work "$work" "${args[@]}"
 fi
 if ((checker)); then
-  exec python3 bench/check.py --check build/default/raeval-check --work "$work"
+  python3 bench/check.py --check build/default/raeval-check --work "$work"
+  echo
+  build/default/decide-bench examples/sheets/*.sheet
 fi

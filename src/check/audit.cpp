@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,68 +223,6 @@ void formMutants(const QueryTrace& trace, const TraceNode& node, MutantMaker& ma
 
 // The values a column of the tables holds on any instance, and a few
 // neighbours, to draw random rows from.
-struct ColumnValues {
-  std::vector<Value> values;
-};
-
-std::uint64_t draw(std::mt19937_64& random, std::uint64_t bound) {
-  return bound == 0 ? 0 : random() % bound;
-}
-
-// A random instance of the tables' schemas: up to four rows a table, each
-// value drawn from those its column holds on the sheet's instances.
-TableRegistry randomInstance(const std::vector<Table>& shapes,
-                             const std::vector<std::vector<ColumnValues>>& columns,
-                             std::mt19937_64& random) {
-  TableRegistry registry;
-  for (std::size_t t = 0; t < shapes.size(); ++t) {
-    Table table(shapes[t].name);
-    table.schema = shapes[t].schema;
-    const std::uint64_t rows = draw(random, 5);
-    for (std::uint64_t r = 0; r < rows; ++r) {
-      Row row;
-      for (const ColumnValues& column : columns[t]) {
-        row.push_back(column.values[draw(random, column.values.size())]);
-      }
-      table.rows.push_back(std::move(row));
-    }
-    registry.registerTable(std::move(table));
-  }
-  return registry;
-}
-
-std::vector<std::vector<ColumnValues>> columnValues(const Sheet& sheet, const Exercise& exercise,
-                                                    const std::vector<Table>& shapes) {
-  std::vector<std::vector<ColumnValues>> columns(shapes.size());
-  for (std::size_t t = 0; t < shapes.size(); ++t) {
-    const Table& shape = shapes[t];
-    columns[t].resize(shape.schema.size());
-    for (std::size_t c = 0; c < shape.schema.size(); ++c) {
-      std::vector<Value>& values = columns[t][c].values;
-      auto addValue = [&](const Value& value) {
-        for (const Value& known : values) {
-          if (valueEquals(known, value)) return;
-        }
-        values.push_back(value);
-      };
-      for (const std::size_t index : exercise.instances) {
-        const Table* table = sheet.instances[index].registry.findTable(shape.name);
-        if (table == nullptr) continue;
-        const Relation stored(*table);  // holds the rows it unpacks for the loop
-        for (const Row& row : stored.rows()) {
-          if (c < row.size() && values.size() < 12) addValue(row[c]);
-        }
-      }
-      if (shape.schema[c].isChar()) {
-        addValue(Value(std::string_view("a")));
-      } else {
-        for (const std::int32_t n : {0, 1, 2}) addValue(Value(n));
-      }
-    }
-  }
-  return columns;
-}
-
 }  // namespace
 
 std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables) {
@@ -304,8 +240,20 @@ std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& o
   std::vector<ReferenceAudit> audits;
   for (const Exercise& exercise : sheet.exercises) {
     const Instance& first = sheet.instances[exercise.instances.front()];
-    const std::vector<Table> shapes = tablesNamed(first.registry, first.tableNames);
-    const std::vector<std::vector<ColumnValues>> columns = columnValues(sheet, exercise, shapes);
+    const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
+    const std::string& model = exercise.references.front().query;
+    for (std::size_t r = 1; r < exercise.references.size(); ++r) {
+      const Reference& other = exercise.references[r];
+      const Decision decision =
+          decide(allowed, other.query, model, exercise.rows, exercise.columns, options.decide);
+      if (decision.kind != DecisionKind::DIFFERS) continue;
+      throw SheetError(sheet.path, other.line,
+                       "references 1 and " + std::to_string(r + 1) + " of exercise \"" +
+                           exercise.id + "\" differ on a database the sheet allows, of " +
+                           std::to_string(decision.rows) +
+                           (decision.rows == 1 ? " row:\n" : " rows:\n") +
+                           tablesText(decision.database, decision.tableNames));
+    }
     for (std::size_t r = 0; r < exercise.references.size(); ++r) {
       ReferenceAudit audit;
       audit.exercise = exercise.id;
@@ -324,23 +272,26 @@ std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& o
           }
         }
         if (result.caughtBy.empty()) {
-          result.survival = Survival::POSSIBLY_EQUIVALENT;
-          std::mt19937_64 random(options.seed);
-          for (std::size_t k = 0; k < options.randomInstances; ++k) {
-            const TableRegistry tables = randomInstance(shapes, columns, random);
-            if (!resultsDiffer(result.mutant.query, audit.query, tables, exercise.rows,
-                               exercise.columns, options.limits)) {
-              continue;
-            }
-            const std::vector<Table> drawn = tablesNamed(tables, first.tableNames);
-            const RowSelection selection = shrinkDifference(
-                drawn, result.mutant.query, audit.query, exercise.rows, exercise.columns,
-                options.limits, std::chrono::steady_clock::now() + std::chrono::seconds(2));
-            result.survival = Survival::SURVIVED;
-            result.catchingInput = result.mutant.query +
-                                   "\n# rows on which this mutant and the reference differ\n" +
-                                   tablesText(selectRows(drawn, selection), first.tableNames);
-            break;
+          const Decision decision = decide(allowed, result.mutant.query, audit.query, exercise.rows,
+                                           exercise.columns, options.decide);
+          result.rows = decision.rows;
+          switch (decision.kind) {
+            case DecisionKind::DIFFERS:
+              result.survival = Survival::SURVIVED;
+              result.catchingInput =
+                  result.mutant.query +
+                  "\n# the fewest rows on which this mutant and the reference differ\n" +
+                  tablesText(decision.database, decision.tableNames);
+              break;
+            case DecisionKind::PROVED:
+              result.survival = Survival::EQUIVALENT;
+              break;
+            case DecisionKind::BOUNDED:
+              result.survival = Survival::EQUIVALENT_UP;
+              break;
+            case DecisionKind::UNDECIDED:
+              result.survival = Survival::UNDECIDED;
+              break;
           }
         }
         audit.mutants.push_back(std::move(result));

@@ -1,8 +1,9 @@
 // The audit of a sheet: the usual mistakes made in each reference (its
 // mutants), each run on the exercise's instances. A mutant that every
-// instance accepts survives: no instance of the sheet tells it from the
-// reference, and the teacher can add a row that does, unless the mutant is
-// equivalent to the reference, which no data can catch.
+// instance accepts is decided: it survives where an allowed database tells
+// it from the reference (the teacher can add those rows to an instance),
+// and is equivalent to the reference where none does, which no data can
+// catch.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/decide.h"
 #include "check/limits.h"
 #include "check/sheet.h"
 #include "model/table.h"
@@ -41,9 +43,11 @@ struct Mutant {
 std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
 
 enum class Survival {
-  CAUGHT,               // some instance of the sheet tells it from the reference
-  SURVIVED,             // every instance accepts it; random tables caught it
-  POSSIBLY_EQUIVALENT,  // every instance accepts it, and so did every random table tried
+  CAUGHT,         // some instance of the sheet tells it from the reference
+  SURVIVED,       // every instance accepts it; a database the sheet allows does not
+  EQUIVALENT,     // proved equivalent to the reference: no data can catch it
+  EQUIVALENT_UP,  // no allowed database of up to rows rows tells them apart
+  UNDECIDED,      // every instance accepts it, and the decision could not tell
 };
 
 struct MutantAudit {
@@ -51,10 +55,13 @@ struct MutantAudit {
   Survival survival = Survival::CAUGHT;
   // CAUGHT: the instances that catch it, by name.
   std::vector<std::string> caughtBy;
-  // SURVIVED: a small raeval input file (the mutant's query on line 1, then
-  // the tables) on which the mutant and the reference differ, shrunk as a
-  // counterexample is: tables the teacher can take rows from.
+  // SURVIVED: a raeval input file (the mutant's query on line 1, then the
+  // tables) of a smallest database the sheet allows on which the mutant and
+  // the reference differ: the rows an instance needs to catch it.
   std::string catchingInput;
+  // SURVIVED: the rows of that database; EQUIVALENT_UP: the size up to
+  // which every allowed database was tried.
+  std::size_t rows = 0;
 };
 
 struct ReferenceAudit {
@@ -66,13 +73,14 @@ struct ReferenceAudit {
 
 struct AuditOptions {
   Limits limits;
-  // How many random instances to try on each survivor (0: none, and every
-  // survivor is reported POSSIBLY_EQUIVALENT).
-  std::size_t randomInstances = 200;
-  // The seed of the random instances; the same seed gives the same report.
-  std::uint64_t seed = 1;
+  // The decision's size and time for each mutant no instance catches, and
+  // for each pair of references.
+  DecideOptions decide;
 };
 
-// The audit of every reference of every exercise, in sheet order.
+// The audit of every reference of every exercise, in sheet order: each
+// mutant no instance catches is decided on the databases the sheet allows.
+// Raises SheetError, at the reference's line, where two references of an
+// exercise differ on an allowed database (the database in the message).
 std::vector<ReferenceAudit> auditSheet(const Sheet& sheet,
                                        const AuditOptions& options = AuditOptions{});

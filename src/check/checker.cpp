@@ -5,35 +5,115 @@
 #include <utility>
 
 #include "check/compare.h"
+#include "check/constraints.h"
+#include "check/decide.h"
 #include "check/rules.h"
 #include "check/run.h"
 #include "check/shrink.h"
+#include "model/relation.h"
 #include "query/trace.h"
 
 namespace {
 
-std::optional<Counterexample> shrink(const Exercise& exercise, const Instance& instance,
-                                     std::string_view query, const CheckOptions& options) {
-  const std::string& reference = exercise.references.front().query;
-  const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
-  const RowSelection selection = shrinkDifference(
-      whole, query, reference, exercise.rows, exercise.columns, options.limits,
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.shrinkMilliseconds));
-  const TableRegistry tables = selectRows(whole, selection);
-  const Outcome answer = runQuery(query, tables, options.limits);
-  const Outcome expected = runQuery(reference, tables, options.limits);
+// The counterexample of a database on which query and reference differ.
+std::optional<Counterexample> exampleOn(const TableRegistry& tables,
+                                        const std::vector<std::string>& names,
+                                        std::string_view query, std::string_view reference,
+                                        const std::string& comment, const Limits& limits) {
+  const Outcome answer = runQuery(query, tables, limits);
+  const Outcome expected = runQuery(reference, tables, limits);
   if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
     return std::nullopt;
   }
   Counterexample example;
-  example.input = std::string(query) + "\n# the fewest rows of instance " + instance.name +
-                  " on which this answer and the reference differ\n" +
-                  tablesText(tables, instance.tableNames);
+  example.input = std::string(query) + "\n# " + comment + "\n" + tablesText(tables, names);
   example.answerResult = printedResult(*answer.result);
   example.referenceResult = printedResult(*expected.result);
-  for (const std::vector<std::size_t>& rows : selection) example.rows += rows.size();
-  for (const Table& table : whole) example.instanceRows += table.rows.size();
+  for (const std::string& name : names)
+    example.rows += Relation(*tables.findTable(name)).rowCount();
   return example;
+}
+
+// The fewest rows of the instance on which query and the reference differ,
+// keeping the sheet's constraints; replaced by a database the decision
+// makes where one of fewer rows exists, and certified where none does.
+std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercise,
+                                     const Instance& instance, std::string_view query,
+                                     const CheckOptions& options) {
+  const std::string& reference = exercise.references.front().query;
+  const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
+  const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
+  std::vector<std::size_t> sizes;
+  sizes.reserve(whole.size());
+  for (const Table& table : whole) sizes.push_back(table.rows.size());
+  const RowSelection selection = shrinkRows(
+      sizes,
+      [&](const RowSelection& kept) {
+        const TableRegistry tables = selectRows(whole, kept);
+        std::size_t line = 0;
+        return brokenConstraint(tables, allowed.constraints, line).empty() &&
+               resultsDiffer(query, reference, tables, exercise.rows, exercise.columns,
+                             options.limits);
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.shrinkMilliseconds));
+  std::optional<Counterexample> example =
+      exampleOn(selectRows(whole, selection), instance.tableNames, query, reference,
+                "the fewest rows of instance " + instance.name +
+                    " on which this answer and the reference differ",
+                options.limits);
+  if (!example) return example;
+  for (const Table& table : whole) example->instanceRows += table.rows.size();
+  if (!options.decide || example->rows == 0) {
+    example->certified = example->rows == 0;
+    return example;
+  }
+  DecideOptions search = options.decideOptions;
+  search.rows = example->rows - 1;
+  const Decision decision =
+      decide(allowed, query, reference, exercise.rows, exercise.columns, search);
+  if (decision.kind == DecisionKind::DIFFERS && decision.rows < example->rows) {
+    std::optional<Counterexample> smaller =
+        exampleOn(decision.database, decision.tableNames, query, reference,
+                  "the fewest rows on which this answer and the reference differ", options.limits);
+    if (smaller) {
+      smaller->certified = true;
+      return smaller;
+    }
+  }
+  example->certified =
+      decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::DIFFERS ||
+      (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
+  return example;
+}
+
+// The decision on an answer that every instance accepts, or that only
+// instances whose rows are not shown refute.
+AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                            const CheckOptions& options) {
+  AnswerDecision result;
+  const std::string& reference = exercise.references.front().query;
+  const Decision decision = decide(allowedDatabases(sheet, exercise), query, reference,
+                                   exercise.rows, exercise.columns, options.decideOptions);
+  switch (decision.kind) {
+    case DecisionKind::PROVED:
+      result.kind = RightKind::PROVED;
+      break;
+    case DecisionKind::BOUNDED:
+      result.kind = RightKind::UP_TO;
+      result.rows = decision.rows;
+      break;
+    case DecisionKind::DIFFERS:
+      result.kind = RightKind::WRONG;
+      result.rows = decision.rows;
+      result.counterexample = exampleOn(
+          decision.database, decision.tableNames, query, reference,
+          "the fewest rows on which this answer and the reference differ", options.limits);
+      if (result.counterexample) result.counterexample->certified = decision.certified;
+      break;
+    case DecisionKind::UNDECIDED:
+      break;
+  }
+  return result;
 }
 
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
@@ -102,7 +182,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
         compareResults(*outcome.result, *reference.result, exercise.rows, exercise.columns, result);
         if (result.verdict == Verdict::WRONG_RESULT && options.counterexamples &&
             instance.counterexampleShown) {
-          result.counterexample = shrink(exercise, instance, query, options);
+          result.counterexample = shrink(sheet, exercise, instance, query, options);
         }
       }
     }
@@ -110,6 +190,17 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
     answer.instances.push_back(std::move(result));
   }
   total(answer);
+  if (!options.decide) return answer;
+  // A wrong result with nothing to open: only hidden rows show it.
+  const bool wrongUnseen =
+      options.counterexamples && answer.verdict == Verdict::WRONG_RESULT &&
+      std::none_of(answer.instances.begin(), answer.instances.end(), [](const InstanceResult& r) {
+        return r.verdict == Verdict::WRONG_RESULT && r.counterexample;
+      });
+  if (answer.verdict == Verdict::RIGHT || wrongUnseen) {
+    answer.decision = decideAnswer(sheet, exercise, query, options);
+    if (answer.decision->kind == RightKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;
+  }
   return answer;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/decide.h"
 #include "check/limits.h"
 #include "check/sheet.h"
 #include "check/verdict.h"
@@ -35,9 +36,9 @@ struct OrderDifference {
 };
 
 // The smallest tables found that show the mistake: a sub-instance (every
-// table keeps a subset of its rows, in order) on which answer and reference
-// still differ, and from which no single row can be removed without them
-// agreeing.
+// table keeps a subset of its rows, in order), or a database the decision
+// made, on which answer and reference differ, and from which no single row
+// can be removed without them agreeing.
 struct Counterexample {
   // A runnable raeval input file: the answer's query on line 1, a comment on
   // line 2, then the tables.
@@ -46,9 +47,24 @@ struct Counterexample {
   // the empty line after them.
   std::string answerResult;
   std::string referenceResult;
-  // The rows of the sub-instance, and of the instance it was taken from.
+  // The rows of the sub-instance, and of the instance it was taken from
+  // (0 for a database the decision made).
   std::size_t rows = 0;
   std::size_t instanceRows = 0;
+  // Whether no database the sheet allows with fewer rows tells them apart
+  // (the decision tried every one); otherwise it is only 1-minimal.
+  bool certified = false;
+};
+
+// What the decision says of an answer that every instance accepts, or that
+// only instances whose rows are not shown refute: whether it gives the
+// reference's result on every database the sheet allows (verdict.h's kinds).
+struct AnswerDecision {
+  RightKind kind = RightKind::UNDECIDED;
+  std::size_t rows = 0;  // UP_TO: the rows up to which every database was tried
+  // WRONG: a smallest allowed database on which they differ, made of the
+  // values of a visible instance where they serve, never of hidden rows.
+  std::optional<Counterexample> counterexample;
 };
 
 struct InstanceResult {
@@ -101,6 +117,10 @@ struct AnswerResult {
   int points = 0;
   int pointsPossible = 0;
   std::vector<InstanceResult> instances;
+  // Set when the decision ran (CheckOptions::decide): for an answer every
+  // instance accepts, the kind of right, or wrong with its database; for
+  // one wrong only where rows are not shown, a database that shows it.
+  std::optional<AnswerDecision> decision;
 };
 
 struct CheckOptions {
@@ -111,13 +131,19 @@ struct CheckOptions {
   // Limits for all the evaluations of one shrinking together; a shrinking
   // cut short keeps the smallest sub-instance found so far.
   std::uint32_t shrinkMilliseconds = 5000;
+  // Whether to decide, beyond the instances, whether the answer is right on
+  // every database the sheet allows; and the search's size and time.
+  bool decide = true;
+  DecideOptions decideOptions;
 };
 
 // Checks query as the answer to exercise, on each of its instances in
-// order. The operator rules are checked on what the engine read of the
-// query (its operator forms and condition keywords), never on its text: a
-// rule broken gives not-allowed on every instance. Raises nothing for any
-// query; a runaway answer ends in the limit verdict.
+// order, then decides it where options ask for it: an answer right on
+// every instance that differs on another allowed database becomes
+// wrong-result (its points stay those of its instances). The operator rules are checked on what the
+// engine read of the query (its operator forms and condition keywords), never on its text: a rule
+// broken gives not-allowed on every instance. Raises nothing for any query; a runaway answer ends
+// in the limit verdict.
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options = CheckOptions{});
 

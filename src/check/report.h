@@ -44,15 +44,20 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "visible","verdict","points","pointsPossible","answerRows",
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
-//  "counterexample"}]}]}],"exercises":[{"exercise","answers","right",
-//  "points","pointsPossible"}],"totals":{"submissions","allRight","points",
-//  "pointsPossible"}}
+//  "counterexample"}],"decision"}]}],"exercises":[{"exercise","answers",
+//  "right","points","pointsPossible"}],"totals":{"submissions","allRight",
+//  "points","pointsPossible"}}
+// A counterexample is {"input","rows","instanceRows","certified",
+// "answerResult","referenceResult"}; a decision {"kind","rows",
+// "counterexample"}, kind "proved", "up-to", "wrong" or "undecided".
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and
-// the visibility "after_due_date" for a hidden instance.
+// the visibility "after_due_date" for a hidden instance; after them, where
+// the answer was decided, a test without points that says what the
+// decision found, tagged with its kind.
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission);
 
 // The checker's verdicts as JSON, from their one table (verdict.h), for
@@ -66,14 +71,16 @@ std::string verdictTableJson();
 std::string gradescopeRefusal(const std::string& output);
 
 // The audit's report: for each reference, its mutants that every instance
-// accepts, each with its query and the tables that catch it, then the
-// possibly equivalent ones, and a count of those caught.
+// accepts and a database the sheet allows does not, each with its query and
+// the fewest rows that catch it, then those equivalent to the reference
+// (proved, or on every database up to a size), and a count of those caught.
 std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit>& audits);
 // {"sheet":{"path","title"},"references":[{"exercise","reference","query",
 //  "mutants":[{"query","change","first","last","survival","caughtBy":[...],
-//  "catchingInput"}]}],"totals":{"mutants","caught","survived",
-//  "possiblyEquivalent"}}; survival is "caught", "survived" or
-//  "possibly-equivalent".
+//  "catchingInput","rows"}]}],"totals":{"mutants","caught","survived",
+//  "equivalent","equivalentUpTo","undecided"}}; survival is "caught",
+//  "survived", "equivalent", "equivalent-up-to" or "undecided"; rows is the
+//  catching database's for a survivor, the size tried for equivalent-up-to.
 std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit>& audits);
-// Whether no mutant survived (possibly equivalent ones aside).
+// Whether no mutant survived (equivalent ones aside).
 bool auditClean(const std::vector<ReferenceAudit>& audits);

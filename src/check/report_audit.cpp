@@ -10,15 +10,38 @@ std::string_view survivalName(Survival survival) {
       return "caught";
     case Survival::SURVIVED:
       return "survived";
-    case Survival::POSSIBLY_EQUIVALENT:
-      return "possibly-equivalent";
+    case Survival::EQUIVALENT:
+      return "equivalent";
+    case Survival::EQUIVALENT_UP:
+      return "equivalent-up-to";
+    case Survival::UNDECIDED:
+      return "undecided";
   }
   return "caught";
 }
 
 struct AuditCounts {
-  std::size_t mutants = 0, caught = 0, survived = 0, equivalent = 0;
+  std::size_t mutants = 0, caught = 0, survived = 0, equivalent = 0, equivalentUp = 0,
+              undecided = 0;
+
+  void add(const AuditCounts& other) {
+    mutants += other.mutants;
+    caught += other.caught;
+    survived += other.survived;
+    equivalent += other.equivalent;
+    equivalentUp += other.equivalentUp;
+    undecided += other.undecided;
+  }
 };
+
+std::string rowsText(std::size_t rows) {
+  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+std::string where(const Mutant& mutant) {
+  return "(" + mutant.change + ", columns " + std::to_string(mutant.first) + "-" +
+         std::to_string(mutant.last) + ")";
+}
 
 AuditCounts countsOf(const std::vector<MutantAudit>& mutants) {
   AuditCounts counts;
@@ -26,7 +49,9 @@ AuditCounts countsOf(const std::vector<MutantAudit>& mutants) {
     ++counts.mutants;
     if (m.survival == Survival::CAUGHT) ++counts.caught;
     if (m.survival == Survival::SURVIVED) ++counts.survived;
-    if (m.survival == Survival::POSSIBLY_EQUIVALENT) ++counts.equivalent;
+    if (m.survival == Survival::EQUIVALENT) ++counts.equivalent;
+    if (m.survival == Survival::EQUIVALENT_UP) ++counts.equivalentUp;
+    if (m.survival == Survival::UNDECIDED) ++counts.undecided;
   }
   return counts;
 }
@@ -51,10 +76,7 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
     const Exercise* exercise = sheet.findExercise(audit.exercise);
     const bool several = exercise != nullptr && exercise->references.size() > 1;
     const AuditCounts counts = countsOf(audit.mutants);
-    total.mutants += counts.mutants;
-    total.caught += counts.caught;
-    total.survived += counts.survived;
-    total.equivalent += counts.equivalent;
+    total.add(counts);
     out += "\n" + audit.exercise;
     if (several) out += ", reference " + std::to_string(audit.reference + 1);
     out += ": " + std::to_string(counts.caught) + " of " + std::to_string(counts.mutants) +
@@ -62,25 +84,31 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
     out += "  reference: " + audit.query + "\n";
     for (const MutantAudit& m : audit.mutants) {
       if (m.survival == Survival::SURVIVED) {
-        out += "  survives, every instance accepts it (" + m.mutant.change + ", columns " +
-               std::to_string(m.mutant.first) + "-" + std::to_string(m.mutant.last) + "):\n";
+        out += "  survives, every instance accepts it " + where(m.mutant) + ":\n";
         out += "    " + m.mutant.query + "\n";
-        out += "    tables on which it differs from the reference:\n";
+        out += "    the fewest rows on which it differs from the reference (" + rowsText(m.rows) +
+               "), for an instance to hold:\n";
         for (const std::string& line : indentedLines(m.catchingInput, "      ")) out += line + "\n";
       }
     }
     for (const MutantAudit& m : audit.mutants) {
-      if (m.survival == Survival::POSSIBLY_EQUIVALENT) {
-        out += "  possibly equivalent to the reference, no table found that tells them apart (" +
-               m.mutant.change + ", columns " + std::to_string(m.mutant.first) + "-" +
-               std::to_string(m.mutant.last) + "):\n";
-        out += "    " + m.mutant.query + "\n";
+      if (m.survival == Survival::EQUIVALENT) {
+        out += "  equivalent to the reference, proved: no data can catch it " + where(m.mutant) +
+               ":\n    " + m.mutant.query + "\n";
+      } else if (m.survival == Survival::EQUIVALENT_UP) {
+        out += "  equivalent to the reference on every database of up to " + rowsText(m.rows) +
+               " " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
+      } else if (m.survival == Survival::UNDECIDED) {
+        out += "  not decided " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
       }
     }
   }
   out += "\nTotal: " + std::to_string(total.caught) + " of " + std::to_string(total.mutants) +
          " mutants caught, " + std::to_string(total.survived) + " survive, " +
-         std::to_string(total.equivalent) + " possibly equivalent\n";
+         std::to_string(total.equivalent) + " proved equivalent, " +
+         std::to_string(total.equivalentUp) + " equivalent up to a size";
+  if (total.undecided > 0) out += ", " + std::to_string(total.undecided) + " not decided";
+  out += "\n";
   return out;
 }
 
@@ -108,18 +136,21 @@ std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
       }
       json += "],\"catchingInput\":";
       json += m.survival == Survival::SURVIVED ? jsonString(m.catchingInput) : "null";
+      json += ",\"rows\":";
+      json += m.survival == Survival::SURVIVED || m.survival == Survival::EQUIVALENT_UP
+                  ? std::to_string(m.rows)
+                  : "null";
       json += '}';
     }
     json += "]}";
     const AuditCounts counts = countsOf(audit.mutants);
-    total.mutants += counts.mutants;
-    total.caught += counts.caught;
-    total.survived += counts.survived;
-    total.equivalent += counts.equivalent;
+    total.add(counts);
   }
   json += "],\"totals\":{\"mutants\":" + std::to_string(total.mutants) +
           ",\"caught\":" + std::to_string(total.caught) +
           ",\"survived\":" + std::to_string(total.survived) +
-          ",\"possiblyEquivalent\":" + std::to_string(total.equivalent) + "}}\n";
+          ",\"equivalent\":" + std::to_string(total.equivalent) +
+          ",\"equivalentUpTo\":" + std::to_string(total.equivalentUp) +
+          ",\"undecided\":" + std::to_string(total.undecided) + "}}\n";
   return json;
 }

@@ -84,6 +84,45 @@ std::vector<std::string> indentedLines(const std::string& text, const std::strin
   return lines;
 }
 
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example) {
+  std::string size = rowsText(example.rows);
+  if (example.instanceRows > 0) {
+    size += " of " + std::to_string(example.instanceRows);
+  } else {
+    size += ", made for it";
+  }
+  size += example.certified ? ", and no fewer rows can" : ", none of which can go";
+  lines.push_back("the smallest tables that show it (" + size + "), as a raeval input file:");
+  for (const std::string& line : indentedLines(example.input, "  ")) lines.push_back(line);
+  lines.push_back("on them the answer gives:");
+  for (const std::string& line : indentedLines(example.answerResult, "  ")) lines.push_back(line);
+  lines.push_back("and the reference gives:");
+  for (const std::string& line : indentedLines(example.referenceResult, "  "))
+    lines.push_back(line);
+}
+
+std::vector<std::string> decisionDetails(const AnswerDecision& decision) {
+  std::vector<std::string> lines;
+  switch (decision.kind) {
+    case RightKind::PROVED:
+      lines.push_back("every database the sheet allows: right, proved");
+      break;
+    case RightKind::UP_TO:
+      lines.push_back("every database the sheet allows of up to " + rowsText(decision.rows) +
+                      ": right (larger ones were not tried)");
+      break;
+    case RightKind::WRONG:
+      lines.push_back("a database the sheet allows, of " + rowsText(decision.rows) +
+                      ", that no instance holds: wrong-result");
+      if (decision.counterexample) counterexampleLines(lines, *decision.counterexample);
+      break;
+    case RightKind::UNDECIDED:
+      lines.push_back("every database the sheet allows: not decided");
+      break;
+  }
+  return lines;
+}
+
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
                                         std::size_t rowsListed) {
   std::vector<std::string> lines;
@@ -127,18 +166,7 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
                         rowsText(totalCount(result.excess)) +
                         " in excess (the rows of a hidden instance are not shown)");
       }
-      if (result.counterexample && showRows) {
-        const Counterexample& example = *result.counterexample;
-        lines.push_back("the smallest tables that show it (" + rowsText(example.rows) + " of " +
-                        std::to_string(example.instanceRows) + "), as a raeval input file:");
-        for (const std::string& line : indentedLines(example.input, "  ")) lines.push_back(line);
-        lines.push_back("on them the answer gives:");
-        for (const std::string& line : indentedLines(example.answerResult, "  "))
-          lines.push_back(line);
-        lines.push_back("and the reference gives:");
-        for (const std::string& line : indentedLines(example.referenceResult, "  "))
-          lines.push_back(line);
-      }
+      if (result.counterexample && showRows) counterexampleLines(lines, *result.counterexample);
       break;
     }
   }

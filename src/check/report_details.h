@@ -25,6 +25,14 @@ std::string pointsText(int points, int possible);
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
                                         std::size_t rowsListed = 10);
 
+// The lines that show a counterexample: its size, its input file and both
+// results.
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
+
+// The lines that say what the decision found of an answer: the kind of
+// right, or the database on which it is wrong.
+std::vector<std::string> decisionDetails(const AnswerDecision& decision);
+
 // The totals of one exercise over the submissions of a batch.
 struct ExerciseTotals {
   std::string exercise;

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "check/report.h"
 #include "check/report_details.h"
 #include "io/json_writer.h"
@@ -44,6 +46,22 @@ void rows(std::string& json, const char* name, const std::vector<RowDifference>&
   json += ']';
 }
 
+void counterexampleJson(std::string& json, const Counterexample* c) {
+  if (c == nullptr) {
+    json += "null";
+    return;
+  }
+  json += '{';
+  text(json, "input", c->input);
+  number(json, "rows", static_cast<long long>(c->rows));
+  number(json, "instanceRows", static_cast<long long>(c->instanceRows));
+  key(json, "certified");
+  json += c->certified ? "true" : "false";
+  text(json, "answerResult", c->answerResult);
+  text(json, "referenceResult", c->referenceResult);
+  json += '}';
+}
+
 void instanceJson(std::string& json, const InstanceResult& r, bool shown) {
   json += '{';
   text(json, "instance", r.instance);
@@ -84,18 +102,25 @@ void instanceJson(std::string& json, const InstanceResult& r, bool shown) {
   textOrNull(json, "rule", r.verdict == Verdict::NOT_ALLOWED, r.rule);
   textOrNull(json, "limit", r.verdict == Verdict::LIMIT, r.limit);
   key(json, "counterexample");
-  if (r.counterexample && shown) {
-    const Counterexample& c = *r.counterexample;
-    json += '{';
-    text(json, "input", c.input);
-    number(json, "rows", static_cast<long long>(c.rows));
-    number(json, "instanceRows", static_cast<long long>(c.instanceRows));
-    text(json, "answerResult", c.answerResult);
-    text(json, "referenceResult", c.referenceResult);
-    json += '}';
-  } else {
+  counterexampleJson(json, r.counterexample && shown ? &*r.counterexample : nullptr);
+  json += '}';
+}
+
+// The decision of an answer: {"kind","rows","counterexample"}, or null.
+void decisionJson(std::string& json, const std::optional<AnswerDecision>& decision) {
+  key(json, "decision");
+  if (!decision) {
     json += "null";
+    return;
   }
+  json += '{';
+  text(json, "kind", std::string(rightKindName(decision->kind)));
+  key(json, "rows");
+  json += decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG
+              ? std::to_string(decision->rows)
+              : "null";
+  key(json, "counterexample");
+  counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr);
   json += '}';
 }
 
@@ -159,7 +184,9 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
         const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
         instanceJson(json, r, rowsShown(instance, r));
       }
-      json += "]}";
+      json += ']';
+      decisionJson(json, answer.decision);
+      json += '}';
     }
     json += "]}";
   }
@@ -233,6 +260,29 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       key(json, "tags");
       json += '[';
       appendJsonString(json, std::string(verdictName(r.verdict)));
+      json += "]}";
+    }
+    // The decision, as a test without points: it passes where the answer
+    // is right beyond the instances and fails where a database shows it is
+    // not. It shows no hidden rows.
+    if (answer.decision) {
+      const AnswerDecision& decision = *answer.decision;
+      if (!first) json += ',';
+      first = false;
+      json += '{';
+      text(json, "name", answer.exercise + " on every database the sheet allows");
+      text(json, "number",
+           std::to_string(a + 1) + "." + std::to_string(answer.instances.size() + 1));
+      number(json, "score", 0);
+      number(json, "max_score", 0);
+      text(json, "status", decision.kind == RightKind::WRONG ? "failed" : "passed");
+      std::string output = "query: " + answer.query;
+      for (const std::string& line : decisionDetails(decision)) output += "\n" + line;
+      text(json, "output", output + "\n");
+      text(json, "visibility", "visible");
+      key(json, "tags");
+      json += '[';
+      appendJsonString(json, std::string(rightKindName(decision.kind)));
       json += "]}";
     }
   }

@@ -56,6 +56,9 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
         for (const std::string& line : verdictDetails(instance, rowsShown(sheetInstance, instance)))
           addLine(out, "    ", line);
       }
+      if (answer.decision) {
+        for (const std::string& line : decisionDetails(*answer.decision)) addLine(out, "  ", line);
+      }
     }
     for (const std::string& id : submission.unknownExercises)
       out += id + ": an answer to no exercise of the sheet, not checked\n";

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "check/lines.h"
+#include "check/sheet_schema.h"
+#include "io/input_reader.h"
 #include "io/line_reader.h"
 #include "io/output.h"
 #include "io/table_loader.h"
@@ -159,8 +161,9 @@ class SheetReader {
     bool (SheetReader::*read)(Instance& instance, std::string_view value, const TextLine& header);
   };
 
-  static const std::array<Block, 3> kBlocks;
+  static const std::array<Block, 4> kBlocks;
   static const std::array<Section<Sheet>, 1> kSheetSections;
+  static const std::array<Section<Constraints>, 3> kSchemaSections;
   static const std::array<Section<ExerciseDraft>, 8> kExerciseSections;
   static const std::array<InstanceOption, 2> kInstanceOptions;
 
@@ -248,6 +251,57 @@ class SheetReader {
 
   void readSheetText(Sheet& sheet, const TextLine& /*section*/, std::string_view /*rest*/) {
     sheet.text = joined(content());
+  }
+
+  void readSchema(const TextLine& header, std::string_view /*rest*/) {
+    if (sheet_.schemaLine != 0) {
+      fail(header.number,
+           "a second \"=== schema\" (the first at line " + std::to_string(sheet_.schemaLine) + ")");
+    }
+    sheet_.schemaLine = header.number;
+    for (const TextLine& line : content()) {
+      if (line.text.empty()) continue;
+      Table table("");
+      try {
+        table = readTableHeader(line.text);
+      } catch (const QueryError& error) {
+        fail(line.number, "a table of the schema does not read: " + error.message());
+      }
+      for (const Table& other : sheet_.schema) {
+        if (other.name == table.name) fail(line.number, "a second table " + quoted(table.name));
+      }
+      sheet_.schema.push_back(std::move(table));
+    }
+    if (sheet_.schema.empty()) fail(header.number, "the schema has no table");
+    std::vector<std::string_view> seen;
+    readSections(sheet_.constraints, kSchemaSections, seen, " in the schema block");
+  }
+
+  // Each constraint section: its reader, then its columns against the
+  // schema; a fault is the section's.
+  template <class Constraint>
+  void readConstraint(std::vector<Constraint>& into, const TextLine& section,
+                      Constraint (*read)(std::string_view), std::string_view rest) {
+    try {
+      into.push_back(read(rest));
+      into.back().line = section.number;
+      checkConstraintColumns(sheet_.schema, into.back());
+    } catch (const SchemaError& error) {
+      fail(section.number, error.what());
+    }
+    noContent(nameAndRest(section.text).first);
+  }
+
+  void readKeySection(Constraints& constraints, const TextLine& section, std::string_view rest) {
+    readConstraint(constraints.keys, section, &readKey, rest);
+  }
+  void readForeignKeySection(Constraints& constraints, const TextLine& section,
+                             std::string_view rest) {
+    readConstraint(constraints.foreignKeys, section, &readForeignKey, rest);
+  }
+  void readNeverEmptySection(Constraints& constraints, const TextLine& section,
+                             std::string_view rest) {
+    readConstraint(constraints.nonEmpty, section, &readNonEmpty, rest);
   }
 
   void readSheetInstance(const TextLine& header, std::string_view rest) {
@@ -461,13 +515,19 @@ class SheetReader {
 };
 
 // The blocks of a sheet, the sections of each, and an instance's options.
-const std::array<SheetReader::Block, 3> SheetReader::kBlocks = {{
+const std::array<SheetReader::Block, 4> SheetReader::kBlocks = {{
     {"sheet", true, &SheetReader::readSheetBlock},
+    {"schema", false, &SheetReader::readSchema},
     {"instance", false, &SheetReader::readSheetInstance},
     {"exercise", false, &SheetReader::readExercise},
 }};
 const std::array<SheetReader::Section<Sheet>, 1> SheetReader::kSheetSections = {{
     {"text", false, &SheetReader::readSheetText},
+}};
+const std::array<SheetReader::Section<Constraints>, 3> SheetReader::kSchemaSections = {{
+    {"key", true, &SheetReader::readKeySection},
+    {"foreign-key", true, &SheetReader::readForeignKeySection},
+    {"never-empty", true, &SheetReader::readNeverEmptySection},
 }};
 const std::array<SheetReader::Section<ExerciseDraft>, 8> SheetReader::kExerciseSections = {{
     {"text", false, &SheetReader::readExerciseText},

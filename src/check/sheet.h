@@ -13,6 +13,12 @@
 //
 //   === sheet TITLE                  optional, first: the sheet's title
 //   --- text                         optional: the sheet's introduction
+//   === schema                       optional, once: the databases allowed
+//   HEADERS...                       a table header line per table
+//   --- key TABLE(COLUMN, ...)       no two rows agree on these columns
+//   --- foreign-key TABLE(COLUMN, ...) -> TABLE(COLUMN, ...)
+//                                    every row's columns are a row there
+//   --- never-empty TABLE            the table has a row at least
 //   === instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        as in an input file from its line 3 on
 //   === exercise ID                  ID: letters, digits, "_", "-", "."
@@ -26,7 +32,9 @@
 //   --- instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        an instance of this exercise only
 //
-// Points default to 1 per instance. A visible instance's counterexample is
+// With a schema, every instance holds exactly its tables, with its headers,
+// and keeps its constraints (validateSheet checks it). Points default to 1
+// per instance. A visible instance's counterexample is
 // shown; a hidden one's only with "counterexample shown".
 #pragma once
 
@@ -36,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/constraints.h"
 #include "model/table.h"
 #include "query/keywords.h"
 
@@ -113,6 +122,11 @@ struct Sheet {
   std::string title;    // empty when the sheet has no "=== sheet" block
   std::string text;     // the sheet's introduction
   std::string comment;  // the "#" lines before the first block, "#" kept, "\n" after each
+  // The tables of the "=== schema" block, without rows, in its order
+  // (none without one), and its constraints; schemaLine is its line.
+  std::vector<Table> schema;
+  Constraints constraints;
+  std::size_t schemaLine = 0;
   // The sheet-level instances in sheet order, then every exercise's own.
   std::vector<Instance> instances;
   std::vector<Exercise> exercises;
@@ -125,7 +139,9 @@ struct Sheet {
 // UTF-8 byte-order mark is dropped and a line's final carriage return too.
 // Every instance's tables are loaded; no query is run (validateSheet in
 // sheet_validation.h runs the references). Raises SheetError for: a text
-// with no exercise, an unknown block or section, an unknown policy value
+// with no exercise, an unknown block or section, a second schema, a
+// schema's header that does not read, a constraint that does not read or
+// names a table or column the schema lacks, an unknown policy value
 // or instance option, a duplicate exercise id or instance name, an unknown
 // instance name, an exercise without a reference or without an instance, a
 // bad forbid/require keyword, and a table that does not load (the loader's

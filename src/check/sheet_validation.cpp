@@ -8,6 +8,7 @@
 #include "check/compare.h"
 #include "check/rules.h"
 #include "check/run.h"
+#include "check/sheet_schema.h"
 #include "query/trace.h"
 
 namespace {
@@ -37,7 +38,12 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
         fail(reference.line, which + ": runs past the " + outcome.limit + " limit");
       }
       const std::string rule = brokenRule(exercise, trace, true);
-      if (!rule.empty()) fail(reference.line, which + ": breaks its own rule: " + rule);
+      if (!rule.empty()) {
+        std::string message = which;
+        message += ": breaks its own rule: ";
+        message += rule;
+        fail(reference.line, message);
+      }
       if (r > 0) {
         InstanceResult compared;
         compareResults(*outcome.result, *outcomes.front().result, exercise.rows, exercise.columns,
@@ -54,8 +60,29 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
   }
 }
 
+// With a schema, an instance must hold its tables and keep its
+// constraints.
+void checkAgainstSchema(const Sheet& sheet, const Instance& instance) {
+  if (sheet.schemaLine == 0) return;
+  const std::string difference =
+      schemaDifference(sheet.schema, instance.registry, instance.tableNames);
+  if (!difference.empty()) {
+    throw SheetError(
+        sheet.path, instance.line,
+        "instance " + quoted(instance.name) + " does not agree with the schema: " + difference);
+  }
+  std::size_t line = 0;
+  const std::string broken = brokenConstraint(instance.registry, sheet.constraints, line);
+  if (!broken.empty()) {
+    throw SheetError(sheet.path, instance.line,
+                     "instance " + quoted(instance.name) + " breaks the " + broken + " (line " +
+                         std::to_string(line) + ")");
+  }
+}
+
 }  // namespace
 
 void validateSheet(const Sheet& sheet, const Limits& limits) {
+  for (const Instance& instance : sheet.instances) checkAgainstSchema(sheet, instance);
   for (const Exercise& exercise : sheet.exercises) validateExercise(sheet, exercise, limits);
 }

@@ -4,8 +4,11 @@
 #include "check/limits.h"
 #include "check/sheet.h"
 
-// Runs every reference of sheet on every instance of its exercise, under
-// limits. Raises SheetError, at the reference's line, for a reference that
+// Checks every instance against the sheet's schema and constraints, then
+// runs every reference of sheet on every instance of its exercise, under
+// limits. Raises SheetError, at the instance's line, for an instance whose
+// tables differ from the schema or break a constraint; at the reference's
+// line, for a reference that
 // raises an ERROR on one of its instances (the "ERROR: " line, and which
 // reference and instance), runs past the limits or breaks its exercise's
 // own rules, and for two references that disagree on an instance under the

@@ -44,3 +44,34 @@ constexpr std::string_view verdictName(Verdict verdict) { return verdictEntry(ve
 constexpr bool precedes(Verdict a, Verdict b) {
   return verdictEntry(a).precedence < verdictEntry(b).precedence;
 }
+
+// What the decision says of an answer that the instances do not refute,
+// each kind declared once: its name in every report and what it means.
+enum class RightKind {
+  PROVED,     // right on every database the sheet allows
+  UP_TO,      // right on every allowed database up to a number of rows
+  WRONG,      // not right on an allowed database no instance holds
+  UNDECIDED,  // the decision could not tell
+};
+
+struct RightKindEntry {
+  RightKind kind;
+  // The name every report uses: "up-to".
+  std::string_view name;
+  // What it means, for a reader who does not know the names.
+  std::string_view says;
+};
+
+inline constexpr std::array<RightKindEntry, 4> kRightKinds = {{
+    {RightKind::PROVED, "proved", "Right on every database"},
+    {RightKind::UP_TO, "up-to", "Right on every small database"},
+    {RightKind::WRONG, "wrong", "Wrong on a database no instance holds"},
+    {RightKind::UNDECIDED, "undecided", "Not decided"},
+}};
+
+constexpr std::string_view rightKindName(RightKind kind) {
+  for (const RightKindEntry& entry : kRightKinds) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return kRightKinds.back().name;
+}

@@ -60,8 +60,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    const bool takesValue =
-        name == "--time-limit" || name == "--memory-limit" || name == "--exercise";
+    const bool takesValue = name == "--time-limit" || name == "--memory-limit" ||
+                            name == "--exercise" || name == "--decide-rows";
     if (takesValue && !value) {
       if (i + 1 == arguments.size()) throw CheckError(name + " needs a value");
       value = arguments[++i];
@@ -88,6 +88,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       command.timeLimitSeconds = positiveNumber(name, *value);
     } else if (name == "--memory-limit") {
       command.memoryLimitMiB = positiveWholeNumber(name, *value);
+    } else if (name == "--decide-rows") {
+      command.decideRows = *value == "0" ? 0 : positiveWholeNumber(name, *value);
     } else {
       throw CheckError("unknown option " + name);
     }
@@ -130,6 +132,9 @@ Options:
   --gradescope         write Gradescope's results.json
   --time-limit SECONDS for one evaluation (default 2)
   --memory-limit MIB   for one evaluation (default 320)
+  --decide-rows N      decide answers the instances accept on every database
+                       of up to N rows the sheet allows (default 4; 0: no
+                       decision)
   --help               print this help and exit
   --version            print the version and exit
 

@@ -20,6 +20,9 @@ struct CheckCommand {
   // For one evaluation of an answer on one instance.
   double timeLimitSeconds = 2;
   long long memoryLimitMiB = 320;
+  // The size up to which the decision tries every database (0: answers are
+  // not decided); the decision's own default where not given.
+  std::optional<long long> decideRows;
 };
 
 // Reads the arguments after the program's name. Options and operands may

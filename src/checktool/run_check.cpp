@@ -97,6 +97,10 @@ int check(const Sheet& sheet, const CheckCommand& command) {
                      std::to_string(submissions.size()));
   CheckOptions options;
   options.limits = limitsOf(command);
+  if (command.decideRows) {
+    options.decide = *command.decideRows > 0;
+    options.decideOptions.rows = static_cast<std::size_t>(*command.decideRows);
+  }
   std::vector<SubmissionResult> results;
   {
     Progress progress(submissions.size());
@@ -122,6 +126,9 @@ int check(const Sheet& sheet, const CheckCommand& command) {
 int audit(const Sheet& sheet, const CheckCommand& command) {
   AuditOptions options;
   options.limits = limitsOf(command);
+  if (command.decideRows && *command.decideRows > 0) {
+    options.decide.rows = static_cast<std::size_t>(*command.decideRows);
+  }
   const std::vector<ReferenceAudit> audits = auditSheet(sheet, options);
   write(command.format == ReportFormat::JSON ? jsonAuditReport(sheet, audits)
                                              : textAuditReport(sheet, audits));

@@ -3,7 +3,7 @@
 # its references is right on it (as the answers of a submission: the first
 # references of its exercises, then the second ones where there are, and so
 # on), its audit is clean (no mutant of a reference survives every
-# instance, the possibly equivalent ones aside), and every other mutant is
+# instance, the equivalent ones aside), and every other mutant is
 # caught by a hidden instance (hidden_catches.py reads the audit's JSON): a
 # mistake must not pass the grader because only the visible tables, which
 # the students see, tell it from the reference.
@@ -51,7 +51,7 @@ for sheet in "$@"; do
   python3 "$(dirname "$0")/hidden_catches.py" "$sheet" "$work/audit.json" >"$work/unseen" 2>&1
   status=$?
   if ((status == 0)); then
-    echo "ok   $name: every mutant but the possibly equivalent ones is caught by a hidden instance"
+    echo "ok   $name: every mutant but the equivalent ones is caught by a hidden instance"
   else
     echo "FAIL $name: mutants that no hidden instance catches (status $status):"
     cat "$work/unseen"

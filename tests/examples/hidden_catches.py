@@ -6,9 +6,10 @@
 AUDIT_JSON is what `raeval-check --audit --json SHEET` wrote. The hidden
 instances are those that a line "=== instance NAME hidden" or "--- instance
 NAME hidden" of SHEET declares; the audit names, for each mutant, every
-instance that catches it. Prints one line per mutant that is not possibly
-equivalent to its reference and that no hidden instance catches (caught by
-a visible instance alone, or surviving), and exits with 1 if there is any;
+instance that catches it. Prints one line per mutant that is not
+equivalent to its reference (proved, or on every database up to the size the
+audit tried) and that no hidden instance catches (caught by a visible
+instance alone, or surviving), and exits with 1 if there is any;
 exits with 2 if the report holds no mutant to check or does not read.
 """
 
@@ -43,7 +44,7 @@ def main(argv):
     unseen = 0
     for reference in references:
         for mutant in reference["mutants"]:
-            if mutant["survival"] == "possibly-equivalent":
+            if mutant["survival"] in ("equivalent", "equivalent-up-to"):
                 continue
             checked += 1
             if hidden.isdisjoint(mutant["caughtBy"]):

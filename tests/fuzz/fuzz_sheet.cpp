@@ -6,7 +6,9 @@
 //     "PATH:LINE: ";
 //   - a sheet read has, for every exercise, a reference and an instance, and
 //     every reference checked as an answer is right on every instance (or
-//     runs into the limits, which are tight here);
+//     runs into the limits, which are tight here), and the decision on it
+//     finds no database where it differs, but for a second reference,
+//     which only the audit holds to the first beyond the instances;
 //   - the answers reader reads the same bytes or refuses them the same way.
 #include <algorithm>
 #include <cstddef>
@@ -50,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckOptions options;
     options.limits = limits;
     options.counterexamples = false;
+    options.decideOptions.rows = 2;
+    options.decideOptions.milliseconds = 50;
+    options.decideOptions.limits = limits;
     for (const Exercise& exercise : sheet.exercises) {
       if (exercise.references.empty()) fault("exercise without a reference", exercise.id);
       if (exercise.instances.empty()) fault("exercise without an instance", exercise.id);
@@ -58,7 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       for (const Reference& reference : exercise.references) {
         const AnswerResult result = checkAnswer(sheet, exercise, reference.query, options);
-        if (result.verdict != Verdict::RIGHT && result.verdict != Verdict::LIMIT) {
+        const bool differsBeyond = result.decision && result.decision->kind == RightKind::WRONG;
+        if (differsBeyond && &reference == &exercise.references.front()) {
+          fault("the decision tells a reference from itself", reference.query);
+        }
+        if (result.verdict != Verdict::RIGHT && result.verdict != Verdict::LIMIT &&
+            !differsBeyond) {
           fault("a reference is not right as an answer", reference.query);
         }
       }

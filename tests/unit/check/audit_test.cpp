@@ -60,7 +60,7 @@ TEST(AuditTest, MakesTheUsualMistakesAtThePlacesTheEngineRead) {
   }
 }
 
-TEST(AuditTest, ReportsWhatTheInstancesCatchAndWhatRandomTablesFind) {
+TEST(AuditTest, ReportsWhatTheInstancesCatchAndDecidesTheRest) {
   const Sheet sheet = readSheet(
       "=== instance i visible\nT(x int)\n0\n2\n"
       "=== exercise above\n--- reference SELECT(T, GT(x, 1))\n"
@@ -76,8 +76,9 @@ TEST(AuditTest, ReportsWhatTheInstancesCatchAndWhatRandomTablesFind) {
   EXPECT_EQ(above.mutants[0].mutant.query, "SELECT(T, GTE(x, 1))");
   EXPECT_EQ(above.mutants[0].survival, Survival::SURVIVED);
   EXPECT_EQ(above.mutants[0].catchingInput,
-            "SELECT(T, GTE(x, 1))\n# rows on which this mutant and the reference differ\n"
-            "T(x int)\n1\n");
+            "SELECT(T, GTE(x, 1))\n# the fewest rows on which this mutant and the reference "
+            "differ\nT(x int)\n1\n");
+  EXPECT_EQ(above.mutants[0].rows, 1U);
   EXPECT_EQ(above.mutants[1].mutant.query, "SELECT(T, NOT(GT(x, 1)))");
   EXPECT_EQ(above.mutants[1].survival, Survival::CAUGHT);
   EXPECT_EQ(above.mutants[1].caughtBy, (std::vector<std::string>{"i"}));
@@ -86,8 +87,27 @@ TEST(AuditTest, ReportsWhatTheInstancesCatchAndWhatRandomTablesFind) {
   const ReferenceAudit& all = audits[1];
   ASSERT_EQ(all.mutants.size(), 1U);
   EXPECT_EQ(all.mutants[0].mutant.query, "T");
-  EXPECT_EQ(all.mutants[0].survival, Survival::POSSIBLY_EQUIVALENT);
+  EXPECT_EQ(all.mutants[0].survival, Survival::EQUIVALENT);
   EXPECT_TRUE(all.mutants[0].catchingInput.empty());
+}
+
+// Two references that every instance takes alike but a database of the
+// sheet does not: the sheet is refused at the second, with that database.
+TEST(AuditTest, RefusesReferencesThatDifferOnAnAllowedDatabase) {
+  const Sheet sheet = readSheet(
+      "=== instance i visible\nT(x int)\n0\n2\n"
+      "=== exercise above\n--- reference SELECT(T, GT(x, 1))\n"
+      "--- reference SELECT(T, GT(x, 0))\n",
+      "audit");
+  try {
+    auditSheet(sheet);
+    FAIL() << "the references were not refused";
+  } catch (const SheetError& error) {
+    EXPECT_EQ(error.line(), 7U);
+    EXPECT_EQ(error.message(),
+              "references 1 and 2 of exercise \"above\" differ on a database the sheet allows, "
+              "of 1 row:\nT(x int)\n1\n");
+  }
 }
 
 }  // namespace

@@ -228,7 +228,11 @@ TEST(VerdictTest, RowAndColumnPolicies) {
         readSheet(std::string("=== instance i visible\nT(x int)\n1\n2\n1\n") +
                       "=== exercise e\n--- reference T\n--- rows " + c.policy + "\n",
                   "policies");
-    const AnswerResult answer = checkAnswer(sheet, sheet.exercises[0], c.query);
+    // The policies on the instance alone: beyond it, T with a 0 tells most
+    // of these apart.
+    CheckOptions instanceOnly;
+    instanceOnly.decide = false;
+    const AnswerResult answer = checkAnswer(sheet, sheet.exercises[0], c.query, instanceOnly);
     EXPECT_EQ(answer.verdict, c.verdict) << c.policy << ": " << c.query;
     const InstanceResult& result = answer.instances[0];
     std::string detail;

@@ -22,6 +22,9 @@ TEST(CheckCommandLine, ReadsOptionsAnywhereAndBothValueForms) {
   EXPECT_EQ(command.memoryLimitMiB, 64);
   EXPECT_FALSE(command.batch);
   EXPECT_FALSE(command.exercise.has_value());
+  EXPECT_FALSE(command.decideRows.has_value());
+  EXPECT_EQ(parseCheckCommand({"--decide-rows=0", "s.sheet", "a"}).decideRows, 0);
+  EXPECT_EQ(parseCheckCommand({"--decide-rows", "6", "s.sheet", "a"}).decideRows, 6);
 }
 
 TEST(CheckCommandLine, HelpAndVersionWinOverWhatFollows) {
@@ -42,6 +45,8 @@ TEST(CheckCommandLine, RefusesWhatItCannotRun) {
       {{"--time-limit=0", "s.sheet", "a"}, "--time-limit needs a positive number, not '0'"},
       {{"--memory-limit=2.5", "s.sheet", "a"},
        "--memory-limit needs a positive whole number, not '2.5'"},
+      {{"--decide-rows=-2", "s.sheet", "a"},
+       "--decide-rows needs a positive whole number, not '-2'"},
       {{"--exercise=", "s.sheet", "a"}, "--exercise needs an exercise id"},
       {{"--json=yes", "s.sheet", "a"}, "--json takes no value"},
       {{"-x", "s.sheet", "a"}, "unknown option -x"},

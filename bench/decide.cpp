@@ -1,0 +1,183 @@
+// The decision's figures over the bundled sheets: every mutant the audit
+// makes of each reference (those that run) and equivalent rewrites of each
+// reference (the exercise's other references, the operands of AND, OR, EQ
+// and NEQ swapped, a SELECT of an AND split into two SELECTs), each decided
+// against the reference on the databases its sheet allows. Prints, by sheet
+// and in all: the answers, the median and 95th percentile of the time one
+// decision takes, the shares proved, right up to N rows and wrong, and the
+// mean size of the smallest databases found.
+//
+//   build/default/decide-bench SHEET...   (bench/run.sh --decide)
+#include "check/decide.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/audit.h"
+#include "check/run.h"
+#include "check/sheet.h"
+#include "check/sheet_validation.h"
+
+namespace {
+
+// The index of the ")" that closes the "(" at open, and the top-level
+// commas between them.
+std::size_t closing(const std::string& text, std::size_t open, std::vector<std::size_t>& commas) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return i;
+    if (c == ',' && depth == 1) commas.push_back(i);
+  }
+  return std::string::npos;
+}
+
+std::string trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> rewrites(const std::string& query) {
+  std::vector<std::string> made;
+  for (const std::string keyword : {"AND(", "OR(", "EQ(", "NEQ("}) {
+    for (std::size_t at = query.find(keyword); at != std::string::npos;
+         at = query.find(keyword, at + 1)) {
+      if (at > 0 && std::isalpha(static_cast<unsigned char>(query[at - 1]))) continue;
+      const std::size_t open = at + keyword.size() - 1;
+      std::vector<std::size_t> commas;
+      const std::size_t close = closing(query, open, commas);
+      if (close == std::string::npos || commas.size() != 1) continue;
+      const std::string left = trim(query.substr(open + 1, commas[0] - open - 1));
+      const std::string right = trim(query.substr(commas[0] + 1, close - commas[0] - 1));
+      made.push_back(query.substr(0, open + 1) + right + ", " + left + query.substr(close));
+    }
+  }
+  // SELECT(X, AND(a, b)) -> SELECT(SELECT(X, a), b)
+  for (std::size_t at = query.find("SELECT("); at != std::string::npos;
+       at = query.find("SELECT(", at + 1)) {
+    const std::size_t open = at + 6;
+    std::vector<std::size_t> commas;
+    const std::size_t close = closing(query, open, commas);
+    if (close == std::string::npos || commas.size() != 1) continue;
+    const std::string operand = query.substr(open + 1, commas[0] - open - 1);
+    const std::string condition = trim(query.substr(commas[0] + 1, close - commas[0] - 1));
+    if (condition.rfind("AND(", 0) != 0) continue;
+    std::vector<std::size_t> inner;
+    const std::size_t end = closing(condition, 3, inner);
+    if (end != condition.size() - 1 || inner.size() != 1) continue;
+    const std::string a = trim(condition.substr(4, inner[0] - 4));
+    const std::string b = trim(condition.substr(inner[0] + 1, end - inner[0] - 1));
+    made.push_back(query.substr(0, at) + "SELECT(SELECT(" + operand + ", " + a + "), " + b + ")" +
+                   query.substr(close + 1));
+  }
+  return made;
+}
+
+struct Figures {
+  std::vector<double> milliseconds;
+  std::size_t proved = 0, bounded = 0, differs = 0, undecided = 0;
+  std::size_t examples = 0, exampleRows = 0;
+  std::size_t boundRows = 0;  // the fewest rows a bounded right reached
+
+  void add(const Figures& other) {
+    milliseconds.insert(milliseconds.end(), other.milliseconds.begin(), other.milliseconds.end());
+    proved += other.proved;
+    bounded += other.bounded;
+    differs += other.differs;
+    undecided += other.undecided;
+    examples += other.examples;
+    exampleRows += other.exampleRows;
+    if (other.bounded > 0) {
+      boundRows = bounded == other.bounded ? other.boundRows : std::min(boundRows, other.boundRows);
+    }
+  }
+
+  void print(const std::string& name) const {
+    std::vector<double> sorted = milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    if (n == 0) return;
+    const double share = 100.0 / static_cast<double>(n);
+    std::printf(
+        "%-22s %5zu answers  median %8.2f ms  p95 %8.2f ms  max %8.1f ms  proved %5.1f%%  "
+        "right up to %zu+ rows %5.1f%%  wrong %5.1f%%  undecided %4.1f%%  mean counterexample "
+        "%.2f rows (of %zu)\n",
+        name.c_str(), n, sorted[n / 2], sorted[std::min(n - 1, n * 95 / 100)], sorted[n - 1],
+        share * static_cast<double>(proved), boundRows, share * static_cast<double>(bounded),
+        share * static_cast<double>(differs), share * static_cast<double>(undecided),
+        examples == 0 ? 0.0 : static_cast<double>(exampleRows) / static_cast<double>(examples),
+        examples);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Figures all;
+  for (int a = 1; a < argc; ++a) {
+    std::ifstream in(argv[a]);
+    std::stringstream text;
+    text << in.rdbuf();
+    const Sheet sheet = readSheet(text.str(), argv[a]);
+    validateSheet(sheet);
+    Figures figures;
+    for (const Exercise& exercise : sheet.exercises) {
+      const Instance& first = sheet.instances[exercise.instances.front()];
+      const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
+      for (const Reference& reference : exercise.references) {
+        std::vector<std::string> answers;
+        for (const Mutant& mutant : mutantsOf(reference.query, first.registry)) {
+          answers.push_back(mutant.query);
+        }
+        for (const Reference& other : exercise.references) answers.push_back(other.query);
+        for (const std::string& rewrite : rewrites(reference.query)) answers.push_back(rewrite);
+        for (const std::string& answer : answers) {
+          if (runQuery(answer, first.registry, Limits{}).kind != OutcomeKind::RESULT) continue;
+          const auto start = std::chrono::steady_clock::now();
+          const Decision decision =
+              decide(allowed, answer, reference.query, exercise.rows, exercise.columns);
+          figures.milliseconds.push_back(
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
+          switch (decision.kind) {
+            case DecisionKind::PROVED:
+              ++figures.proved;
+              break;
+            case DecisionKind::BOUNDED:
+              ++figures.bounded;
+              figures.boundRows =
+                  figures.bounded == 1 ? decision.rows : std::min(figures.boundRows, decision.rows);
+              break;
+            case DecisionKind::DIFFERS:
+              ++figures.differs;
+              // Schemas that differ show on the database without rows;
+              // the mean is of databases on which the rows differ.
+              if (decision.rows > 0) {
+                ++figures.examples;
+                figures.exampleRows += decision.rows;
+              }
+              break;
+            case DecisionKind::UNDECIDED:
+              ++figures.undecided;
+              break;
+          }
+        }
+      }
+    }
+    figures.print(sheet.title.empty() ? argv[a] : sheet.title);
+    all.add(figures);
+  }
+  all.print("all");
+  return 0;
+}

@@ -1,0 +1,410 @@
+// The decision against brute force: random queries over two tiny tables and
+// the audit's mutants of them, each pair decided and also run by the engine
+// on every database of up to three rows over a small domain, rows in every
+// order. Whatever the brute force tells apart the decision must tell apart
+// with as few rows or fewer; every database the decision shows must tell
+// the queries apart, keep the constraints, and lose that with any row taken
+// away; and what the decision calls right the brute force must not refute.
+#include "check/decide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "check/audit.h"
+#include "check/checker.h"
+#include "check/constraints.h"
+#include "check/run.h"
+#include "check/shrink.h"
+#include "io/driver.h"
+#include "io/output.h"
+
+namespace {
+
+Table tableOf(const std::string& name, const std::vector<std::string>& columns,
+              const std::vector<std::vector<std::int32_t>>& rows = {}) {
+  Table table(name);
+  for (const std::string& column : columns) table.addAttribute(Attribute(column));
+  for (const std::vector<std::int32_t>& values : rows) {
+    Row row;
+    for (const std::int32_t value : values) row.push_back(Value(value));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::size_t rowCount(const TableRegistry& registry, const std::vector<std::string>& names) {
+  std::size_t rows = 0;
+  for (const std::string& name : names) rows += registry.findTable(name)->rows.size();
+  return rows;
+}
+
+class RandomQueries {
+ public:
+  explicit RandomQueries(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t below(std::uint64_t n) { return random_() % n; }
+
+  // A query of one int column over A(a) and B(b), and that column's name.
+  std::pair<std::string, std::string> query(int depth = 0) {
+    const std::uint64_t pick = depth >= 2 ? below(2) : below(7);
+    switch (pick) {
+      case 0:
+        return {"A", "a"};
+      case 1:
+        return {"B", "b"};
+      case 2: {
+        auto [inner, column] = query(depth + 1);
+        return {"PROJECT(" + inner + ", " + column + ")", column};
+      }
+      case 3: {
+        auto [inner, column] = query(depth + 1);
+        return {"SELECT(" + inner + ", " + condition({column}) + ")", column};
+      }
+      case 4:
+      case 5: {
+        auto [left, column] = query(depth + 1);
+        auto [right, unused] = query(depth + 1);
+        return {std::string(pick == 4 ? "UNION(" : "MINUS(") + left + ", " + right + ")", column};
+      }
+      default: {
+        auto [left, column] = query(depth + 1);
+        auto [right, unused] = query(depth + 1);
+        std::string renamed = "c";
+        renamed += std::to_string(++names_);
+        const std::string kept = below(2) == 0 ? column : renamed;
+        return {"PROJECT(SELECT(PRODUCT(" + left + ", RENAME(" + right + ", R(" + renamed +
+                    "))), " + condition({column, renamed}) + "), " + kept + ")",
+                kept};
+      }
+    }
+  }
+
+  std::string condition(const std::vector<std::string>& columns, int depth = 0) {
+    static const std::vector<std::string> kComparisons = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
+    const std::uint64_t pick = depth >= 1 ? 0 : below(5);
+    if (pick <= 1) {
+      const std::string left = columns[below(columns.size())];
+      const std::string right =
+          below(2) == 0 ? (below(2) == 0 ? "1" : "3") : columns[below(columns.size())];
+      return kComparisons[below(kComparisons.size())] + "(" + left + ", " + right + ")";
+    }
+    if (pick == 2) return "NOT(" + condition(columns, depth + 1) + ")";
+    return std::string(pick == 3 ? "AND" : "OR") + "(" + condition(columns, depth + 1) + ", " +
+           condition(columns, depth + 1) + ")";
+  }
+
+ private:
+  std::mt19937_64 random_;
+  int names_ = 0;
+};
+
+// Every database of exactly rows rows over A(a) and B(b), values 0 to 4,
+// rows in every order; visit returns true to stop. Returns whether stopped.
+bool everyDatabase(std::size_t rows, const std::function<bool(const TableRegistry&)>& visit) {
+  for (std::size_t inA = 0; inA <= rows; ++inA) {
+    std::vector<std::int32_t> values(rows, 0);
+    for (;;) {
+      std::vector<std::vector<std::int32_t>> a;
+      std::vector<std::vector<std::int32_t>> b;
+      for (std::size_t i = 0; i < rows; ++i) (i < inA ? a : b).push_back({values[i]});
+      TableRegistry registry;
+      registry.registerTable(tableOf("A", {"a"}, a));
+      registry.registerTable(tableOf("B", {"b"}, b));
+      if (visit(registry)) return true;
+      std::size_t at = 0;
+      while (at < rows && ++values[at] == 5) values[at++] = 0;
+      if (at == rows) break;
+    }
+  }
+  return false;
+}
+
+// The fewest rows of a database (up to most) on which the queries differ
+// and the constraints hold, by brute force; none if there is none.
+std::optional<std::size_t> bruteForce(const std::string& a, const std::string& b,
+                                      const Constraints& constraints, RowPolicy rows,
+                                      std::size_t most) {
+  for (std::size_t size = 0; size <= most; ++size) {
+    const bool found = everyDatabase(size, [&](const TableRegistry& registry) {
+      std::size_t line = 0;
+      if (!brokenConstraint(registry, constraints, line).empty()) return false;
+      return resultsDiffer(a, b, registry, rows, ColumnPolicy::POSITION, Limits{});
+    });
+    if (found) return size;
+  }
+  return std::nullopt;
+}
+
+TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
+  RandomQueries random(5);
+  AllowedDatabases plain;
+  plain.tables = {tableOf("A", {"a"}), tableOf("B", {"b"})};
+  AllowedDatabases constrained = plain;
+  constrained.constraints.keys.push_back({{"A", {"a"}}, 1});
+  constrained.constraints.foreignKeys.push_back({{"B", {"b"}}, {"A", {"a"}}, 2});
+  constrained.constraints.nonEmpty.push_back({"A", 3});
+  TableRegistry sample;
+  sample.registerTable(tableOf("A", {"a"}, {{1}, {3}, {2}}));
+  sample.registerTable(tableOf("B", {"b"}, {{3}, {1}}));
+  const std::vector<std::string> names = {"A", "B"};
+  DecideOptions options;
+  options.rows = 3;
+  options.milliseconds = 60000;
+  int differ = 0;
+  int right = 0;
+  int proved = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string query = random.query().first;
+    std::vector<Mutant> mutants = mutantsOf(query, sample);
+    // Only mutants that run: an error is no result to compare.
+    std::erase_if(mutants, [&](const Mutant& mutant) {
+      return runQuery(mutant.query, sample, Limits{}).kind != OutcomeKind::RESULT;
+    });
+    while (mutants.size() > 3)
+      mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
+    for (const Mutant& mutant : mutants) {
+      const AllowedDatabases& allowed = random.below(2) == 0 ? plain : constrained;
+      const RowPolicy rows = static_cast<RowPolicy>(random.below(3));
+      const std::string what = mutant.query + " against " + query;
+      const Decision decision =
+          decide(allowed, mutant.query, query, rows, ColumnPolicy::POSITION, options);
+      const std::optional<std::size_t> brute =
+          bruteForce(mutant.query, query, allowed.constraints, rows, 3);
+      // The shown database is a smallest one: the brute force finds none
+      // with fewer rows.
+      if (brute) {
+        ASSERT_EQ(decision.kind, DecisionKind::DIFFERS) << what;
+        EXPECT_LE(decision.rows, *brute) << what;
+      }
+      if (decision.kind != DecisionKind::DIFFERS) {
+        ASSERT_TRUE(decision.kind == DecisionKind::PROVED || decision.rows >= 3) << what;
+        ++right;
+        if (decision.kind == DecisionKind::PROVED) {
+          ++proved;
+          // A proof holds beyond the bound the brute force tried.
+          EXPECT_FALSE(bruteForce(mutant.query, query, allowed.constraints, rows, 4)) << what;
+        }
+        continue;
+      }
+      ++differ;
+      // The database shown tells them apart, keeps the constraints and has
+      // no row to spare.
+      const TableRegistry& shown = decision.database;
+      EXPECT_EQ(rowCount(shown, names), decision.rows) << what;
+      EXPECT_TRUE(decision.certified) << what;
+      EXPECT_TRUE(resultsDiffer(mutant.query, query, shown, rows, ColumnPolicy::POSITION, Limits{}))
+          << what;
+      std::size_t line = 0;
+      EXPECT_EQ(brokenConstraint(shown, allowed.constraints, line), "") << what;
+      const std::vector<Table> whole = tablesNamed(shown, names);
+      for (std::size_t t = 0; t < whole.size(); ++t) {
+        for (std::size_t r = 0; r < whole[t].rows.size(); ++r) {
+          RowSelection fewer(whole.size());
+          for (std::size_t u = 0; u < whole.size(); ++u) {
+            for (std::size_t k = 0; k < whole[u].rows.size(); ++k) {
+              if (u != t || k != r) fewer[u].push_back(k);
+            }
+          }
+          const TableRegistry smaller = selectRows(whole, fewer);
+          const bool allowedStill = brokenConstraint(smaller, allowed.constraints, line).empty();
+          EXPECT_FALSE(allowedStill && resultsDiffer(mutant.query, query, smaller, rows,
+                                                     ColumnPolicy::POSITION, Limits{}))
+              << "a row could go: " << what;
+        }
+      }
+    }
+  }
+  // The rounds are worth something only with both outcomes well represented.
+  EXPECT_GT(differ, 30);
+  EXPECT_GT(right, 10);
+  EXPECT_GT(proved, 3);
+}
+
+Table schemaOf(const std::string& name,
+               const std::vector<std::pair<std::string, std::int32_t>>& columns) {
+  Table table(name);
+  for (const auto& [column, length] : columns) {
+    table.addAttribute(length == 0 ? Attribute(column) : Attribute(column, length));
+  }
+  return table;
+}
+
+AllowedDatabases sailors(bool boatsNeverEmpty) {
+  AllowedDatabases allowed;
+  allowed.tables = {schemaOf("Sailors", {{"sid", 0}, {"sname", 20}, {"rating", 0}, {"age", 0}}),
+                    schemaOf("Boats", {{"bid", 0}, {"bname", 20}, {"color", 10}}),
+                    schemaOf("Reserves", {{"sid", 0}, {"bid", 0}, {"day", 10}})};
+  allowed.constraints.keys = {{{"Sailors", {"sid"}}, 1}, {{"Boats", {"bid"}}, 2}};
+  allowed.constraints.foreignKeys = {{{"Reserves", {"sid"}}, {"Sailors", {"sid"}}, 3},
+                                     {{"Reserves", {"bid"}}, {"Boats", {"bid"}}, 4}};
+  if (boatsNeverEmpty) allowed.constraints.nonEmpty = {{"Boats", 5}};
+  return allowed;
+}
+
+const char* const kEveryBoatOfAll =
+    "MINUS(PROJECT(Sailors, sid), PROJECT(MINUS(PRODUCT(PROJECT(Sailors, sid), PROJECT(Boats, "
+    "bid)), PROJECT(Reserves, sid, bid)), sid))";
+const char* const kEveryBoatOfReservers =
+    "MINUS(PROJECT(Reserves, sid), PROJECT(MINUS(PRODUCT(PROJECT(Reserves, sid), PROJECT(Boats, "
+    "bid)), PROJECT(Reserves, sid, bid)), sid))";
+
+// The two classic forms of "every boat" differ only where there are no
+// boats: a sailor alone shows it, unless the sheet says Boats is never empty.
+TEST(DecideTest, EveryBoatBothWays) {
+  const Decision anyBoats = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(anyBoats.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(anyBoats.rows, 1U);
+  EXPECT_TRUE(anyBoats.certified);
+  EXPECT_EQ(anyBoats.database.findTable("Sailors")->rows.size(), 1U);
+
+  DecideOptions options;
+  options.milliseconds = 60000;
+  const Decision someBoat = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(someBoat.kind, DecisionKind::BOUNDED);
+  EXPECT_EQ(someBoat.rows, options.rows);
+}
+
+TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
+  DecideOptions options;
+  options.milliseconds = 60000;
+  const Decision proved = decide(
+      sailors(false),
+      "PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, b), "
+      "OR(EQ(color, 'red'), EQ(color, 'green')))), sid)",
+      "UNION(PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, "
+      "b), EQ(color, 'red'))), sid), PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, "
+      "color))), AND(EQ(b, bid), EQ(color, 'green'))), sid))",
+      RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(proved.kind, DecisionKind::PROVED);
+  // Unsorted operands of UNION keep their order in its result: under the
+  // list policy no proof applies.
+  AllowedDatabases one;
+  one.tables = {schemaOf("A", {{"a", 0}})};
+  const Decision listed =
+      decide(one, "UNION(A, A)", "A", RowPolicy::LIST, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(listed.kind, DecisionKind::BOUNDED);
+  const Decision asSets =
+      decide(one, "UNION(A, A)", "PROJECT(A, a)", RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(asSets.kind, DecisionKind::PROVED);
+}
+
+// MINUS of a table whose rows are out of order is no set difference: two
+// rows in the wrong order keep a row that is under 30.
+TEST(DecideTest, FindsTheSmallestDatabaseOfAnUnsortedMinus) {
+  AllowedDatabases emp;
+  emp.tables = {schemaOf("Emp", {{"id", 0}, {"name", 10}, {"age", 0}, {"dept", 10}})};
+  emp.constraints.keys = {{{"Emp", {"id"}}, 1}};
+  const Decision decision = decide(
+      emp, "PROJECT(MINUS(Emp, SELECT(Emp, LTE(age, 30))), name, dept)",
+      "PROJECT(SELECT(Emp, GT(age, 30)), name, dept)", RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decision.rows, 2U);
+  EXPECT_TRUE(decision.certified);
+}
+
+// Fresh strings are found between constants that leave little room.
+TEST(DecideTest, TakesStringsBetweenCloseConstants) {
+  AllowedDatabases one;
+  one.tables = {schemaOf("T", {{"s", 5}})};
+  const Decision decision = decide(one, "SELECT(T, GT(s, 'm'))", "SELECT(T, GTE(s, 'ma'))",
+                                   RowPolicy::SET, ColumnPolicy::POSITION);
+  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decision.rows, 1U);
+}
+
+TEST(DecideTest, NotEvenTheEmptyDatabaseInTimeDecidesNothing) {
+  DecideOptions options;
+  options.milliseconds = 0;
+  const Decision decision = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                   RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(decision.kind, DecisionKind::UNDECIDED);
+}
+
+TEST(ConstraintsTest, NamesTheFirstConstraintBroken) {
+  const Constraints constraints = sailors(true).constraints;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::int32_t>> sailors;
+    std::vector<std::vector<std::int32_t>> boats;
+    std::vector<std::vector<std::int32_t>> reserves;
+    std::string broken;
+    std::size_t line;
+  };
+  const std::vector<Case> cases = {
+      {"all kept", {{1}}, {{7}}, {{1, 7}}, "", 0},
+      {"no boat", {{1}}, {}, {}, "table Boats is never empty, and has no rows", 5},
+      {"a key twice", {{1}, {1}}, {{7}}, {}, "key Sailors(sid): two rows have 1", 1},
+      {"a sailor unknown",
+       {{1}},
+       {{7}},
+       {{2, 7}},
+       "foreign key Reserves(sid) -> Sailors(sid): 2 is not in Sailors",
+       3},
+  };
+  for (const Case& c : cases) {
+    TableRegistry registry;
+    registry.registerTable(tableOf("Sailors", {"sid"}, c.sailors));
+    registry.registerTable(tableOf("Boats", {"bid"}, c.boats));
+    registry.registerTable(tableOf("Reserves", {"sid", "bid"}, c.reserves));
+    std::size_t line = 0;
+    EXPECT_EQ(brokenConstraint(registry, constraints, line), c.broken) << c.what;
+    EXPECT_EQ(line, c.line) << c.what;
+  }
+}
+
+// Every database the decision shows is a runnable input file: raeval run on
+// it gives the answer's result, and with the reference's query the
+// reference's, and the two differ.
+TEST(DecideTest, CounterexamplesRunInRaeval) {
+  const Sheet sheet = readSheet(
+      "=== schema\n"
+      "Emp(id int, name char(20), age int, dept char(8))\n"
+      "Dept(code char(8), floor int)\n"
+      "--- key Emp(id)\n"
+      "--- foreign-key Emp(dept) -> Dept(code)\n"
+      "=== instance seen visible\n"
+      "Emp(id int, name char(20), age int, dept char(8))\n"
+      "1, 'Ann', 34, 'Sales'\n"
+      "2, 'Bob', 28, 'IT'\n\n"
+      "Dept(code char(8), floor int)\n"
+      "'IT', 3\n"
+      "'Sales', 1\n"
+      "=== exercise e\n"
+      "--- reference PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(age, 30))), "
+      "name, floor)\n",
+      "emp");
+  const std::vector<std::string> answers = {
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), AND(GT(age, 30), LT(age, 60)))), "
+      "name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(age, 29))), name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), NEQ(name, 'Bob'))), name, floor)",
+      "PROJECT(SELECT(PRODUCT(Emp, Dept), AND(EQ(dept, code), GT(dept, 'IT'))), name, floor)",
+  };
+  const std::string& reference = sheet.exercises[0].references[0].query;
+  for (const std::string& answer : answers) {
+    const AnswerResult result = checkAnswer(sheet, sheet.exercises[0], answer);
+    ASSERT_TRUE(result.decision && result.decision->kind == RightKind::WRONG) << answer;
+    ASSERT_TRUE(result.decision->counterexample) << answer;
+    const Counterexample& example = *result.decision->counterexample;
+    EXPECT_TRUE(example.certified) << answer;
+    EXPECT_NE(example.answerResult, example.referenceResult) << answer;
+    const std::string tables = example.input.substr(example.input.find('\n') + 1);
+    for (const auto& [query, expected] :
+         {std::pair{answer, example.answerResult}, std::pair{reference, example.referenceResult}}) {
+      StringOutput out;
+      evaluateInput(query + "\n" + tables, out);
+      EXPECT_TRUE(out.text().ends_with("\n\n" + expected)) << query << "\n" << out.text();
+    }
+  }
+}
+
+}  // namespace
