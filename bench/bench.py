@@ -270,7 +270,7 @@ def main():
     ap.add_argument("--small-runs", type=int, default=1000)
     ap.add_argument("--only", default="abcdejsk",
                     help="workload letters to run (j: the join, s: the sailors exercises, "
-                         "k: the self-join)")
+                         "k: the self-join and its pairs projected)")
     ap.add_argument("--results", help="file the table is kept in (default: WORK/results.txt)")
     args = ap.parse_args()
     args.work = os.path.abspath(args.work)
@@ -324,7 +324,7 @@ def main():
         emit(table_row(res))
         results.append(res)
     join_results = []
-    for group, workloads in (("j", [joins.JOIN]), ("s", joins.SAILORS), ("k", [joins.SELF_JOIN])):
+    for group, workloads in (("j", [joins.JOIN]), ("s", joins.SAILORS), ("k", [joins.SELF_JOIN, joins.SELF_JOIN_PAIRS])):
         if group not in args.only:
             continue
         if group == "k":
@@ -344,14 +344,14 @@ def main():
     if join_results:
         emit()
         emit("targets for joins written as SELECT over PRODUCT (j: under 0.5 s and 50 MB;")
-        emit("s1-s3: at most 3 times sqlite3's wall time; k, the self-join: peak memory at most")
-        emit("16 MB):")
+        emit("s1-s3: at most 3 times sqlite3's wall time; k, the self-join, and kp, its pairs")
+        emit("projected: peak memory at most 16 MB):")
         for r in join_results:
             if r.key == "j":
                 emit(f"  j {r.label:10} wall {r.rw:.3f} s: {verdict(r.rw < 0.5)}, "
                      f"peak {r.rm / 1e6:.1f} MB: {verdict(r.rm < 50e6)}")
-            elif r.key == "k":
-                emit(f"  k {r.label:10} peak {r.rm / 1e6:.1f} MB (sqlite3 {r.sm / 1e6:.1f} MB): "
+            elif r.key in ("k", "kp"):
+                emit(f"  {r.key:2} {r.label:10} peak {r.rm / 1e6:.1f} MB (sqlite3 {r.sm / 1e6:.1f} MB): "
                      f"{verdict(r.rm <= 16e6)}; wall {r.rw:.3f} s vs sqlite3 {r.sw:.3f} s, "
                      f"ratio {r.rw / r.sw:.2f}; {r.result_rows:,} result rows")
             else:

@@ -8,7 +8,9 @@ gen.py's):
   s1-s3  the sailors exercises on Sailors (3,000), Boats (100) and Reserves
      (30,000): a SELECT over the product of all three tables;
   k  the self-join of a Sailors of its own (3,000 rows, ratings 1 to 20) on
-     equal ratings: 450,606 of the 9,000,000 pairs, each printed.
+     equal ratings: 450,606 of the 9,000,000 pairs, each printed;
+  kp the same pairs projected to the two sailors' ids: PROJECT keeps them all
+     before it sorts them.
 The SQL keeps the product's order where raeval's result is not sorted
 (ORDER BY the tables' row ids, left table first), so that the rows compare
 equal line for line; the self-join's SQL is the plain join, and its rows are
@@ -56,6 +58,14 @@ SELF_JOIN = ("k", "self-join",
              "EQ(rating, rating2))",
              "SELECT * FROM Sailors CROSS JOIN Sailors AS S2 WHERE Sailors.rating = S2.rating;",
              ("Sailors",))
+# The pairs of sailors with the same rating: PROJECT over the self-join, whose
+# kept rows are what it holds.
+SELF_JOIN_PAIRS = ("kp", "pairs",
+                   "PROJECT(SELECT(PRODUCT(Sailors, RENAME(Sailors, S2(sid2, sname2, rating2, "
+                   "age2))), EQ(rating, rating2)), sid, sid2)",
+                   "SELECT DISTINCT Sailors.sid, S2.sid FROM Sailors CROSS JOIN Sailors AS S2 "
+                   "WHERE Sailors.rating = S2.rating ORDER BY 1, 2;",
+                   ("Sailors",))
 SELF_JOIN_SEED = 492
 SELF_JOIN_RATINGS = 20
 

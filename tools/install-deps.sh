@@ -13,7 +13,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++"
-  [test]="cmake ninja-build g++ libgtest-dev python3 dpkg-dev file binutils lintian"
+  [test]="cmake ninja-build g++ libgtest-dev python3 dpkg-dev file binutils lintian strace"
   [tidy]="clang-tidy"
   [sanitize]="clang libclang-rt-14-dev"
   [web]="emscripten chromium nodejs"

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "io/output.h"
 #include "io/printer.h"
 #include "model/evaluation_budget.h"
 #include "model/query_error.h"
+#include "model/value_view.h"
 #include "ops/forms.h"
 #include "ops/product.h"
 #include "query/evaluator.h"
@@ -50,20 +52,9 @@ std::string printedResult(const Relation& result) {
 }
 
 std::string printedRow(const Row& row) {
-  std::string text;
-  bool first = true;
-  for (const Value& value : row) {
-    if (!first) text += ',';
-    first = false;
-    if (value.isString()) {
-      text += '\'';
-      text += value.text();
-      text += '\'';
-    } else {
-      text += std::to_string(value.number());
-    }
-  }
-  return text;
+  std::vector<ValueView> views;
+  for (const Value& value : row) views.push_back(viewOf(value));
+  return printedRow(views.data(), views.size());
 }
 
 std::string printedSchema(const std::string& name, const Schema& schema) {

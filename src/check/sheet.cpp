@@ -60,12 +60,6 @@ bool isIdentifier(std::string_view id) {
   });
 }
 
-// The echo of tables loaded from a sheet, which nobody reads.
-class DiscardedOutput : public LineOutput {
- protected:
-  void deliver(std::string_view /*line*/) override {}
-};
-
 std::string quoted(std::string_view text) {
   std::string result;
   result.reserve(text.size() + 2);

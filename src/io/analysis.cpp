@@ -12,15 +12,7 @@
 #include "query/trace.h"
 #include "text/byte_order_mark.h"
 
-namespace {
-
-// An output that keeps nothing: the echo is not wanted here.
-class DiscardedOutput : public LineOutput {
- private:
-  void deliver(std::string_view /*line*/) override {}
-};
-
-}  // namespace
+namespace {}  // namespace
 
 InputAnalysis analyseInput(std::string_view input) {
   InputAnalysis analysis;

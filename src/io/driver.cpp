@@ -13,9 +13,11 @@
 #include "io/line_reader.h"
 #include "io/printer.h"
 #include "io/table_loader.h"
+#include "model/memory_gate.h"
 #include "model/query_error.h"
 #include "model/table.h"
 #include "ops/forms.h"
+#include "platform/memory_limit.h"
 #include "platform/standard_streams.h"
 #include "query/evaluator.h"
 
@@ -29,13 +31,20 @@ bool sameFile(const char* a, const char* b) {
 }  // namespace
 
 void evaluateInput(LineReader& lines, LineOutput& out, ErrorPlace* place, QueryTrace* trace) {
+  const MemoryGateScope gate(requireMemory);
   TableRegistry registry;
   bool loaded = false;
   std::size_t column = 0;
   try {
-    const std::string query(lines.readLine());
-    out.writeLine(query);
-    out.writeLine(lines.atEnd() ? std::string_view() : lines.readLine());
+    const std::string_view firstLine = lines.readLine();
+    lines.echo(firstLine, out);
+    requireMemory(firstLine.size());
+    const std::string query(firstLine);
+    if (lines.atEnd()) {
+      out.endLine();
+    } else {
+      lines.echo(lines.readLine(), out);
+    }
     loadTables(lines, out, registry);
     loaded = true;
     out.endLine();

@@ -7,6 +7,7 @@
 #include "model/query_error.h"
 #include "text/char_stream.h"
 #include "text/chars.h"
+#include "text/reading_steps.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/query_error.h"
+#include "platform/memory_limit.h"
 #include "text/byte_order_mark.h"
 
 namespace {
@@ -30,7 +32,9 @@ void LineReader::fill() {
   pos_ = 0;
   std::size_t room = buffer_.size() - kept;
   if (room < kPiece / 2) {
-    buffer_.resize(std::max(kPiece, 2 * buffer_.size()));
+    const std::size_t grown = std::max(kPiece, 2 * buffer_.size());
+    requireMemory(grown);
+    buffer_.resize(grown);
     room = buffer_.size() - kept;
   }
   const std::size_t got = std::fread(buffer_.data() + kept, 1, room, file_);
@@ -61,6 +65,7 @@ std::string_view LineReader::readLine() {
     }
     const std::size_t scanned = text_.size() - pos_;
     fill();
+    if (failed_) throw QueryError(msg::kCannotReadInput);
     searched = pos_ + scanned;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

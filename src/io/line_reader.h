@@ -19,7 +19,8 @@ class LineReader {
   // Reads text, which must outlive the reader.
   explicit LineReader(std::string_view text);
   // Reads file, opened by the caller, from its current position in pieces;
-  // the first piece is read here. The caller closes the file.
+  // the first piece is read here, and a failure to read it is only noted
+  // (failed). The caller closes the file.
   explicit LineReader(std::FILE* file);
 
   LineReader(const LineReader&) = delete;
@@ -28,10 +29,14 @@ class LineReader {
 
   // True once a read has run into the end of the text.
   bool atEnd() const { return atEnd_; }
-  // True once reading the file failed; the text then ends where it failed.
+  // True once reading the file failed.
   bool failed() const { return failed_; }
 
   // The next line, without its line end. Valid until the next readLine.
+  // Raises "Cannot read input file" when reading the file fails after the
+  // first piece, before the line is whole; the lines before it were handed
+  // out whole. Raises std::bad_alloc when a line longer than the memory
+  // left (platform/memory_limit.h) would have to be held.
   std::string_view readLine();
 
   // The number, from 1, of the line readLine returned last.

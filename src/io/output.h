@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory_limit.h"
+
 class LineOutput {
  public:
   LineOutput() = default;
@@ -31,6 +33,7 @@ class LineOutput {
     line_.clear();
   }
   void writeLine(std::string_view text) {
+    requireMemory(text.size());
     put(text);
     endLine();
   }
@@ -41,9 +44,16 @@ class LineOutput {
     assert(line_.empty());
     deliver(lineAndNewline);
   }
+  // Writes count empty lines, in deliveries of many lines each. Nothing may
+  // have been put since the last endLine.
+  void writeEmptyLines(std::size_t count);
   // Makes room for a line of length characters and its newline, so that
   // building lines up to there allocates nothing.
-  void reserveLine(std::size_t length) { line_.reserve(length + 1); }
+  // Raises std::bad_alloc where the line would not fit (requireMemory).
+  void reserveLine(std::size_t length) {
+    requireMemory(length);
+    line_.reserve(length + 1);
+  }
   // Drops what was put since the last endLine.
   void discardLine() { line_.clear(); }
 
@@ -64,6 +74,12 @@ class StringOutput : public LineOutput {
 
  private:
   std::string text_;
+};
+
+// Keeps nothing: for an echo nobody reads.
+class DiscardedOutput : public LineOutput {
+ protected:
+  void deliver(std::string_view /*line*/) override {}
 };
 
 // Writes to a file opened by the caller, one write and flush per line. A

@@ -1,6 +1,9 @@
 #include "io/printer.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 void TablePrinter::start(const std::string& name, const Schema& schema, std::size_t longestLine) {
@@ -24,17 +27,27 @@ void TablePrinter::start(const std::string& name, const Schema& schema, std::siz
 }
 
 void TablePrinter::row(const ValueView* values, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out_.put(',');
-    if (values[i].isString) {
-      out_.put('\'');
-      out_.put(values[i].text);
-      out_.put('\'');
-    } else {
-      out_.putInt(values[i].number);
-    }
-  }
+  putRow(out_, values, count);
   out_.endLine();
+}
+
+namespace {
+
+// What putRow puts, appended to a text.
+struct TextOut {
+  std::string& text;
+  void put(char c) { text.push_back(c); }
+  void put(std::string_view part) { text.append(part); }
+  void putInt(std::int64_t n) { text += std::to_string(n); }
+};
+
+}  // namespace
+
+std::string printedRow(const ValueView* values, std::size_t count) {
+  std::string text;
+  TextOut out{text};
+  putRow(out, values, count);
+  return text;
 }
 
 void TablePrinter::end() { out_.endLine(); }

@@ -14,7 +14,8 @@ void loadTables(LineReader& input, LineOutput& out, TableRegistry& registry,
       ++pendingEmptyLines;
       continue;
     }
-    for (; pendingEmptyLines > 0; --pendingEmptyLines) out.endLine();
+    out.writeEmptyLines(pendingEmptyLines);
+    pendingEmptyLines = 0;
     input.echo(line, out);
     Table table = readTableHeader(line);
     if (headers != nullptr) {

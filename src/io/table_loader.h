@@ -22,7 +22,8 @@ struct HeaderRead {
 };
 
 // Loads every table definition into the registry, echoing each line as it
-// is read. Empty lines are counted and written before the next non-empty one.
+// is read. Empty lines are counted and written before the next non-empty one,
+// together (LineOutput::writeEmptyLines).
 // When headers is given, each header read is appended to it. Raises the
 // readers' messages; the line read last is the one that raised.
 void loadTables(LineReader& input, LineOutput& out, TableRegistry& registry,

@@ -15,6 +15,7 @@ inline constexpr const char* kTableScheme = "Table scheme error";
 inline constexpr const char* kNotIntOrString = "Input> Not int or string";
 inline constexpr const char* kEndOfString = "Input> End of string";
 inline constexpr const char* kIntegerOutOfRange = "Input> Integer out of range";
+inline constexpr const char* kCannotReadInput = "Cannot read input file";
 
 // The query's expressions.
 inline constexpr const char* kTableNotFound = "Table not found";
@@ -57,8 +58,8 @@ inline constexpr const char* kCannotOpenOutput = "Cannot open output file: ";
 inline constexpr const char* kCannotWriteOutput = "Cannot write output file: ";
 
 // What loading the input file can raise.
-inline constexpr std::array<std::string_view, 5> kLoading = {
-    kTableName, kTableScheme, kNotIntOrString, kEndOfString, kIntegerOutOfRange};
+inline constexpr std::array<std::string_view, 6> kLoading = {
+    kTableName, kTableScheme, kNotIntOrString, kEndOfString, kIntegerOutOfRange, kCannotReadInput};
 
 // What evaluating the query can raise, but for a word followed by
 // kWrongParameter.

@@ -27,14 +27,6 @@ void Operand::rename(std::string name, const std::vector<std::string>& names) {
       value_);
 }
 
-void Operand::appendFactorsTo(std::vector<Relation>& factors) && {
-  if (Relation* held = relation()) {
-    factors.push_back(std::move(*held));
-    return;
-  }
-  for (Relation& factor : product()->factors_) factors.push_back(std::move(factor));
-}
-
 std::vector<Row> firstRows(const Operand& operand, std::size_t limit) {
   if (const Product* product = operand.product()) return firstRows(ProductCursor(*product), limit);
   const Relation& relation = *operand.relation();

@@ -48,9 +48,6 @@ class Operand {
   // stays unbuilt. names has one name per attribute.
   void rename(std::string name, const std::vector<std::string>& names);
 
-  // Moves the relation, or a product's factors, to the end of factors.
-  void appendFactorsTo(std::vector<Relation>& factors) &&;
-
  private:
   std::variant<Relation, Product> value_;
 };

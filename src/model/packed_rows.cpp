@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "model/memory_gate.h"
+
 namespace {
 
 // Blocks grow from small, so that a small table takes little, up to a size
@@ -44,13 +46,6 @@ std::int32_t unfolded(std::uint64_t v) {
   return static_cast<std::int32_t>((u >> 1) ^ (0u - (u & 1)));
 }
 
-// The characters an integer takes printed.
-std::size_t printedDigits(std::int32_t n) {
-  std::size_t digits = n < 0 ? 2 : 1;
-  for (std::int64_t m = n < 0 ? -static_cast<std::int64_t>(n) : n; m >= 10; m /= 10) ++digits;
-  return digits;
-}
-
 }  // namespace
 
 PackedRows::PackedRows(const PackedRows& other)
@@ -79,14 +74,15 @@ void PackedRows::noteValue(std::size_t printedLength) {
 
 void PackedRows::addNumber(std::int32_t number) {
   appendNumber(row_, folded(number) << 1);
-  noteValue(printedDigits(number));
+  noteValue(printedLength(ValueView::ofNumber(number)));
 }
 
 void PackedRows::addText(std::string_view text) {
   if (text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
+  passMemoryGate(row_.size() + text.size());
   appendNumber(row_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
   row_.append(text);
-  noteValue(text.size() + 2);
+  noteValue(printedLength(ValueView::ofText(text)));
 }
 
 void PackedRows::addRow(const ValueView* values, std::size_t count) {
@@ -106,6 +102,7 @@ void PackedRows::endRow() {
     const std::size_t grown =
         blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().capacity, kLargestBlock);
     const std::size_t capacity = std::max(grown, bytes);
+    passMemoryGate(capacity);
     blocks_.push_back({std::make_unique<unsigned char[]>(capacity), 0, capacity});
   }
   Block& block = blocks_.back();

@@ -1,7 +1,9 @@
 // The rows of a stored table packed one after the other in blocks the table
 // owns: a row is its value count and its values in a few bytes each, with no
 // heap block and no header of its own. A row is handed out as the address of
-// its first byte, which stays valid as long as the rows do.
+// its first byte, which stays valid as long as the rows do. Each block, and
+// a long text, passes the memory gate (model/memory_gate.h) before it is
+// allocated.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,7 @@
 #include "model/product.h"
 
 #include "model/evaluation_budget.h"
-#include "model/operand.h"
 #include "model/saturating.h"
-
-Product Product::of(Operand left, Operand right) {
-  std::string name = left.name();
-  Schema schema = left.schema();
-  schema.insert(schema.end(), right.schema().begin(), right.schema().end());
-  std::vector<Relation> factors;
-  std::move(left).appendFactorsTo(factors);
-  std::move(right).appendFactorsTo(factors);
-  return Product(std::move(name), std::move(schema), std::move(factors));
-}
 
 std::uint64_t Product::rowCount() const {
   std::uint64_t count = 1;

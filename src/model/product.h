@@ -13,17 +13,14 @@
 #include "model/table.h"
 #include "model/value.h"
 
-class Operand;
-
 // Every combination of one row of each factor, in nested order, the first
 // factor outermost, under a name and schema of its own.
 class Product {
  public:
-  // Every pair of a left row and a right row in nested order, left rows
-  // outer: the left factors then the right ones (products among the
-  // operands are flattened), the left name, the left attributes then the
-  // right ones. Nothing is built.
-  static Product of(Operand left, Operand right);
+  // The product of factors, two or more, under name and schema, which has
+  // the factors' attributes one after the other. Nothing is built.
+  Product(std::string name, Schema schema, std::vector<Relation> factors)
+      : name_(std::move(name)), schema_(std::move(schema)), factors_(std::move(factors)) {}
 
   const std::string& name() const { return name_; }
   const Schema& schema() const { return schema_; }
@@ -34,6 +31,8 @@ class Product {
 
   // The factors, left to right, two or more.
   const std::vector<Relation>& factors() const { return factors_; }
+  // Hands the factors over, leaving none.
+  std::vector<Relation> takeFactors() && { return std::move(factors_); }
 
   // How many rows, and how many values in all, the product would have once
   // built, saturating at the largest uint64.
@@ -41,10 +40,6 @@ class Product {
   std::uint64_t valueCount() const;
 
  private:
-  Product(std::string name, Schema schema, std::vector<Relation> factors)
-      : name_(std::move(name)), schema_(std::move(schema)), factors_(std::move(factors)) {}
-  friend class Operand;  // takes the factors of a product operand
-
   std::string name_;
   Schema schema_;
   std::vector<Relation> factors_;

@@ -14,11 +14,12 @@ Relation::Relation(const Table& stored) : name_(stored.name), schema_(stored.sch
 
 Relation::Relation(Table&& owned) : name_(std::move(owned.name)), schema_(std::move(owned.schema)) {
   if (owned.isPacked()) {
-    ownedRows_ = std::make_unique<Rows>(unpackRows(owned.packed));
+    ownedPacked_ = std::make_unique<PackedRows>(std::move(owned.packed));
+    packed_ = ownedPacked_.get();
   } else {
     ownedRows_ = std::make_unique<Rows>(std::move(owned.rows));
+    rows_ = ownedRows_.get();
   }
-  rows_ = ownedRows_.get();
 }
 
 void Relation::unpack() const {
@@ -40,6 +41,10 @@ Rows unpackRows(const PackedRows& packed) {
   return rows;
 }
 
+Rows generalRows(const Table& table) {
+  return table.isPacked() ? unpackRows(table.packed) : table.rows;
+}
+
 void viewsOfParts(const Row* const* parts, std::size_t count, std::vector<ValueView>& views) {
   views.clear();
   for (std::size_t i = 0; i < count; ++i) {
@@ -47,27 +52,12 @@ void viewsOfParts(const Row* const* parts, std::size_t count, std::vector<ValueV
   }
 }
 
-namespace {
-
-std::size_t printedLength(const Value& value) {
-  if (value.isString()) return value.text().size() + 2;
-  std::size_t digits = value.number() < 0 ? 2 : 1;
-  for (std::int64_t m = value.number() < 0 ? -static_cast<std::int64_t>(value.number())
-                                           : value.number();
-       m >= 10; m /= 10) {
-    ++digits;
-  }
-  return digits;
-}
-
-}  // namespace
-
 std::size_t longestLine(const Relation& relation) {
   if (relation.isPacked()) return relation.packedRows().longestLine();
   std::size_t longest = 0;
   for (const Row& row : relation.rows()) {
     std::size_t line = row.empty() ? 0 : row.size() - 1;
-    for (const Value& value : row) line += printedLength(value);
+    for (const Value& value : row) line += printedLength(viewOf(value));
     longest = std::max(longest, line);
   }
   return longest;

@@ -24,7 +24,7 @@ class Relation {
  public:
   // Borrows stored's rows; stored must outlive the relation.
   Relation(const Table& stored);  // NOLINT(google-explicit-constructor): a table is a relation
-  // Takes owned's rows, name and schema.
+  // Takes owned's rows, name and schema; packed rows stay packed.
   Relation(Table&& owned);  // NOLINT(google-explicit-constructor)
 
   Relation(Relation&&) noexcept = default;
@@ -65,12 +65,16 @@ class Relation {
   std::string name_;
   Schema schema_;
   mutable std::unique_ptr<Rows> ownedRows_;
+  std::unique_ptr<PackedRows> ownedPacked_;
   mutable const Rows* rows_ = nullptr;
   const PackedRows* packed_ = nullptr;
 };
 
 // Packed rows as general rows, in order.
 Rows unpackRows(const PackedRows& packed);
+// A table's rows as general rows, in order, whichever way it keeps them: a
+// value the caller owns.
+Rows generalRows(const Table& table);
 
 // An empty table with the name and schema of like (a relation, a product or
 // an operand): the start of an operator's result.

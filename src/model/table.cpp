@@ -11,8 +11,7 @@ namespace {
 // Merges the adjacent runs [first, middle) and [middle, last) in place: the
 // left row goes first unless the right one is less, so equal rows keep their
 // order. buffer holds at least the left run.
-void mergeRuns(Rows::iterator first, Rows::iterator middle, Rows::iterator last,
-               std::vector<Row>& buffer) {
+void mergeRuns(Rows::iterator first, Rows::iterator middle, Rows::iterator last, Rows& buffer) {
   spendBudget(0);
   if (first == middle || middle == last) return;
   buffer.clear();
@@ -34,7 +33,7 @@ void mergeRuns(Rows::iterator first, Rows::iterator middle, Rows::iterator last,
 
 void Table::sortRows() {
   const std::size_t n = rows.size();
-  std::vector<Row> buffer;
+  Rows buffer;
   // Runs of width rows, aligned from the first row, merged in pairs.
   std::size_t width = 1;
   for (; 2 * width <= n; width *= 2) {

@@ -1,6 +1,7 @@
 // Tables and the registry of the tables read from the input file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,17 +10,20 @@
 #include <vector>
 
 #include "model/evaluation_budget.h"
+#include "model/memory_gate.h"
 #include "model/packed_rows.h"
 #include "model/value.h"
+#include "model/value_view.h"
 
 // The rows of a table in order. A Row is a handle on its block of values, so
-// reordering or dropping rows moves handles and never copies a value.
-using Rows = std::vector<Row>;
+// reordering or dropping rows moves handles and never copies a value. The
+// list's growth passes the memory gate.
+using Rows = std::vector<Row, GatedAllocator<Row>>;
 
 // A named relation: rows in the order they were appended, and a schema. No
 // invariant ties the rows to the schema. A table an operator builds keeps
-// general rows in rows; a table read from the input keeps its rows packed
-// in packed, and rows stays empty. Copies are deep.
+// general rows in rows, or, as a table read from the input does, packed
+// rows in packed; the other stays empty. Copies are deep.
 struct Table {
   explicit Table(std::string tableName) : name(std::move(tableName)) {}
 
@@ -42,6 +46,13 @@ struct Table {
   // Removes every row equal to the row kept just before it: on sorted rows,
   // one row of each distinct content stays, the first of its run.
   void removeAdjacentDuplicateRows();
+
+  // Appends a row of values to the packed rows, where an operator keeps
+  // what it finds; counts its values against the evaluation budget.
+  void addPackedRow(const ValueView* values, std::size_t count) {
+    spendBudget(count);
+    packed.addRow(values, count);
+  }
 
   // Whether the rows are the packed ones.
   bool isPacked() const { return !packed.empty(); }

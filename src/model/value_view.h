@@ -3,6 +3,7 @@
 // that the same code reads both kinds of row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,18 @@ struct ValueView {
   static ValueView ofNumber(std::int32_t n) { return {{}, n, false}; }
   static ValueView ofText(std::string_view t) { return {t, 0, true}; }
 };
+
+// The characters the value takes printed: an integer's digits and its sign,
+// a string's text and its two quotes.
+inline std::size_t printedLength(const ValueView& value) {
+  if (value.isString) return value.text.size() + 2;
+  std::size_t length = value.number < 0 ? 2 : 1;
+  for (std::int64_t m = value.number < 0 ? -static_cast<std::int64_t>(value.number) : value.number;
+       m >= 10; m /= 10) {
+    ++length;
+  }
+  return length;
+}
 
 inline ValueView viewOf(const Value& value) {
   return value.isString() ? ValueView::ofText(value.text()) : ValueView::ofNumber(value.number());

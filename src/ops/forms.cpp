@@ -13,20 +13,13 @@
 #include "ops/operators.h"
 #include "ops/product.h"
 #include "query/condition.h"
+#include "query/separator.h"
 #include "query/token.h"
 #include "query/trace.h"
 #include "text/chars.h"
+#include "text/reading_steps.h"
 
 namespace {
-
-// Consumes the character after an operand or an argument, after any blanks,
-// without examining it: "," or ")" in well-formed text, but anything is
-// taken. The end of the text is no error.
-void separatorStep(Query& query, char& current) {
-  if (nextNonBlank(query.text, current) && !isBlank(current)) {
-    recordDelimiter(query.trace, current, query.text.column());
-  }
-}
 
 // Reads names separated by commas up to a ")", starting from current.
 // Blanks are dropped anywhere and empty names are kept; a list that stops
@@ -77,9 +70,9 @@ Relation evaluateTable(Query& query) {
 template <Table (*op)(const Relation&, const Relation&)>
 Operand readTwoOperandForm(Query& query, char current, RowUse /*use*/) {
   const Relation left = evaluateTable(query);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   const Relation right = evaluateTable(query);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   return op(left, right);
 }
 
@@ -88,9 +81,9 @@ Operand readTwoOperandForm(Query& query, char current, RowUse /*use*/) {
 // here, before anything else is read, if it could not be built.
 Operand readProduct(Query& query, char current, RowUse use) {
   Operand left = evaluateExpression(query, use);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   Operand right = evaluateExpression(query, use);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   Product product = tableProduct(std::move(left), std::move(right));
   if (use == RowUse::TABLE) requireRoomToBuild(product);
   return product;
@@ -102,7 +95,7 @@ Operand readProduct(Query& query, char current, RowUse use) {
 // a list that never ends.
 Operand readProject(Query& query, char current, RowUse /*use*/) {
   const Relation source = evaluateTable(query);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
@@ -117,7 +110,7 @@ Operand readProject(Query& query, char current, RowUse /*use*/) {
 Operand readRename(Query& query, char current, RowUse use) {
   QueryTrace* const trace = query.trace;
   Operand source = evaluateExpression(query, use);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   nextNonBlank(query.text, current);
   std::string newName;
   const std::size_t first = query.text.column();
@@ -132,7 +125,7 @@ Operand readRename(Query& query, char current, RowUse use) {
   nextNonBlank(query.text, current);
   const std::vector<std::string> names = readNameList(query, current, msg::kRenameListEnd);
   if (trace != nullptr) trace->argumentsReach(query.text.column());
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   return tableRename(std::move(source), std::move(newName), names);
 }
 
@@ -143,7 +136,7 @@ Operand readRename(Query& query, char current, RowUse use) {
 Operand readSelect(Query& query, char current, RowUse /*use*/) {
   QueryTrace* const trace = query.trace;
   const Operand source = evaluateExpression(query, RowUse::STREAM);
-  separatorStep(query, current);
+  separatorStep(query.text, current, query.trace);
   const std::size_t begin = query.text.column();
   std::size_t depth = 0;
   std::size_t length = 0;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "model/evaluation_budget.h"
+#include "model/memory_gate.h"
 
 namespace {
 
-using RowRefs = std::vector<const Row*>;
+// They grow with the rows: their growth passes the memory gate.
+using RowRefs = std::vector<const Row*, GatedAllocator<const Row*>>;
 
 // Every part of the condition between its AND nodes, left to right, as the
 // condition reader nested them.
@@ -212,10 +214,12 @@ bool rowsMatchSchemas(const Product& product) {
 Table selectEachProductRow(const Product& product, const Condition& condition) {
   Table result = emptyTableLike(product);
   ProductCursor cursor(product);
+  std::vector<ValueView> views;
   while (cursor.next()) {
     const std::vector<const Row*>& parts = cursor.parts();
     if (condition.evaluate(RowParts{parts.data(), parts.size()})) {
-      result.addRow(joinParts(parts.data(), parts.size()));
+      viewsOfParts(parts.data(), parts.size(), views);
+      result.addPackedRow(views.data(), views.size());
     }
   }
   return result;
@@ -225,8 +229,10 @@ Table selectByJoin(const Product& product, const Condition& condition) {
   Table result = emptyTableLike(product);
   const Planner planner(product, condition);
   if (!planner.anyRowPossible()) return result;
-  planner.forEachMatch([&result](const std::vector<const Row*>& chosen) {
-    result.addRow(joinParts(chosen.data(), chosen.size()));
+  std::vector<ValueView> views;
+  planner.forEachMatch([&result, &views](const std::vector<const Row*>& chosen) {
+    viewsOfParts(chosen.data(), chosen.size(), views);
+    result.addPackedRow(views.data(), views.size());
   });
   return result;
 }

@@ -20,8 +20,9 @@
 
 // Every pair of a left row and a right row, in nested order (left rows
 // outer); the left attributes then the right ones, names kept even where
-// they repeat. Nothing is built until the rows are read (see Relation).
-// Raises nothing.
+// they repeat; an operand that is a product gives its factors, so that a
+// product of products is one product of all their factors. Nothing is built
+// until the rows are read (see Relation). Raises nothing.
 Product tableProduct(Operand left, Operand right);
 
 // A merge of the two row lists in one pass: when both are ascending and free

@@ -1,14 +1,38 @@
 #include "ops/product.h"
 
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "model/evaluation_budget.h"
 #include "ops/operators.h"
 #include "platform/memory_limit.h"
 
+namespace {
+
+// Moves the operand's relation, or a product operand's factors, to the end of
+// factors: a product of products is one product of all their factors.
+void appendFactors(Operand operand, std::vector<Relation>& factors) {
+  if (Relation* relation = operand.relation()) {
+    factors.push_back(std::move(*relation));
+    return;
+  }
+  for (Relation& factor : std::move(*operand.product()).takeFactors()) {
+    factors.push_back(std::move(factor));
+  }
+}
+
+}  // namespace
+
 Product tableProduct(Operand left, Operand right) {
-  return Product::of(std::move(left), std::move(right));
+  std::string name = left.name();
+  Schema schema = left.schema();
+  schema.insert(schema.end(), right.schema().begin(), right.schema().end());
+  std::vector<Relation> factors;
+  appendFactors(std::move(left), factors);
+  appendFactors(std::move(right), factors);
+  return Product(std::move(name), std::move(schema), std::move(factors));
 }
 
 void requireRoomToBuild(const Product& product, std::optional<std::uint64_t> memoryLeft) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/memory_gate.h"
 #include "model/query_error.h"
 #include "ops/operators.h"
 
@@ -35,6 +36,9 @@ struct KeyEntry {
   bool longKey() const { return (low & 0xff) == kLong; }
   static constexpr std::uint64_t kLong = 16;
 };
+
+// The entries grow with the rows: their growth passes the memory gate.
+using KeyEntries = std::vector<KeyEntry, GatedAllocator<KeyEntry>>;
 
 constexpr std::size_t kInline = 15;
 
@@ -106,7 +110,7 @@ class KeyMaker {
 // and false. Raises "Row too short at project" for a row without a value at
 // a requested position.
 bool sortedKeys(const Relation& source, const std::vector<std::size_t>& positions,
-                std::vector<KeyEntry>& entries) {
+                KeyEntries& entries) {
   assert(!positions.empty());
   std::vector<char> isString;  // one flag per projected column
   std::vector<ValueView> views;
@@ -135,7 +139,7 @@ bool sortedKeys(const Relation& source, const std::vector<std::size_t>& position
     entries.push_back({loadBigEndian(head), loadBigEndian(head + 8), row});
   });
   if (!agree) {
-    entries = std::vector<KeyEntry>();
+    entries = KeyEntries();
     return false;
   }
 
@@ -193,7 +197,7 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
   Table result(source.name());
   result.schema.reserve(positions.size());
   for (const std::size_t position : positions) result.addAttribute(source.schema()[position]);
-  std::vector<KeyEntry> entries;
+  KeyEntries entries;
   if (!sortedKeys(source, positions, entries)) {
     projectEachRow(source, positions, result);
     return result;

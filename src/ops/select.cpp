@@ -36,11 +36,7 @@ Table tableSelect(const Relation& source, const Condition& condition, RowWriter*
   if (writer != nullptr && writeSelection(source, condition, *writer)) return result;
   std::vector<ValueView> views;
   forEachRowViews(source, views, [&](const void*, const std::vector<ValueView>& values) {
-    if (!condition.evaluate(values)) return;
-    Row row;
-    row.reserve(values.size());
-    for (const ValueView& value : values) row.push_back(valueOf(value));
-    result.addRow(std::move(row));
+    if (condition.evaluate(values)) result.addPackedRow(values.data(), values.size());
   });
   return result;
 }

@@ -1,8 +1,15 @@
-// Linux: getrlimit, /proc and the cgroup files. Under Emscripten: the wasm
-// heap's maximum less what the heap holds. Elsewhere: no known limit.
+// Linux: getrlimit, /proc and the control group's files. Under Emscripten:
+// the wasm heap's maximum less what the heap holds. Elsewhere: no known
+// limit. The control group's files are read the same way everywhere, so
+// that their layouts can be tried on any machine.
 #include "platform/memory_limit.h"
 
 #include <algorithm>
+#include <cassert>
+#include <exception>
+#include <fstream>
+#include <new>
+#include <sstream>
 #include <string>
 
 #if defined(__EMSCRIPTEN__)
@@ -11,14 +18,18 @@
 #elif defined(__linux__) && __has_include(<sys/resource.h>)
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 #define RAEVAL_LINUX_LIMITS 1
 #endif
 
-#if defined(__EMSCRIPTEN__) || defined(RAEVAL_LINUX_LIMITS)
 namespace {
+
+// Requests under this size are never checked: asking costs file reads.
+constexpr std::uint64_t kAlwaysGranted = std::uint64_t{1} << 20;
+// Kept free past a granted request, for the small allocations that are not
+// checked and for writing the "ERROR: " line once memory has run out.
+constexpr std::uint64_t kRoomToSpare = std::uint64_t{16} << 20;
+
+SimulatedMemoryLimit* simulated = nullptr;
 
 void lower(std::optional<std::uint64_t>& least, std::uint64_t bytes) {
   least = least ? std::min(*least, bytes) : bytes;
@@ -27,8 +38,6 @@ void lower(std::optional<std::uint64_t>& least, std::uint64_t bytes) {
 std::uint64_t less(std::uint64_t limit, std::uint64_t used) {
   return limit > used ? limit - used : 0;
 }
-
-#if defined(RAEVAL_LINUX_LIMITS)
 
 // The first word of a one-line file as a number, or nothing ("max", absent).
 std::optional<std::uint64_t> readNumber(const std::string& path) {
@@ -42,6 +51,72 @@ std::optional<std::uint64_t> readNumber(const std::string& path) {
     return std::nullopt;
   }
 }
+
+// The number after key in a file of "key number" lines, such as
+// memory.stat, or nothing.
+std::optional<std::uint64_t> readField(const std::string& path, const std::string& key) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t value = 0;
+    if (fields >> name >> value && name == key) return value;
+  }
+  return std::nullopt;
+}
+
+// The group's path from the process's cgroup file: the "0::/path" line under
+// version 2, the line whose controllers include "memory" under version 1.
+std::optional<std::string> cgroupPath(const std::string& cgroupFile, bool unified) {
+  std::ifstream file(cgroupFile);
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const bool match = unified ? line.compare(0, first, "0") == 0 && controllers.empty()
+                               : ("," + controllers + ",").find(",memory,") != std::string::npos;
+    if (match) return line.substr(second + 1);
+  }
+  return std::nullopt;
+}
+
+// The names of one version's files.
+struct GroupFiles {
+  const char* limit;
+  const char* usage;
+  const char* reclaimable;  // the field of memory.stat
+};
+
+constexpr GroupFiles kVersion2 = {"memory.max", "memory.current", "inactive_file"};
+constexpr GroupFiles kVersion1 = {"memory.limit_in_bytes", "memory.usage_in_bytes",
+                                  "total_inactive_file"};
+
+// The limit less the use of the group at path under mount and of every
+// group above it that the mount shows; the tightest wins.
+std::optional<std::uint64_t> groupsLeft(const std::string& mount, std::string path,
+                                        const GroupFiles& files) {
+  std::optional<std::uint64_t> least;
+  for (;;) {
+    const std::string dir = mount + path;
+    // Version 1 writes "no limit" as a huge number, which then changes
+    // nothing.
+    if (const auto limit = readNumber(dir + "/" + files.limit)) {
+      const std::uint64_t usage = readNumber(dir + "/" + files.usage).value_or(0);
+      const std::uint64_t reclaimable =
+          readField(dir + "/memory.stat", files.reclaimable).value_or(0);
+      lower(least, less(*limit, less(usage, reclaimable)));
+    }
+    const std::size_t slash = path.rfind('/');
+    if (path.empty() || slash == std::string::npos) break;
+    path.erase(slash);
+  }
+  return least;
+}
+
+#if defined(RAEVAL_LINUX_LIMITS)
 
 std::optional<std::uint64_t> softLimit(int resource) {
   rlimit limit{};
@@ -61,69 +136,28 @@ std::uint64_t addressSpaceInUse() {
 
 // "MemAvailable:  123456 kB" from /proc/meminfo.
 std::optional<std::uint64_t> machineAvailable() {
-  std::ifstream file("/proc/meminfo");
-  std::string line;
-  while (std::getline(file, line)) {
-    std::istringstream fields(line);
-    std::string key;
-    std::uint64_t kib = 0;
-    if (fields >> key >> kib && key == "MemAvailable:") return kib * 1024;
-  }
+  if (const auto kib = readField("/proc/meminfo", "MemAvailable:")) return *kib * 1024;
   return std::nullopt;
-}
-
-// The group's path from /proc/self/cgroup: the "0::/path" line under
-// version 2, the line whose controllers include "memory" under version 1.
-std::optional<std::string> cgroupPath(bool unified) {
-  std::ifstream file("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(file, line)) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-    if (second == std::string::npos) continue;
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const bool match = unified ? line.compare(0, first, "0") == 0 && controllers.empty()
-                               : ("," + controllers + ",").find(",memory,") != std::string::npos;
-    if (match) return line.substr(second + 1);
-  }
-  return std::nullopt;
-}
-
-// The limit less the usage of the process's group and of every group above
-// it that the mount shows; the tightest wins.
-std::optional<std::uint64_t> groupLeft() {
-  std::optional<std::uint64_t> least;
-  auto walk = [&least](const std::string& root, std::string path, const char* limitFile,
-                       const char* usageFile) {
-    for (;;) {
-      const std::string dir = root + path;
-      // Version 1 writes "no limit" as a huge number, which then changes
-      // nothing.
-      if (const auto limit = readNumber(dir + "/" + limitFile)) {
-        lower(least, less(*limit, readNumber(dir + "/" + usageFile).value_or(0)));
-      }
-      const std::size_t slash = path.rfind('/');
-      if (path.empty() || slash == std::string::npos) break;
-      path.erase(slash);
-    }
-  };
-  if (const auto path = cgroupPath(true)) {
-    walk("/sys/fs/cgroup", *path, "memory.max", "memory.current");
-  }
-  if (!least) {
-    if (const auto path = cgroupPath(false)) {
-      walk("/sys/fs/cgroup/memory", *path, "memory.limit_in_bytes", "memory.usage_in_bytes");
-    }
-  }
-  return least;
 }
 
 #endif
 
 }  // namespace
-#endif
+
+std::optional<std::uint64_t> controlGroupMemoryLeft(const std::string& root) {
+  const std::string cgroupFile = root + "/proc/self/cgroup";
+  const std::string mount = root + "/sys/fs/cgroup";
+  if (const auto path = cgroupPath(cgroupFile, true)) {
+    if (auto left = groupsLeft(mount, *path, kVersion2)) return left;
+  }
+  if (const auto path = cgroupPath(cgroupFile, false)) {
+    return groupsLeft(mount + "/memory", *path, kVersion1);
+  }
+  return std::nullopt;
+}
 
 std::optional<std::uint64_t> memoryLeftToUse() {
+  if (simulated != nullptr) return less(simulated->limit_, simulated->granted_);
   std::optional<std::uint64_t> least;
 #if defined(__EMSCRIPTEN__)
   const auto used = reinterpret_cast<std::uintptr_t>(sbrk(0));
@@ -131,8 +165,22 @@ std::optional<std::uint64_t> memoryLeftToUse() {
 #elif defined(RAEVAL_LINUX_LIMITS)
   if (const auto limit = softLimit(RLIMIT_AS)) lower(least, less(*limit, addressSpaceInUse()));
   if (const auto limit = softLimit(RLIMIT_DATA)) lower(least, *limit);
-  if (const auto left = groupLeft()) lower(least, *left);
+  if (const auto left = controlGroupMemoryLeft("")) lower(least, *left);
   if (const auto available = machineAvailable()) lower(least, *available);
 #endif
   return least;
 }
+
+void requireMemory(std::uint64_t bytes) {
+  if (bytes < kAlwaysGranted) return;
+  const auto left = memoryLeftToUse();
+  if (left && (bytes > *left || *left - bytes < kRoomToSpare)) throw std::bad_alloc();
+  if (simulated != nullptr) simulated->granted_ += bytes;
+}
+
+SimulatedMemoryLimit::SimulatedMemoryLimit(std::uint64_t limit) : limit_(limit) {
+  assert(simulated == nullptr);
+  simulated = this;
+}
+
+SimulatedMemoryLimit::~SimulatedMemoryLimit() { simulated = nullptr; }

@@ -8,20 +8,10 @@
 #include <utility>
 
 #include "model/query_error.h"
+#include "query/separator.h"
 #include "query/trace.h"
 #include "text/chars.h"
-
-namespace {
-
-// Consumes the character after an argument, after any blanks, without
-// looking at it: "," or ")" in well-formed text, but anything is taken. The
-// end of the text is no error.
-void separatorStep(CharStream& text, QueryTrace* trace) {
-  char c = '\0';
-  if (nextNonBlank(text, c) && !isBlank(c)) recordDelimiter(trace, c, text.column());
-}
-
-}  // namespace
+#include "text/reading_steps.h"
 
 Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace)
     : Condition(schema, text, operatorForm, trace, 0) {}
@@ -73,7 +63,8 @@ void Condition::readCondition(const Schema& schema, CharStream& text, QueryTrace
   for (int i = 0; i < known->arguments; ++i) {
     (i == 0 ? left_ : right_)
         .reset(new Condition(schema, text, known->argumentsAreConditions, trace, depth + 1));
-    separatorStep(text, trace);
+    char separator = '\0';  // not examined
+    separatorStep(text, separator, trace);
   }
 }
 

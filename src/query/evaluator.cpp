@@ -5,6 +5,7 @@
 #include "model/query_error.h"
 #include "query/trace.h"
 #include "text/chars.h"
+#include "text/reading_steps.h"
 
 namespace {
 

@@ -361,8 +361,10 @@ bool sameOutcome(const Selected& a, const Selected& b) {
   for (std::size_t i = 0; i < x.schema.size(); ++i) {
     if (x.schema[i].name() != y.schema[i].name()) return false;
   }
-  return x.rows.size() == y.rows.size() &&
-         std::equal(x.rows.begin(), x.rows.end(), y.rows.begin(), rowEquals);
+  const Rows xRows = generalRows(x);
+  const Rows yRows = generalRows(y);
+  return xRows.size() == yRows.size() &&
+         std::equal(xRows.begin(), xRows.end(), yRows.begin(), rowEquals);
 }
 
 // SELECT over the product of two or three loaded tables, against the

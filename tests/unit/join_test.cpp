@@ -85,7 +85,7 @@ std::string describe(const std::function<Table()>& select) {
     std::string out = t.name + "(";
     for (const Attribute& a : t.schema) out += a.name() + ",";
     out += ")\n";
-    for (const Row& row : t.rows) {
+    for (const Row& row : generalRows(t)) {
       for (const Value& v : row) {
         if (v.isString()) {
           out += '\'';
