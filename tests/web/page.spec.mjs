@@ -660,9 +660,13 @@ test('each message is explained, with a link to its advice in help.html', async 
     }
   }
   expect(wrong).toEqual([]);
+  // Two messages are not raised above: memory running out has a test of
+  // its own, and the page never reads a file part way and then fails.
+  const notRaisedHere = ['m-out-of-memory', 'm-cannot-read-input-file'];
   const entries = help.match(/<section id="m-[^"]*">/g) ?? [];
   const advice = help.match(/<p class="advice"><strong>What to do:<\/strong> \S/g) ?? [];
-  expect(entries.length).toBe(new Set(explained.map(([message]) => message)).size + 1);
+  for (const id of notRaisedHere) expect(entries).toContain(`<section id="${id}">`);
+  expect(entries.length).toBe(new Set(explained.map(([message]) => message)).size + notRaisedHere.length);
   expect(advice.length).toBe(entries.length);
 });
 
