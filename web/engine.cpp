@@ -136,8 +136,9 @@ const Sheet& sheetOf(std::string_view text) {
 
 // What the page shows of a sheet: its title, introduction, exercises, the
 // tables of its visible instances only (a hidden one is named, its tables
-// stay out of the page's view), and the verdicts its checks can give, from
-// the checker's table (verdictTableJson in check/report.h).
+// stay out of the page's view), and the verdicts and kinds of right its
+// checks can give, from the checker's tables (verdictTableJson and
+// rightKindTableJson in check/report.h).
 std::string describeSheet(const Sheet& sheet) {
   std::string json = "{\"title\":" + jsonString(sheet.title) +
                      ",\"text\":" + jsonString(sheet.text) + ",\"instances\":[";
@@ -161,7 +162,8 @@ std::string describeSheet(const Sheet& sheet) {
     }
     json += "]}";
   }
-  return json + "],\"verdicts\":" + verdictTableJson() + ",\"error\":null}";
+  return json + "],\"verdicts\":" + verdictTableJson() + ",\"rightKinds\":" + rightKindTableJson() +
+         ",\"error\":null}";
 }
 
 std::string sheetErrorJson(const SheetError& error) {

@@ -83,6 +83,15 @@ export class Exercises {
     return shownJson(reply);
   }
 
+  // The words for a right answer's kind of right (the decision's, as the
+  // engine's table "rightKinds" gives them), or null where the decision
+  // neither proved it nor tried it up to a size.
+  rightKindSays(key, decision) {
+    if (!['proved', 'up-to'].includes(decision?.kind)) return null;
+    const says = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision.kind)?.says;
+    return says?.replace('N rows', decision.rows === 1 ? '1 row' : `${decision.rows} rows`) ?? null;
+  }
+
   // The engine's words for a verdict of the sheet kept under key.
   says(key, verdict) {
     return this.sheets.get(key)?.described.verdicts.find((v) => v.name === verdict)?.says ?? verdict;
@@ -355,6 +364,14 @@ export class Exercises {
     // it found one the student may see.
     const found = result.decision?.counterexample;
     const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
+    const kind = this.isBest(key, result.verdict) ? this.rightKindSays(key, result.decision) : null;
+    if (kind) {
+      const line = document.createElement('p');
+      line.className = 'right-kind';
+      line.dataset.kind = result.decision.kind;
+      line.textContent = kind + '.';
+      box.append(line);
+    }
     if (hiddenOnly || (allRight && found)) {
       const lead = document.createElement('p');
       lead.className = 'hidden-only';

@@ -65,6 +65,11 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 // table's order.
 std::string verdictTableJson();
 
+// The decision's kinds of right as JSON, from their one table (verdict.h),
+// for the page: [{"name":"proved","says":"Right on every ..."},...], in the
+// table's order.
+std::string rightKindTableJson();
+
 // Gradescope's results.json for a run that graded nothing: the score 0, no
 // test, and output (why) as the submission's output, which the course's
 // staff read.

@@ -312,3 +312,15 @@ std::string verdictTableJson() {
   }
   return json + "]";
 }
+
+std::string rightKindTableJson() {
+  std::string json = "[";
+  for (const RightKindEntry& entry : kRightKinds) {
+    if (json.size() > 1) json += ',';
+    json += '{';
+    text(json, "name", std::string(entry.name));
+    text(json, "says", std::string(entry.says));
+    json += '}';
+  }
+  return json + "]";
+}

@@ -58,13 +58,14 @@ struct RightKindEntry {
   RightKind kind;
   // The name every report uses: "up-to".
   std::string_view name;
-  // What it means, for a reader who does not know the names.
+  // What it means, for a reader who does not know the names; in up-to's,
+  // "N rows" stands for the decision's rows ("1 row" for one).
   std::string_view says;
 };
 
 inline constexpr std::array<RightKindEntry, 4> kRightKinds = {{
-    {RightKind::PROVED, "proved", "Right on every database"},
-    {RightKind::UP_TO, "up-to", "Right on every small database"},
+    {RightKind::PROVED, "proved", "Right on every database the sheet allows (proved)"},
+    {RightKind::UP_TO, "up-to", "Right on every database of up to N rows"},
     {RightKind::WRONG, "wrong", "Wrong on a database no instance holds"},
     {RightKind::UNDECIDED, "undecided", "Not decided"},
 }};

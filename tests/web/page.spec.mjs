@@ -846,6 +846,7 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
   expect((await editorText(page)).startsWith('PROJECT(Emp, name, dept)\n')).toBe(true);
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .right-kind')).toHaveText('Right on every database the sheet allows (proved).');
   await settled(page);
   expect((await page.locator('#output').textContent()).endsWith('Emp(name char(20), dept char(8))\n\'Ann\',\'Sales\'\n' +
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
@@ -866,6 +867,26 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
   const marked = await page.locator('#exercise option').allTextContents();
   expect(marked).toContain('✓ over-thirty');
   expect(marked).toContain('floors');
+});
+
+test('a right answer says which kind of right: proved, or on every database up to the rows tried', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  await setQuery(page, employeesQuery);
+  expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .right-kind')).toHaveAttribute('data-kind', 'proved');
+  await shots(page, 'kind-proved');
+  // A MINUS is tried on every database up to the checker's size, no further.
+  await openExercise(page, 'bundled:employees\nnot-it');
+  await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
+  expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .right-kind')).toHaveText('Right on every database of up to 4 rows.');
+  await shots(page, 'kind-up-to');
+  await expectAccessible(page);
+  // A wrong answer says no kind of right.
+  await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'Sales\')), id, name))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  expect(await page.locator('#verdict .right-kind').count()).toBe(0);
 });
 
 test('a link copied with an exercise open opens the exercise with the file', async ({page, context}) => {
