@@ -20,9 +20,10 @@ out=$work/output.txt
   seq -f '%07g' 1 30000
 } >"$in"
 
-# The second read of the input file fails; the first reads one piece.
+# The second read of the input file fails; the first reads one piece. A
+# sanitizer's leak check cannot run under strace, and is left out of it.
 status=0
-strace -o /dev/null -P "$in" -e trace=read -e inject=read:error=EIO:when=2 \
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -o /dev/null -P "$in" -e trace=read -e inject=read:error=EIO:when=2 \
   "$raeval" "$in" "$out" 2>"$work/stderr" || status=$?
 
 # The lines that stand whole in the first piece (read stops short of a

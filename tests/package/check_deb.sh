@@ -141,7 +141,12 @@ fi
 notebook_root="$work/notebook"
 dpkg-deb -x "$notebook_deb" "$notebook_root" || fail "dpkg-deb -x python3-raeval"
 depends=$(dpkg-deb -f "$notebook_deb" Depends)
-[[ $depends == "python3:any, raeval (= $version)" ]] || fail "python3-raeval's Depends: $depends"
+# raeval-trace is linked as raeval is: a dynamic one adds its libraries.
+if [[ -z $needed ]]; then
+  [[ $depends == "python3:any, raeval (= $version)" ]] || fail "python3-raeval's Depends: $depends"
+else
+  [[ $depends == "python3:any, raeval (= $version), "* ]] || fail "python3-raeval's Depends: $depends"
+fi
 [[ $(dpkg-deb -f "$notebook_deb" Section) == python ]] || fail "python3-raeval's Section is not python"
 unexpected=$(dpkg-deb -c "$notebook_deb" | awk '$1 !~ /^d/ { print $6 }' | sort |
   grep -Ev '^\./usr/(lib/python3/dist-packages/(raeval_host\.py|raeval_magic/__init__\.py)|lib/raeval/raeval-trace|share/doc/python3-raeval/(copyright|changelog\.gz)|share/lintian/overrides/python3-raeval)$')
