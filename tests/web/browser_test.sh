@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The page as a person uses it, in headless Chromium: the tests of
-# page.spec.mjs under @playwright/test (from package-lock.json), each from a
+# page_test.mjs under @playwright/test (from package-lock.json), each from a
 # state it sets up itself.
 #
 #   browser_test.sh WEB_DIR SOURCE_DIR RAEVAL E2E_RUNNER ARTEFACTS

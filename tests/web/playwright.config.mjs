@@ -1,4 +1,4 @@
-// The page's browser test (page.spec.mjs) under @playwright/test: Debian's
+// The page's browser test (page_test.mjs) under @playwright/test: Debian's
 // Chromium, found on the PATH (no browser is downloaded), headless, at a
 // desktop's width. Each test has a browser context of its own, so that its
 // state is the one it sets up. What the tests need is named by environment
@@ -11,7 +11,7 @@ import {onPath} from '../../tools/on_path.mjs';
 
 export default defineConfig({
   testDir: '.',
-  testMatch: 'page.spec.mjs',
+  testMatch: 'page_test.mjs',
   // A test may open files of 100,000 rows on a machine that builds meanwhile.
   timeout: 300_000,
   expect: {timeout: 60_000},
