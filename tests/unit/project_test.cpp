@@ -186,9 +186,8 @@ TEST(ProjectTest, AgreesWithSortAndUniqueOnLongRunsOfAlikeKeys) {
     source.addAttribute(Attribute("c0", 20));
     source.addAttribute(Attribute("c1"));
     for (int r = 0; r < rows; ++r) {
-      const ValueView values[] = {
-          ValueView::ofText("abcdefgh" + std::to_string(make.below(rows / 2))),
-          ValueView::ofNumber(make.below(3))};
+      const std::string text = "abcdefgh" + std::to_string(make.below(rows / 2));
+      const ValueView values[] = {ValueView::ofText(text), ValueView::ofNumber(make.below(3))};
       source.addRow(values, 2);
     }
     expectAgrees(source, {"c0", "c1"}, rows);
