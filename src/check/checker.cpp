@@ -76,7 +76,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
   const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
   std::vector<std::size_t> sizes;
   sizes.reserve(whole.size());
-  for (const Table& table : whole) sizes.push_back(table.rows.size());
+  for (const Table& table : whole) sizes.push_back(table.rowCount());
   const RowSelection selection = shrinkRows(
       sizes,
       [&](const RowSelection& kept) {
@@ -93,7 +93,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
                     " on which this answer and the reference differ",
                 options.limits);
   if (!example) return example;
-  for (const Table& table : whole) example->instanceRows += table.rows.size();
+  for (const Table& table : whole) example->instanceRows += table.rowCount();
   if (!options.decide || example->rows == 0) {
     example->certified = example->rows == 0;
     return example;

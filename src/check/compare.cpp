@@ -123,30 +123,37 @@ bool schemasAgree(const Schema& answer, const Schema& reference, ColumnPolicy co
   return true;
 }
 
+namespace {
+
+bool generalRowsAgree(const Rows& answer, const Rows& reference, RowPolicy rows) {
+  if (rows == RowPolicy::LIST) return !firstOrderDifference(answer, reference);
+  if (rows == RowPolicy::BAG && answer.size() != reference.size()) return false;
+  return sameCounted(countedRows(answer), countedRows(reference), rows == RowPolicy::BAG);
+}
+
+}  // namespace
+
 bool rowsAgree(const Relation& answer, const Relation& reference, RowPolicy rows) {
-  if (rows == RowPolicy::LIST) return !firstOrderDifference(answer.rows(), reference.rows());
-  if (rows == RowPolicy::BAG && answer.rows().size() != reference.rows().size()) return false;
-  return sameCounted(countedRows(answer.rows()), countedRows(reference.rows()),
-                     rows == RowPolicy::BAG);
+  return generalRowsAgree(generalRows(answer), generalRows(reference), rows);
 }
 
 void compareResults(const Relation& answer, const Relation& reference, RowPolicy rows,
                     ColumnPolicy columns, InstanceResult& result) {
   result.answerSchema = printedSchema(answer.name(), answer.schema());
   result.referenceSchema = printedSchema(reference.name(), reference.schema());
-  result.answerRows = answer.rows().size();
-  result.referenceRows = reference.rows().size();
+  result.answerRows = answer.rowCount();
+  result.referenceRows = reference.rowCount();
   if (!schemasAgree(answer.schema(), reference.schema(), columns)) {
     result.verdict = Verdict::WRONG_SCHEMA;
     return;
   }
-  if (rowsAgree(answer, reference, rows)) {
+  const Rows answerRows = generalRows(answer);
+  const Rows referenceRows = generalRows(reference);
+  if (generalRowsAgree(answerRows, referenceRows, rows)) {
     result.verdict = Verdict::RIGHT;
     return;
   }
   result.verdict = Verdict::WRONG_RESULT;
-  const std::vector<Counted> answerRows = countedRows(answer.rows());
-  const std::vector<Counted> referenceRows = countedRows(reference.rows());
-  differences(answerRows, referenceRows, rows != RowPolicy::SET, result);
-  if (rows == RowPolicy::LIST) result.order = firstOrderDifference(answer.rows(), reference.rows());
+  differences(countedRows(answerRows), countedRows(referenceRows), rows != RowPolicy::SET, result);
+  if (rows == RowPolicy::LIST) result.order = firstOrderDifference(answerRows, referenceRows);
 }

@@ -22,14 +22,14 @@ std::optional<std::vector<Row>> rowsAt(const TableRegistry& registry, const Colu
     if (at < 0) return std::nullopt;
     positions.push_back(static_cast<std::size_t>(at));
   }
-  const Relation relation(*table);
-  for (const Row& row : relation.rows()) {
+  std::vector<ValueView> views;
+  table->rows().forEachDecoded(views, [&](const unsigned char*, const std::vector<ValueView>& row) {
     Row part;
     for (const std::size_t at : positions) {
-      if (at < row.size()) part.push_back(row[at]);
+      if (at < row.size()) part.push_back(valueOf(row[at]));
     }
     rows.push_back(std::move(part));
-  }
+  });
   return rows;
 }
 
@@ -60,7 +60,7 @@ std::string brokenConstraint(const TableRegistry& registry, const Constraints& c
                              std::size_t& line) {
   for (const NonEmpty& table : constraints.nonEmpty) {
     const Table* found = registry.findTable(table.table);
-    if (found == nullptr || (found->rows.empty() && !found->isPacked())) {
+    if (found == nullptr || found->rows().empty()) {
       line = table.line;
       return "table " + table.table + " is never empty, and has no rows";
     }

@@ -336,13 +336,16 @@ class Maker {
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
       Table table(space_.tables[t].name);
       table.schema = space_.tables[t].schema;
+      std::vector<Value> fixed;
+      for (std::size_t c = 0; c < table.schema.size(); ++c) fixed.push_back(fixedValue(t, c));
+      std::vector<ValueView> row;
       for (std::size_t r = 0; r < counts_[t]; ++r) {
-        Row row;
+        row.clear();
         for (std::size_t c = 0; c < table.schema.size(); ++c) {
           const Value* value = at[t][r][c];
-          row.push_back(value != nullptr ? *value : fixedValue(t, c));
+          row.push_back(viewOf(value != nullptr ? *value : fixed[c]));
         }
-        table.rows.push_back(std::move(row));
+        table.addRow(row.data(), row.size());
       }
       registry.registerTable(std::move(table));
     }

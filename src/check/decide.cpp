@@ -155,8 +155,7 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
       space.preferred[t].resize(space.tables[t].schema.size());
       const Table* table = allowed.preferred->findTable(space.tables[t].name);
       if (table == nullptr) continue;
-      const Relation relation(*table);
-      for (const Row& row : relation.rows()) {
+      for (const Row& row : generalRows(Relation(*table))) {
         for (std::size_t c = 0; c < row.size() && c < space.preferred[t].size(); ++c) {
           std::vector<Value>& seen = space.preferred[t][c];
           if (std::none_of(seen.begin(), seen.end(),

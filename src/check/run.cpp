@@ -45,7 +45,10 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
 std::string printedResult(const Relation& result) {
   // The printer takes an operand; a result the checker prints is small.
   Table copy = emptyTableLike(result);
-  copy.rows = result.rows();
+  std::vector<ValueView> views;
+  forEachRowViews(result, views, [&copy](const void*, const std::vector<ValueView>& values) {
+    copy.addRow(values.data(), values.size());
+  });
   StringOutput out;
   printTable(Operand(std::move(copy)), out);
   return out.text();

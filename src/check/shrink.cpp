@@ -6,6 +6,7 @@
 
 #include "check/compare.h"
 #include "check/run.h"
+#include "io/printer.h"
 #include "model/relation.h"
 
 namespace {
@@ -67,12 +68,7 @@ std::vector<Table> tablesNamed(const TableRegistry& registry,
                                const std::vector<std::string>& names) {
   std::vector<Table> tables;
   tables.reserve(names.size());
-  for (const std::string& name : names) {
-    const Relation stored(*registry.findTable(name));
-    Table copy = emptyTableLike(stored);
-    copy.rows = stored.rows();
-    tables.push_back(std::move(copy));
-  }
+  for (const std::string& name : names) tables.push_back(*registry.findTable(name));
   return tables;
 }
 
@@ -82,8 +78,14 @@ TableRegistry selectRows(const std::vector<Table>& tables, const RowSelection& s
     const Table& whole = tables[t];
     Table part(whole.name);
     part.schema = whole.schema;
-    part.rows.reserve(selection[t].size());
-    for (const std::size_t r : selection[t]) part.rows.push_back(whole.rows[r]);
+    std::vector<const unsigned char*> rows;
+    rows.reserve(whole.rowCount());
+    whole.rows().forEach([&rows](const unsigned char* row) { rows.push_back(row); });
+    std::vector<ValueView> views;
+    for (const std::size_t r : selection[t]) {
+      PackedRows::decode(rows[r], views);
+      part.addRow(views.data(), views.size());
+    }
     registry.registerTable(std::move(part));
   }
   return registry;
@@ -91,13 +93,15 @@ TableRegistry selectRows(const std::vector<Table>& tables, const RowSelection& s
 
 std::string tablesText(const TableRegistry& registry, const std::vector<std::string>& names) {
   std::string text;
+  std::vector<ValueView> views;
   for (std::size_t t = 0; t < names.size(); ++t) {
     const Table& table = *registry.findTable(names[t]);
     if (t > 0) text += "\n";
     text += printedSchema(table.name, table.schema) + "\n";
-    const Relation relation(
-        table);  // packed rows are unpacked into it, so it must outlive the loop
-    for (const Row& row : relation.rows()) text += printedRow(row) + "\n";
+    table.rows().forEachDecoded(
+        views, [&text](const unsigned char*, const std::vector<ValueView>& values) {
+          text += printedRow(values.data(), values.size()) + "\n";
+        });
   }
   return text;
 }
@@ -118,7 +122,7 @@ RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view
                               std::chrono::steady_clock::time_point deadline) {
   std::vector<std::size_t> sizes;
   sizes.reserve(tables.size());
-  for (const Table& table : tables) sizes.push_back(table.rows.size());
+  for (const Table& table : tables) sizes.push_back(table.rowCount());
   return shrinkRows(
       sizes,
       [&](const RowSelection& selection) {

@@ -53,10 +53,9 @@ Table readTableHeader(std::string_view line) {
   return table;
 }
 
-void readDataRow(std::string_view line, Table& table) {
+void readDataRow(std::string_view line, Table& table, PackedRowBuilder& row) {
   CharStream in(line);
-  PackedRows& rows = table.packed;
-  rows.discardRow();
+  row.clear();
   char c = '\0';
   while (in.get(c)) {
     bool ended = false;
@@ -69,14 +68,14 @@ void readDataRow(std::string_view line, Table& table) {
     if (isDigit(c)) {
       std::int32_t number = 0;
       if (!in.readIntAfter(c, number)) throw QueryError(msg::kIntegerOutOfRange);
-      rows.addNumber(number);
+      row.addNumber(number);
     } else if (c != '\'') {
       throw QueryError(msg::kNotIntOrString);
     } else {
       std::string_view text;
       if (!in.readUntil('\'', text)) throw QueryError(msg::kEndOfString);
-      rows.addText(text);
+      row.addText(text);
     }
   }
-  rows.endRow();
+  table.addRow(row);
 }

@@ -8,6 +8,7 @@
 void loadTables(LineReader& input, LineOutput& out, TableRegistry& registry,
                 std::vector<HeaderRead>* headers) {
   std::size_t pendingEmptyLines = 0;
+  PackedRowBuilder row;
   while (!input.atEnd()) {
     std::string_view line = input.readLine();
     if (line.empty()) {
@@ -29,7 +30,7 @@ void loadTables(LineReader& input, LineOutput& out, TableRegistry& registry,
         break;
       }
       input.echo(line, out);
-      readDataRow(line, table);
+      readDataRow(line, table, row);
     }
     registry.registerTable(std::move(table));
   }

@@ -27,14 +27,20 @@ void Operand::rename(std::string name, const std::vector<std::string>& names) {
       value_);
 }
 
-std::vector<Row> firstRows(const Operand& operand, std::size_t limit) {
-  if (const Product* product = operand.product()) return firstRows(ProductCursor(*product), limit);
-  const Relation& relation = *operand.relation();
-  if (!relation.isPacked()) return firstRows(ProductCursor(relation), limit);
-  // Only the rows taken are unpacked.
-  std::vector<Row> rows;
-  relation.packedRows().forEach([&rows, limit](const unsigned char* row) {
-    if (rows.size() < limit) rows.push_back(PackedRows::unpack(row));
-  });
-  return rows;
+Table firstRows(const Operand& operand, std::size_t limit) {
+  Table first = emptyTableLike(operand);
+  std::vector<ValueView> views;
+  if (const Product* product = operand.product()) {
+    ProductCursor cursor(*product);
+    while (first.rowCount() < limit && cursor.next()) {
+      viewsOfParts(cursor.parts().data(), cursor.parts().size(), views);
+      first.addRow(views.data(), views.size());
+    }
+    return first;
+  }
+  forEachRowViews(*operand.relation(), views,
+                  [&first, limit](const void*, const std::vector<ValueView>& values) {
+                    if (first.rowCount() < limit) first.addRow(values.data(), values.size());
+                  });
+  return first;
 }

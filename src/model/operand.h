@@ -52,6 +52,7 @@ class Operand {
   std::variant<Relation, Product> value_;
 };
 
-// The first rows of an operand, at most limit of them, in order; a product's
-// are built one by one and the rest are never made.
-std::vector<Row> firstRows(const Operand& operand, std::size_t limit);
+// The first rows of an operand, at most limit of them, in order, as a table
+// of its name and schema; a product's are made one by one and the rest are
+// never made.
+Table firstRows(const Operand& operand, std::size_t limit);

@@ -25,6 +25,15 @@ void appendNumber(std::string& out, std::uint64_t v) {
   out.push_back(static_cast<char>(v));
 }
 
+unsigned char* writeNumber(unsigned char* at, std::uint64_t v) {
+  while (v >= 0x80) {
+    *at++ = static_cast<unsigned char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  *at++ = static_cast<unsigned char>(v);
+  return at;
+}
+
 std::uint64_t readNumber(const unsigned char*& at) {
   std::uint64_t v = 0;
   int shift = 0;
@@ -67,37 +76,25 @@ PackedRows& PackedRows::operator=(const PackedRows& other) {
   return *this;
 }
 
-void PackedRows::noteValue(std::size_t printedLength) {
-  rowLine_ += printedLength + (rowValues_ == 0 ? 0 : 1);
-  ++rowValues_;
+void PackedRowBuilder::noteValue(std::size_t printedLength) {
+  line_ += printedLength + (values_ == 0 ? 0 : 1);
+  ++values_;
 }
 
-void PackedRows::addNumber(std::int32_t number) {
-  appendNumber(row_, folded(number) << 1);
+void PackedRowBuilder::addNumber(std::int32_t number) {
+  appendNumber(bytes_, folded(number) << 1);
   noteValue(printedLength(ValueView::ofNumber(number)));
 }
 
-void PackedRows::addText(std::string_view text) {
+void PackedRowBuilder::addText(std::string_view text) {
   if (text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
-  passMemoryGate(row_.size() + text.size());
-  appendNumber(row_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
-  row_.append(text);
+  passMemoryGate(bytes_.size() + text.size());
+  appendNumber(bytes_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
+  bytes_.append(text);
   noteValue(printedLength(ValueView::ofText(text)));
 }
 
-void PackedRows::addRow(const ValueView* values, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (values[i].isString) {
-      addText(values[i].text);
-    } else {
-      addNumber(values[i].number);
-    }
-  }
-  endRow();
-}
-
-void PackedRows::endRow() {
-  const std::size_t bytes = row_.size() + kLongestNumber;
+unsigned char* PackedRows::reserveRow(std::size_t bytes) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < bytes) {
     const std::size_t grown =
         blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().capacity, kLargestBlock);
@@ -106,21 +103,50 @@ void PackedRows::endRow() {
     blocks_.push_back({std::make_unique<unsigned char[]>(capacity), 0, capacity});
   }
   Block& block = blocks_.back();
-  std::string count;
-  appendNumber(count, rowValues_);
-  std::memcpy(block.bytes.get() + block.used, count.data(), count.size());
-  block.used += count.size();
-  std::memcpy(block.bytes.get() + block.used, row_.data(), row_.size());
-  block.used += row_.size();
+  return block.bytes.get() + block.used;
+}
 
-  shortest_ = rows_ == 0 ? rowValues_ : std::min(shortest_, rowValues_);
-  longest_ = std::max(longest_, rowValues_);
-  longestLine_ = std::max(longestLine_, rowLine_);
-  values_ += rowValues_;
+void PackedRows::noteRow(std::size_t values, std::size_t line) {
+  shortest_ = rows_ == 0 ? values : std::min(shortest_, values);
+  longest_ = std::max(longest_, values);
+  longestLine_ = std::max(longestLine_, line);
+  values_ += values;
   ++rows_;
-  row_.clear();
-  rowValues_ = 0;
-  rowLine_ = 0;
+}
+
+void PackedRows::append(const PackedRowBuilder& row) {
+  unsigned char* at = reserveRow(kLongestNumber + row.bytes_.size());
+  at = writeNumber(at, row.values_);
+  std::memcpy(at, row.bytes_.data(), row.bytes_.size());
+  at += row.bytes_.size();
+  blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
+  noteRow(row.values_, row.line_);
+}
+
+void PackedRows::addRow(const ValueView* values, std::size_t count) {
+  // The row is written in place, once its length is known.
+  std::size_t bytes = kLongestNumber;
+  std::size_t line = count == 0 ? 0 : count - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ValueView& value = values[i];
+    if (value.isString && value.text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
+    bytes += kLongestNumber + (value.isString ? value.text.size() : 0);
+    line += printedLength(value);
+  }
+  unsigned char* at = reserveRow(bytes);
+  at = writeNumber(at, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ValueView& value = values[i];
+    if (value.isString) {
+      at = writeNumber(at, (static_cast<std::uint64_t>(value.text.size()) << 1) | 1);
+      if (!value.text.empty()) std::memcpy(at, value.text.data(), value.text.size());
+      at += value.text.size();
+    } else {
+      at = writeNumber(at, folded(value.number) << 1);
+    }
+  }
+  blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
+  noteRow(count, line);
 }
 
 const unsigned char* PackedRows::decode(const unsigned char* row, std::vector<ValueView>& values) {

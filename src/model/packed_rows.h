@@ -20,7 +20,39 @@
 // variable-length number v (7 bits a byte, low bits first): an odd v is a
 // string of v >> 1 bytes, which follow; an even v is an integer, v >> 1 with
 // the sign folded into the lowest bit.
+class PackedRows;
+
+// A row being built value by value, kept apart from the finished rows it is
+// then appended to whole (PackedRows::append). Reused from row to row.
+class PackedRowBuilder {
+ public:
+  void addNumber(std::int32_t number);
+  // Raises std::bad_alloc for a text of 2 GiB or more.
+  void addText(std::string_view text);
+  // Drops the values added so far.
+  void clear() {
+    bytes_.clear();
+    values_ = 0;
+    line_ = 0;
+  }
+  std::size_t size() const { return values_; }
+
+ private:
+  friend class PackedRows;
+  void noteValue(std::size_t printedLength);
+
+  std::string bytes_;  // the values' bytes, the count left out
+  std::size_t values_ = 0;
+  std::size_t line_ = 0;
+};
+
 class PackedRows {
+  struct Block {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
+  };
+
  public:
   PackedRows() = default;
   PackedRows(PackedRows&&) noexcept = default;
@@ -30,18 +62,10 @@ class PackedRows {
   PackedRows& operator=(const PackedRows& other);
   ~PackedRows() = default;
 
-  // A row is built value by value and appended whole by endRow.
-  void addNumber(std::int32_t number);
-  // Raises std::bad_alloc for a text of 2 GiB or more.
-  void addText(std::string_view text);
-  void endRow();
-  // Drops the values added since the last endRow.
-  void discardRow() {
-    row_.clear();
-    rowValues_ = 0;
-    rowLine_ = 0;
-  }
-  // Appends a row of values.
+  // Appends the row built so far; the builder is left as it was.
+  void append(const PackedRowBuilder& row);
+  // Appends a row of values. Raises std::bad_alloc for a text of 2 GiB or
+  // more.
   void addRow(const ValueView* values, std::size_t count);
 
   std::size_t size() const { return rows_; }
@@ -53,32 +77,55 @@ class PackedRows {
   // The most characters a row's line takes when printed, its newline left out.
   std::size_t longestLine() const { return longestLine_; }
 
+  // Reads the rows one at a time, in order.
+  class Cursor {
+   public:
+    explicit Cursor(const PackedRows& rows) : blocks_(rows.blocks_) {}
+    // The next row's first byte, or nullptr once there is none.
+    const unsigned char* next() {
+      return nextBy([](const unsigned char* row) { return skipRow(row); });
+    }
+    // Likewise, with the row's values decoded into values.
+    const unsigned char* next(std::vector<ValueView>& values) {
+      return nextBy([&values](const unsigned char* row) { return decode(row, values); });
+    }
+
+   private:
+    // pass reads a row and gives the address just after it.
+    template <class Pass>
+    const unsigned char* nextBy(Pass&& pass) {
+      while (block_ < blocks_.size()) {
+        const Block& block = blocks_[block_];
+        if (at_ == nullptr) at_ = block.bytes.get();
+        if (at_ < block.bytes.get() + block.used) {
+          const unsigned char* row = at_;
+          at_ = pass(row);
+          return row;
+        }
+        ++block_;
+        at_ = nullptr;
+      }
+      return nullptr;
+    }
+
+    const std::vector<Block>& blocks_;
+    std::size_t block_ = 0;
+    const unsigned char* at_ = nullptr;
+  };
+
   // Calls visit(row) for each row's first byte, in order.
   template <class Visit>
   void forEach(Visit&& visit) const {
-    for (const Block& block : blocks_) {
-      const unsigned char* at = block.bytes.get();
-      const unsigned char* end = at + block.used;
-      while (at < end) {
-        visit(static_cast<const unsigned char*>(at));
-        at = skipRow(at);
-      }
-    }
+    Cursor rows(*this);
+    while (const unsigned char* row = rows.next()) visit(row);
   }
 
   // Calls visit(row, values) for each row's first byte and its values, as
   // decode gives them into values, in order.
   template <class Visit>
   void forEachDecoded(std::vector<ValueView>& values, Visit&& visit) const {
-    for (const Block& block : blocks_) {
-      const unsigned char* at = block.bytes.get();
-      const unsigned char* end = at + block.used;
-      while (at < end) {
-        const unsigned char* row = at;
-        at = decode(row, values);
-        visit(row, values);
-      }
-    }
+    Cursor rows(*this);
+    while (const unsigned char* row = rows.next(values)) visit(row, values);
   }
 
   // The values of the row starting at row, as views into it, into values
@@ -90,18 +137,12 @@ class PackedRows {
   static Row unpack(const unsigned char* row);
 
  private:
-  struct Block {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t used = 0;
-    std::size_t capacity = 0;
-  };
-
-  void noteValue(std::size_t printedLength);
+  // Room for a row of bytes bytes at the end of the last block.
+  unsigned char* reserveRow(std::size_t bytes);
+  // Counts a row of values values whose line is line characters long.
+  void noteRow(std::size_t values, std::size_t line);
 
   std::vector<Block> blocks_;
-  std::string row_;  // the row being built, its count left out
-  std::size_t rowValues_ = 0;
-  std::size_t rowLine_ = 0;
   std::size_t rows_ = 0;
   std::uint64_t values_ = 0;
   std::size_t shortest_ = 0;

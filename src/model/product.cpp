@@ -33,34 +33,9 @@ std::size_t longestLine(const Product& product) {
   return sum;
 }
 
-Row joinParts(const Row* const* parts, std::size_t count) {
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) size += parts[i]->size();
-  Row row;
-  row.reserve(size);
-  for (std::size_t i = 0; i < count; ++i) row.append(*parts[i]);
-  return row;
-}
-
-std::vector<Row> firstRows(ProductCursor cursor, std::size_t limit) {
-  std::vector<Row> rows;
-  while (rows.size() < limit && cursor.next()) {
-    rows.push_back(joinParts(cursor.parts().data(), cursor.parts().size()));
-  }
-  return rows;
-}
-
 ProductCursor::ProductCursor(const Product& product) {
-  for (const Relation& factor : product.factors()) lists_.push_back(&factor.rows());
-  start();
-}
-
-ProductCursor::ProductCursor(const Relation& relation) {
-  lists_.push_back(&relation.rows());
-  start();
-}
-
-void ProductCursor::start() {
+  lists_.reserve(product.factors().size());
+  for (const Relation& factor : product.factors()) lists_.push_back(generalRows(factor));
   at_.resize(lists_.size());
   parts_.resize(lists_.size());
 }
@@ -76,7 +51,7 @@ bool ProductCursor::next() {
     std::size_t k = n;
     while (k > 0) {
       --k;
-      if (++at_[k] != lists_[k]->end()) {
+      if (++at_[k] != lists_[k].end()) {
         parts_[k] = &*at_[k];
         from = k + 1;
         break;
@@ -89,8 +64,8 @@ bool ProductCursor::next() {
   }
   started_ = true;
   for (std::size_t k = from; k < n; ++k) {
-    at_[k] = lists_[k]->begin();
-    if (at_[k] == lists_[k]->end()) {
+    at_[k] = lists_[k].begin();
+    if (at_[k] == lists_[k].end()) {
       done_ = true;
       return false;
     }

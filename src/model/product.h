@@ -77,16 +77,18 @@ struct RowParts {
 // its factors' longest lines and the commas between them.
 std::size_t longestLine(const Product& product);
 
-// The concatenation of parts, built.
-Row joinParts(const Row* const* parts, std::size_t count);
-
 // Walks the rows of a product in product order (the first factor outermost)
-// without building them, or the rows of a relation: each step gives one row
-// of every factor.
+// without building them: each step gives one row of every factor. The
+// cursor reads its own general rows of the factors, unpacked when it is
+// made.
 class ProductCursor {
  public:
   explicit ProductCursor(const Product& product);
-  explicit ProductCursor(const Relation& relation);
+  ProductCursor(const ProductCursor&) = delete;
+  ProductCursor& operator=(const ProductCursor&) = delete;
+  ProductCursor(ProductCursor&&) = delete;
+  ProductCursor& operator=(ProductCursor&&) = delete;
+  ~ProductCursor() = default;
 
   // Moves to the next row; false once there is none. The first call moves to
   // the first row.
@@ -95,15 +97,9 @@ class ProductCursor {
   const std::vector<const Row*>& parts() const { return parts_; }
 
  private:
-  void start();
-
-  std::vector<const Rows*> lists_;
+  std::vector<Rows> lists_;
   std::vector<Rows::const_iterator> at_;
   std::vector<const Row*> parts_;
   bool started_ = false;
   bool done_ = false;
 };
-
-// The first rows the cursor walks, at most limit of them, in order, each
-// built; the rest are never made.
-std::vector<Row> firstRows(ProductCursor cursor, std::size_t limit);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/packed_rows.h"
+#include "model/rows.h"
 #include "model/table.h"
 #include "model/value.h"
 #include "model/value_view.h"
@@ -24,7 +25,7 @@ class Relation {
  public:
   // Borrows stored's rows; stored must outlive the relation.
   Relation(const Table& stored);  // NOLINT(google-explicit-constructor): a table is a relation
-  // Takes owned's rows, name and schema; packed rows stay packed.
+  // Takes owned's rows, name and schema.
   Relation(Table&& owned);  // NOLINT(google-explicit-constructor)
 
   Relation(Relation&&) noexcept = default;
@@ -40,41 +41,24 @@ class Relation {
     schema_[position].setName(std::move(name));
   }
 
-  // Whether the rows are a stored table's packed rows, borrowed.
-  bool isPacked() const { return packed_ != nullptr; }
-  // The packed rows of a relation that isPacked.
-  const PackedRows& packedRows() const { return *packed_; }
+  // The rows: borrowed from the stored table, or the relation's own.
+  const PackedRows& rows() const& { return *rows_; }
+  // A temporary relation has no rows to lend.
+  const PackedRows& rows() const&& = delete;
 
-  // The rows as general rows. Packed rows are unpacked into general rows the
-  // relation owns, once, when first asked for; so a temporary relation has
-  // no rows to lend.
-  const Rows& rows() const& {
-    if (rows_ == nullptr) unpack();
-    return *rows_;
-  }
-  const Rows& rows() const&& = delete;
-
-  // How many rows, and how many values in all, the relation has,
-  // saturating at the largest uint64.
-  std::uint64_t rowCount() const { return isPacked() ? packed_->size() : rows_->size(); }
-  std::uint64_t valueCount() const;
+  // How many rows, and how many values in all, the relation has.
+  std::uint64_t rowCount() const { return rows_->size(); }
+  std::uint64_t valueCount() const { return rows_->valueCount(); }
 
  private:
-  void unpack() const;
-
   std::string name_;
   Schema schema_;
-  mutable std::unique_ptr<Rows> ownedRows_;
-  std::unique_ptr<PackedRows> ownedPacked_;
-  mutable const Rows* rows_ = nullptr;
-  const PackedRows* packed_ = nullptr;
+  std::unique_ptr<PackedRows> owned_;
+  const PackedRows* rows_ = nullptr;
 };
 
-// Packed rows as general rows, in order.
-Rows unpackRows(const PackedRows& packed);
-// A table's rows as general rows, in order, whichever way it keeps them: a
-// value the caller owns.
-Rows generalRows(const Table& table);
+// The relation's rows as general rows, in order: a value the caller owns.
+Rows generalRows(const Relation& relation);
 
 // An empty table with the name and schema of like (a relation, a product or
 // an operand): the start of an operator's result.
@@ -97,22 +81,13 @@ std::size_t longestLine(const Relation& relation);
 std::size_t widestRow(const Relation& relation);
 
 // Calls visit(handle, views) for each row of the relation, in order, with the
-// views of its values; rowViews(relation, handle, views) gives them again
-// later. views is reused from row to row. Packed rows are read where they
-// are, never unpacked.
+// views of its values; rowViews(handle, views) gives them again later. views
+// is reused from row to row. Rows are read where they are, never unpacked.
 template <class Visit>
 void forEachRowViews(const Relation& relation, std::vector<ValueView>& views, Visit&& visit) {
-  if (relation.isPacked()) {
-    relation.packedRows().forEachDecoded(
-        views, [&visit](const unsigned char* row, std::vector<ValueView>& values) {
-          visit(static_cast<const void*>(row), values);
-        });
-    return;
-  }
-  for (const Row& row : relation.rows()) {
-    const Row* part = &row;
-    viewsOfParts(&part, 1, views);
-    visit(static_cast<const void*>(&row), views);
-  }
+  relation.rows().forEachDecoded(
+      views, [&visit](const unsigned char* row, std::vector<ValueView>& values) {
+        visit(static_cast<const void*>(row), values);
+      });
 }
-void rowViews(const Relation& relation, const void* handle, std::vector<ValueView>& views);
+void rowViews(const void* handle, std::vector<ValueView>& views);

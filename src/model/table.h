@@ -10,57 +10,41 @@
 #include <vector>
 
 #include "model/evaluation_budget.h"
-#include "model/memory_gate.h"
 #include "model/packed_rows.h"
 #include "model/value.h"
 #include "model/value_view.h"
 
-// The rows of a table in order. A Row is a handle on its block of values, so
-// reordering or dropping rows moves handles and never copies a value. The
-// list's growth passes the memory gate.
-using Rows = std::vector<Row, GatedAllocator<Row>>;
-
-// A named relation: rows in the order they were appended, and a schema. No
-// invariant ties the rows to the schema. A table an operator builds keeps
-// general rows in rows, or, as a table read from the input does, packed
-// rows in packed; the other stays empty. Copies are deep.
-struct Table {
+// A named relation: packed rows in the order they were appended, and a
+// schema. No invariant ties the rows to the schema. Copies are deep.
+class Table {
+ public:
   explicit Table(std::string tableName) : name(std::move(tableName)) {}
 
   // Appends at the end; nothing is checked.
   void addAttribute(Attribute attribute) { schema.push_back(std::move(attribute)); }
-  // Counts the row's values against the evaluation budget, if one is set.
-  void addRow(Row row) {
-    spendBudget(row.size());
-    rows.push_back(std::move(row));
-  }
 
-  // Ascending by rowLess, stable: a merge sort that relinks row handles and
-  // copies no row. Where rowLess is no strict weak order on the rows present
-  // (rows of different lengths, or kinds mixed in a column), the order is
-  // the one its fixed merge pattern gives: runs of 1, 2, 4, ... rows aligned
-  // from the first row merged pairwise, then the leftover runs merged from
-  // the last one back, each merge taking the right row only when it is less.
-  void sortRows();
-
-  // Removes every row equal to the row kept just before it: on sorted rows,
-  // one row of each distinct content stays, the first of its run.
-  void removeAdjacentDuplicateRows();
-
-  // Appends a row of values to the packed rows, where an operator keeps
-  // what it finds; counts its values against the evaluation budget.
-  void addPackedRow(const ValueView* values, std::size_t count) {
+  // Appends a row, given as its values, as a general row or as built;
+  // counts its values against the evaluation budget, if one is set.
+  void addRow(const ValueView* values, std::size_t count) {
     spendBudget(count);
-    packed.addRow(values, count);
+    rows_.addRow(values, count);
+  }
+  void addRow(const Row& row);
+  void addRow(const PackedRowBuilder& row) {
+    spendBudget(row.size());
+    rows_.append(row);
   }
 
-  // Whether the rows are the packed ones.
-  bool isPacked() const { return !packed.empty(); }
+  const PackedRows& rows() const { return rows_; }
+  std::size_t rowCount() const { return rows_.size(); }
+  // Hands the rows over, leaving none.
+  PackedRows takeRows() && { return std::move(rows_); }
 
-  Rows rows;
-  PackedRows packed;
   Schema schema;
   std::string name;
+
+ private:
+  PackedRows rows_;
 };
 
 // The tables of the input file by name, ordered by bytes. Filled while the

@@ -87,27 +87,9 @@ bool valueLess(const Value& a, const Value& b) {
   return a.number() < b.number();
 }
 
-namespace {
+bool rowEquals(const Row& a, const Row& b) { return rowEqualsBy(a, b, valueEquals); }
 
-// The first position at which the rows differ, or the length of the shorter.
-std::size_t commonPrefix(const Row& a, const Row& b) {
-  const std::size_t shorter = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  while (i < shorter && valueEquals(a[i], b[i])) ++i;
-  return i;
-}
-
-}  // namespace
-
-bool rowEquals(const Row& a, const Row& b) {
-  return a.size() == b.size() && commonPrefix(a, b) == a.size();
-}
-
-bool rowLess(const Row& a, const Row& b) {
-  const std::size_t i = commonPrefix(a, b);
-  if (i == a.size() || i == b.size()) return false;
-  return valueLess(a[i], b[i]);
-}
+bool rowLess(const Row& a, const Row& b) { return rowLessBy(a, b, valueEquals, valueLess); }
 
 bool attributesCompatible(const Attribute& a, const Attribute& b) {
   return a.isChar() == b.isChar() && a.length() == b.length();

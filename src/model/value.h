@@ -3,6 +3,7 @@
 // independent of what it was copied from.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -174,6 +175,26 @@ bool rowEquals(const Row& a, const Row& b);
 // when that position is missing from either row (a proper prefix is not less)
 // or when the two values there differ in kind.
 bool rowLess(const Row& a, const Row& b);
+
+// rowEquals and rowLess on rows of any kind of cell (a Row, views of a
+// packed row), given the cells' equals and less.
+template <class Cells, class Equals>
+std::size_t commonPrefixOf(const Cells& a, const Cells& b, Equals equals) {
+  const std::size_t shorter = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < shorter && equals(a[i], b[i])) ++i;
+  return i;
+}
+template <class Cells, class Equals>
+bool rowEqualsBy(const Cells& a, const Cells& b, Equals equals) {
+  return a.size() == b.size() && commonPrefixOf(a, b, equals) == a.size();
+}
+template <class Cells, class Equals, class Less>
+bool rowLessBy(const Cells& a, const Cells& b, Equals equals, Less less) {
+  const std::size_t i = commonPrefixOf(a, b, equals);
+  if (i == a.size() || i == b.size()) return false;
+  return less(a[i], b[i]);
+}
 
 // Same type and same declared length; names play no part.
 bool attributesCompatible(const Attribute& a, const Attribute& b);

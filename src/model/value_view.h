@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "model/value.h"
 
@@ -50,4 +51,12 @@ inline bool viewLess(const ValueView& a, const ValueView& b) {
   if (a.isString != b.isString) return false;
   // string_view orders bytes as unsigned char.
   return a.isString ? a.text < b.text : a.number < b.number;
+}
+
+// rowEquals and rowLess on rows given as views, with the same meaning.
+inline bool viewRowEquals(const std::vector<ValueView>& a, const std::vector<ValueView>& b) {
+  return rowEqualsBy(a, b, viewEquals);
+}
+inline bool viewRowLess(const std::vector<ValueView>& a, const std::vector<ValueView>& b) {
+  return rowLessBy(a, b, viewEquals, viewLess);
 }

@@ -68,6 +68,7 @@ class Planner {
     for (const Relation& factor : factors_) {
       starts_.push_back(start);
       start += factor.schema().size();
+      rows_.push_back(generalRows(factor));
     }
     levels_.resize(factors_.size());
     std::vector<const Condition*> parts;
@@ -156,7 +157,7 @@ class Planner {
     Level& level = levels_[k];
     const Row* row = nullptr;
     const RowParts alone{&row, 1, starts_[k]};
-    for (const Row& candidate : factors_[k].rows()) {
+    for (const Row& candidate : rows_[k]) {
       row = &candidate;
       if (std::all_of(filters.begin(), filters.end(),
                       [&alone](const Condition* filter) { return filter->evaluate(alone); })) {
@@ -195,6 +196,7 @@ class Planner {
   }
 
   const std::vector<Relation>& factors_;
+  std::vector<Rows> rows_;  // the factors' rows, read in place
   std::vector<std::size_t> starts_;
   std::vector<Level> levels_;
   RowRefs none_;
@@ -206,8 +208,7 @@ class Planner {
 bool rowsMatchSchemas(const Product& product) {
   return std::all_of(product.factors().begin(), product.factors().end(), [](const Relation& f) {
     const std::size_t width = f.schema().size();
-    return std::all_of(f.rows().begin(), f.rows().end(),
-                       [width](const Row& row) { return row.size() == width; });
+    return f.rows().empty() || (f.rows().shortestRow() == width && f.rows().longestRow() == width);
   });
 }
 
@@ -219,7 +220,7 @@ Table selectEachProductRow(const Product& product, const Condition& condition) {
     const std::vector<const Row*>& parts = cursor.parts();
     if (condition.evaluate(RowParts{parts.data(), parts.size()})) {
       viewsOfParts(parts.data(), parts.size(), views);
-      result.addPackedRow(views.data(), views.size());
+      result.addRow(views.data(), views.size());
     }
   }
   return result;
@@ -232,7 +233,7 @@ Table selectByJoin(const Product& product, const Condition& condition) {
   std::vector<ValueView> views;
   planner.forEachMatch([&result, &views](const std::vector<const Row*>& chosen) {
     viewsOfParts(chosen.data(), chosen.size(), views);
-    result.addPackedRow(views.data(), views.size());
+    result.addRow(views.data(), views.size());
   });
   return result;
 }

@@ -54,6 +54,10 @@ Relation buildRelation(Operand operand) {
   requireBudget(product.valueCount());
   Table built = emptyTableLike(product);
   ProductCursor cursor(product);
-  while (cursor.next()) built.addRow(joinParts(cursor.parts().data(), cursor.parts().size()));
+  std::vector<ValueView> views;
+  while (cursor.next()) {
+    viewsOfParts(cursor.parts().data(), cursor.parts().size(), views);
+    built.addRow(views.data(), views.size());
+  }
   return Relation(std::move(built));
 }

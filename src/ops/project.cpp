@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/evaluation_budget.h"
 #include "model/memory_gate.h"
 #include "model/query_error.h"
 #include "ops/operators.h"
@@ -79,8 +80,7 @@ void appendKey(const std::vector<ValueView>& row, const std::vector<std::size_t>
 // Makes and compares whole keys of the source's rows, in buffers it keeps.
 class KeyMaker {
  public:
-  KeyMaker(const Relation& source, const std::vector<std::size_t>& positions)
-      : source_(source), positions_(positions) {}
+  explicit KeyMaker(const std::vector<std::size_t>& positions) : positions_(positions) {}
 
   // The whole keys' order of two entries whose first 16 bytes agree: -1, 0, 1.
   int compare(const KeyEntry& a, const KeyEntry& b) {
@@ -93,12 +93,11 @@ class KeyMaker {
 
  private:
   void make(const void* row, std::string& key) {
-    rowViews(source_, row, views_);
+    rowViews(row, views_);
     key.clear();
     appendKey(views_, positions_, key);
   }
 
-  const Relation& source_;
   const std::vector<std::size_t>& positions_;
   std::vector<ValueView> views_;
   std::string first_;
@@ -143,7 +142,7 @@ bool sortedKeys(const Relation& source, const std::vector<std::size_t>& position
     return false;
   }
 
-  KeyMaker keys(source, positions);
+  KeyMaker keys(positions);
   std::sort(entries.begin(), entries.end(), [&keys](const KeyEntry& a, const KeyEntry& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
@@ -169,17 +168,22 @@ bool sortedKeys(const Relation& source, const std::vector<std::size_t>& position
 // duplicates.
 void projectEachRow(const Relation& source, const std::vector<std::size_t>& positions,
                     Table& result) {
-  for (const Row& row : source.rows()) {
-    Row projected;
-    projected.reserve(positions.size());
+  Rows projected;
+  projected.reserve(source.rowCount());
+  std::vector<ValueView> views;
+  forEachRowViews(source, views, [&](const void*, const std::vector<ValueView>& values) {
+    Row row;
+    row.reserve(positions.size());
     for (const std::size_t position : positions) {
-      if (position >= row.size()) throw QueryError(msg::kProjectShortRow);
-      projected.push_back(row[position]);
+      if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
+      row.push_back(valueOf(values[position]));
     }
-    result.addRow(std::move(projected));
-  }
-  result.sortRows();
-  result.removeAdjacentDuplicateRows();
+    spendBudget(row.size());
+    projected.push_back(std::move(row));
+  });
+  sortRows(projected);
+  removeAdjacentDuplicateRows(projected);
+  for (const Row& row : projected) result.addRow(row);
 }
 
 }  // namespace
@@ -211,7 +215,7 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
     // Nothing can fail from here on: the rows go out as they are read.
     writer->begin(result.name, result.schema, longestLine(source));
     for (const KeyEntry& entry : entries) {
-      rowViews(source, entry.row, views);
+      rowViews(entry.row, views);
       projected.clear();
       for (const std::size_t position : positions) projected.push_back(views[position]);
       writer->row(projected.data(), projected.size());
@@ -219,13 +223,11 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
     writer->end();
     return result;
   }
-  result.rows.reserve(entries.size());
   for (const KeyEntry& entry : entries) {
-    rowViews(source, entry.row, views);
-    Row row;
-    row.reserve(positions.size());
-    for (const std::size_t position : positions) row.push_back(valueOf(views[position]));
-    result.addRow(std::move(row));
+    rowViews(entry.row, views);
+    projected.clear();
+    for (const std::size_t position : positions) projected.push_back(views[position]);
+    result.addRow(projected.data(), projected.size());
   }
   return result;
 }

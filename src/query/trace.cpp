@@ -64,9 +64,7 @@ void QueryTrace::close(std::size_t index, const Operand& result) {
   node.last = tokens_.empty() ? node.first : std::max(tokens_.back().last, node.first);
   node.done = true;
   node.rows = result.rowCount();
-  node.table.name = result.name();
-  node.table.schema = result.schema();
-  for (Row& row : firstRows(result, kTracedRows)) node.table.addRow(std::move(row));
+  node.table = firstRows(result, kTracedRows);
   open_.pop_back();
 }
 

@@ -211,11 +211,12 @@ void checkOutputAfterOutOfMemory(std::string_view input, const std::string& outp
 std::vector<Table> loadedTables(std::string_view input) {
   const std::vector<std::string_view> lines = splitLines(input);
   std::vector<Table> tables;
+  PackedRowBuilder row;
   try {
     for (std::size_t i = 2; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       tables.push_back(readTableHeader(lines[i]));
-      while (++i < lines.size() && !lines[i].empty()) readDataRow(lines[i], tables.back());
+      while (++i < lines.size() && !lines[i].empty()) readDataRow(lines[i], tables.back(), row);
     }
   } catch (const QueryError&) {
   }
@@ -228,7 +229,7 @@ std::vector<Table> loadedTables(std::string_view input) {
 std::optional<std::list<Row>> projectModel(const Relation& source,
                                            const std::vector<std::size_t>& positions) {
   std::list<Row> rows;
-  for (const Row& row : source.rows()) {
+  for (const Row& row : generalRows(source)) {
     Row projected;
     for (const std::size_t position : positions) {
       if (position >= row.size()) return std::nullopt;
@@ -279,7 +280,7 @@ void checkProjectionOf(const Relation& source, const std::vector<std::size_t>& p
   if (actual->schema.size() != resolved.size()) fail("PROJECT schema", input, std::string());
   // Mixed kinds too: the table's sort merges as the list's does, so that
   // even where rowLess is no strict weak order the order is the list's.
-  if (!sameRows(actual->rows, *expected)) {
+  if (!sameRows(generalRows(*actual), *expected)) {
     fail(kindsAgree(*expected) ? "PROJECT rows differ from its model"
                                : "PROJECT rows of mixed kinds differ from its model",
          input, std::string());

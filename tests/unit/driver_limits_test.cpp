@@ -97,7 +97,7 @@ TEST(DriverLimitsTest, EveryLargeAllocationIsRefusedWithinTheLimit) {
       {"the query", std::string(24 * kMiB, ' ') + "T\n\nT(a int)\n", 32 * kMiB, false},
       {"the packed rows' blocks", manyRows("T", 4000000), 24 * kMiB, false},
       {"sorting", manyRows("PROJECT(T, a)", 1000000), 28 * kMiB, true},
-      {"a set operation", manyRows("UNION(T, T)", 1000000), 28 * kMiB, true},
+      {"a set operation", manyRows("UNION(T, T)", 1000000), 22 * kMiB, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

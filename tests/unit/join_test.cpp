@@ -228,11 +228,12 @@ TEST(ProductCursor, WalksTheFirstFactorOutermost) {
   EXPECT_EQ(seen, "131 132 141 142 151 152 231 232 241 242 251 252 ");
 
   // The first rows, built, and no more than asked for.
-  const std::vector<Row> first = firstRows(ProductCursor(product), 3);
+  const Rows first =
+      generalRows(Relation(firstRows(Operand(tableProduct(tableProduct(a, b), a)), 3)));
   ASSERT_EQ(first.size(), 3u);
   EXPECT_TRUE(rowEquals(first[2], Row{Value(1), Value(4), Value(1)}));
-  EXPECT_EQ(firstRows(ProductCursor(product), 100).size(), 12u);
-  EXPECT_EQ(firstRows(Operand(a), 100).size(), 2u);
+  EXPECT_EQ(firstRows(Operand(tableProduct(tableProduct(a, b), a)), 100).rowCount(), 12u);
+  EXPECT_EQ(firstRows(Operand(a), 100).rowCount(), 2u);
 }
 
 TEST(ProductEstimate, CountsEveryValueTheBuiltRowsHold) {

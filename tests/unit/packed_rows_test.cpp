@@ -1,7 +1,6 @@
-// Packed rows against general rows: a table read from the input keeps its
-// rows packed, a table an operator builds keeps general rows, and every query
-// must give the same output on either, whether its result is written as it is
-// found or built first.
+// Packed rows: values come back as they went in, and every query gives the
+// same output whether its result is written as it is found or built first
+// (an operator's table, packed, then printed).
 #include "model/packed_rows.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +44,7 @@ const std::vector<Cells> kRowsS = {
     {n(3), t("b")}, {n(1), t(kNul)}, {n(3), t("b")}, {n(-1), t(kLong)}, {n(1), t(kLonger)}};
 
 Table tableOf(const std::string& name, const std::vector<std::string>& attributes,
-              const std::vector<Cells>& rows, bool packed) {
+              const std::vector<Cells>& rows) {
   Table table(name);
   for (const std::string& a : attributes) {
     if (a.starts_with("s")) {
@@ -54,23 +53,15 @@ Table tableOf(const std::string& name, const std::vector<std::string>& attribute
       table.addAttribute(Attribute(a));
     }
   }
-  for (const Cells& cells : rows) {
-    if (packed) {
-      table.packed.addRow(cells.data(), cells.size());
-    } else {
-      Row row;
-      for (const ValueView& cell : cells) row.push_back(valueOf(cell));
-      table.addRow(std::move(row));
-    }
-  }
+  for (const Cells& cells : rows) table.addRow(cells.data(), cells.size());
   return table;
 }
 
-TableRegistry registry(bool packed) {
+TableRegistry registry() {
   TableRegistry tables;
-  tables.registerTable(tableOf("T", {"a", "sb", "c", "d"}, kRowsT, packed));
-  tables.registerTable(tableOf("S", {"a", "sb"}, kRowsS, packed));
-  tables.registerTable(tableOf("E", {"a", "sb"}, {}, packed));
+  tables.registerTable(tableOf("T", {"a", "sb", "c", "d"}, kRowsT));
+  tables.registerTable(tableOf("S", {"a", "sb"}, kRowsS));
+  tables.registerTable(tableOf("E", {"a", "sb"}, {}));
   return tables;
 }
 
@@ -121,9 +112,8 @@ TEST(PackedRowsTest, ValuesComeBackAsTheyWentIn) {
   EXPECT_TRUE(std::equal(copied.begin(), copied.end(), original.begin(), rowEquals));
 }
 
-TEST(PackedRowsTest, EveryQueryGivesTheSameOutputOnPackedAndGeneralRows) {
-  const TableRegistry packed = registry(true);
-  const TableRegistry general = registry(false);
+TEST(PackedRowsTest, EveryQueryGivesTheSameOutputWrittenAsFoundOrBuilt) {
+  const TableRegistry packed = registry();
   const std::vector<std::string> queries = {
       "T",
       "E",
@@ -153,10 +143,7 @@ TEST(PackedRowsTest, EveryQueryGivesTheSameOutputOnPackedAndGeneralRows) {
   };
   for (const std::string& query : queries) {
     SCOPED_TRACE(query);
-    const std::string expected = run(query, general, false);
-    EXPECT_EQ(run(query, general, true), expected);
-    EXPECT_EQ(run(query, packed, false), expected);
-    EXPECT_EQ(run(query, packed, true), expected);
+    EXPECT_EQ(run(query, packed, true), run(query, packed, false));
   }
   // A few spot checks that the outputs compared are what they should be.
   EXPECT_EQ(run("PROJECT(S, a)", packed, true), "S(a int)\n-1\n1\n3\n\n");

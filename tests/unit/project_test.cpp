@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/query_error.h"
+#include "model/rows.h"
 #include "ops/operators.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string describe(const Table& table) {
     out += a.isChar() ? " c," : " i,";
   }
   out += ")\n";
-  for (const Row& row : table.rows) {
+  for (const Row& row : unpackRows(table.rows())) {
     for (const Value& v : row) {
       if (v.isString()) {
         out += "'";
@@ -53,13 +54,15 @@ Table reference(const Table& source, const std::vector<std::string>& names) {
     positions.push_back(static_cast<std::size_t>(p));
     result.addAttribute(source.schema[static_cast<std::size_t>(p)]);
   }
-  for (const Row& row : source.rows) {
+  Rows rows;
+  for (const Row& row : unpackRows(source.rows())) {
     Row projected;
     for (const std::size_t p : positions) projected.push_back(row[p]);
-    result.addRow(projected);
+    rows.push_back(projected);
   }
-  result.sortRows();
-  result.removeAdjacentDuplicateRows();
+  sortRows(rows);
+  removeAdjacentDuplicateRows(rows);
+  for (const Row& row : rows) result.addRow(row);
   return result;
 }
 
@@ -184,10 +187,10 @@ TEST(ProjectTest, KeepsTheFirstOfEqualRows) {
     row.emplace_back(1);
     source.addRow(row);
   }
-  const Table result = tableProject(source, {"a"});
-  ASSERT_EQ(result.rows.size(), 2u);
-  EXPECT_EQ(result.rows.front()[0].text(), "a");
-  EXPECT_EQ(result.rows.back()[0].text(), "b");
+  const Rows result = unpackRows(tableProject(source, {"a"}).rows());
+  ASSERT_EQ(result.size(), 2u);
+  EXPECT_EQ(result.front()[0].text(), "a");
+  EXPECT_EQ(result.back()[0].text(), "b");
 }
 
 TEST(ProjectTest, ShortRowIsReported) {

@@ -89,15 +89,15 @@ TEST(HeaderReader, ReadsEachStepAsDefined) {
 // "1|'a'" (values joined by "|"; "-" for none), or the message.
 std::string readRow(std::string_view line) {
   Table table("T");
+  PackedRowBuilder row;
   try {
-    readDataRow(line, table);
+    readDataRow(line, table, row);
   } catch (const QueryError& error) {
-    if (!table.packed.empty()) return "a row despite an error";
+    if (!table.rows().empty()) return "a row despite an error";
     return error.message();
   }
-  // The reader packs the rows it reads.
-  const Rows rows = unpackRows(table.packed);
-  if (!table.rows.empty() || rows.size() != 1) return "not one row";
+  const Rows rows = unpackRows(table.rows());
+  if (rows.size() != 1) return "not one row";
   std::string text;
   for (const Value& value : rows[0]) {
     if (!text.empty()) text += '|';

@@ -60,7 +60,7 @@ TEST(TraceTest, KeepsTheFirstHundredRowsAndCountsAll) {
   evaluateInput(input, out, nullptr, &trace);
   ASSERT_EQ(trace.nodes().size(), 5U);
   EXPECT_EQ(trace.nodes()[0].rows, 1000U);
-  EXPECT_EQ(trace.nodes()[0].table.rows.size(), kTracedRows);
+  EXPECT_EQ(trace.nodes()[0].table.rowCount(), kTracedRows);
   EXPECT_EQ(trace.nodes()[1].rows, 10U);
 }
 

@@ -34,7 +34,7 @@ TEST(BudgetTest, ThePassedDeadlineIsFoundWhileTheRowsAreWalked) {
     ADD_FAILURE() << "the deadline was never read";
   } catch (const BudgetExceeded& exceeded) {
     EXPECT_EQ(exceeded.kind(), BudgetExceeded::Kind::TIME);
-    EXPECT_LE(table.rows.size(), 1024U);
+    EXPECT_LE(table.rowCount(), 1024U);
   }
 }
 

@@ -34,14 +34,14 @@ Table tableOf(const std::string& name, const std::vector<std::string>& columns,
   for (const std::vector<std::int32_t>& values : rows) {
     Row row;
     for (const std::int32_t value : values) row.push_back(Value(value));
-    table.rows.push_back(std::move(row));
+    table.addRow(row);
   }
   return table;
 }
 
 std::size_t rowCount(const TableRegistry& registry, const std::vector<std::string>& names) {
   std::size_t rows = 0;
-  for (const std::string& name : names) rows += registry.findTable(name)->rows.size();
+  for (const std::string& name : names) rows += registry.findTable(name)->rowCount();
   return rows;
 }
 
@@ -205,10 +205,10 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
       EXPECT_EQ(brokenConstraint(shown, allowed.constraints, line), "") << what;
       const std::vector<Table> whole = tablesNamed(shown, names);
       for (std::size_t t = 0; t < whole.size(); ++t) {
-        for (std::size_t r = 0; r < whole[t].rows.size(); ++r) {
+        for (std::size_t r = 0; r < whole[t].rowCount(); ++r) {
           RowSelection fewer(whole.size());
           for (std::size_t u = 0; u < whole.size(); ++u) {
-            for (std::size_t k = 0; k < whole[u].rows.size(); ++k) {
+            for (std::size_t k = 0; k < whole[u].rowCount(); ++k) {
               if (u != t || k != r) fewer[u].push_back(k);
             }
           }
@@ -263,7 +263,7 @@ TEST(DecideTest, EveryBoatBothWays) {
   ASSERT_EQ(anyBoats.kind, DecisionKind::DIFFERS);
   EXPECT_EQ(anyBoats.rows, 1U);
   EXPECT_TRUE(anyBoats.certified);
-  EXPECT_EQ(anyBoats.database.findTable("Sailors")->rows.size(), 1U);
+  EXPECT_EQ(anyBoats.database.findTable("Sailors")->rowCount(), 1U);
 
   DecideOptions options;
   options.milliseconds = 60000;
