@@ -46,9 +46,10 @@ std::string printedResult(const Relation& result) {
   // The printer takes an operand; a result the checker prints is small.
   Table copy = emptyTableLike(result);
   std::vector<ValueView> views;
-  forEachRowViews(result, views, [&copy](const void*, const std::vector<ValueView>& values) {
-    copy.addRow(values.data(), values.size());
-  });
+  result.rows().forEachDecoded(views,
+                               [&copy](const unsigned char*, const std::vector<ValueView>& values) {
+                                 copy.addRow(values.data(), values.size());
+                               });
   StringOutput out;
   printTable(Operand(std::move(copy)), out);
   return out.text();

@@ -69,9 +69,10 @@ void printTable(const Operand& table, LineOutput& out) {
     const Relation& relation = *table.relation();
     views.reserve(widestRow(relation));
     printer.begin(table.name(), table.schema(), longestLine(relation));
-    forEachRowViews(relation, views, [&printer](const void*, const std::vector<ValueView>& values) {
-      printer.row(values.data(), values.size());
-    });
+    relation.rows().forEachDecoded(
+        views, [&printer](const unsigned char*, const std::vector<ValueView>& values) {
+          printer.row(values.data(), values.size());
+        });
   }
   printer.end();
 }

@@ -38,9 +38,9 @@ Table firstRows(const Operand& operand, std::size_t limit) {
     }
     return first;
   }
-  forEachRowViews(*operand.relation(), views,
-                  [&first, limit](const void*, const std::vector<ValueView>& values) {
-                    if (first.rowCount() < limit) first.addRow(values.data(), values.size());
-                  });
+  operand.relation()->rows().forEachDecoded(
+      views, [&first, limit](const unsigned char*, const std::vector<ValueView>& values) {
+        if (first.rowCount() < limit) first.addRow(values.data(), values.size());
+      });
   return first;
 }

@@ -9,10 +9,9 @@
 
 namespace {
 
-// Blocks grow from small, so that a small table takes little, up to a size
-// whose unused end is no matter next to the rows before it.
+// Blocks grow from small, so that a small table takes little, up to the
+// largest, whose unused end is no matter next to the rows before it.
 constexpr std::size_t kFirstBlock = 256;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
 // The longest a row's count and each value's number take.
 constexpr std::size_t kLongestNumber = 10;
@@ -65,7 +64,8 @@ PackedRows::PackedRows(const PackedRows& other)
       longestLine_(other.longestLine_) {
   blocks_.reserve(other.blocks_.size());
   for (const Block& block : other.blocks_) {
-    Block copy{std::make_unique<unsigned char[]>(block.capacity), block.used, block.capacity};
+    Block copy{std::unique_ptr<unsigned char[]>(new unsigned char[block.capacity]), block.used,
+               block.capacity};
     std::memcpy(copy.bytes.get(), block.bytes.get(), block.used);
     blocks_.push_back(std::move(copy));
   }
@@ -100,7 +100,9 @@ unsigned char* PackedRows::reserveRow(std::size_t bytes) {
         blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().capacity, kLargestBlock);
     const std::size_t capacity = std::max(grown, bytes);
     passMemoryGate(capacity);
-    blocks_.push_back({std::make_unique<unsigned char[]>(capacity), 0, capacity});
+    // Left uninitialised: the pages a block's unused end would take are
+    // never touched.
+    blocks_.push_back({std::unique_ptr<unsigned char[]>(new unsigned char[capacity]), 0, capacity});
   }
   Block& block = blocks_.back();
   return block.bytes.get() + block.used;
@@ -147,6 +149,13 @@ void PackedRows::addRow(const ValueView* values, std::size_t count) {
   }
   blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
   noteRow(count, line);
+}
+
+bool PackedRows::placesFit() const {
+  if (blocks_.size() > (std::size_t{1} << (32 - kOffsetBits))) return false;
+  return std::all_of(blocks_.begin(), blocks_.end(), [](const Block& block) {
+    return block.used <= (std::size_t{1} << kOffsetBits);
+  });
 }
 
 const unsigned char* PackedRows::decode(const unsigned char* row, std::vector<ValueView>& values) {

@@ -128,6 +128,28 @@ class PackedRows {
     while (const unsigned char* row = rows.next(values)) visit(row, values);
   }
 
+  // A row's place in 32 bits, its block and its offset there, for code that
+  // keeps a reference to every row: while placesFit(), forEachPlaced gives
+  // each row's place, with its values decoded into values, in order, and
+  // rowAt finds the row again.
+  bool placesFit() const;
+  template <class Visit>
+  void forEachPlaced(std::vector<ValueView>& values, Visit&& visit) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const unsigned char* first = blocks_[b].bytes.get();
+      const unsigned char* at = first;
+      const unsigned char* end = first + blocks_[b].used;
+      while (at < end) {
+        const auto place = static_cast<std::uint32_t>(b << kOffsetBits | (at - first));
+        at = decode(at, values);
+        visit(place, values);
+      }
+    }
+  }
+  const unsigned char* rowAt(std::uint32_t place) const {
+    return blocks_[place >> kOffsetBits].bytes.get() + (place & ((1U << kOffsetBits) - 1));
+  }
+
   // The values of the row starting at row, as views into it, into values
   // (cleared first). Returns the address just after the row.
   static const unsigned char* decode(const unsigned char* row, std::vector<ValueView>& values);
@@ -137,6 +159,11 @@ class PackedRows {
   static Row unpack(const unsigned char* row);
 
  private:
+  // The largest block but for one that holds a longer row: a row's offset
+  // in it takes 20 bits.
+  static constexpr unsigned kOffsetBits = 20;
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << kOffsetBits;
+
   // Room for a row of bytes bytes at the end of the last block.
   unsigned char* reserveRow(std::size_t bytes);
   // Counts a row of values values whose line is line characters long.

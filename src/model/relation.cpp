@@ -23,7 +23,3 @@ void viewsOfParts(const Row* const* parts, std::size_t count, std::vector<ValueV
 std::size_t longestLine(const Relation& relation) { return relation.rows().longestLine(); }
 
 std::size_t widestRow(const Relation& relation) { return relation.rows().longestRow(); }
-
-void rowViews(const void* handle, std::vector<ValueView>& views) {
-  PackedRows::decode(static_cast<const unsigned char*>(handle), views);
-}

@@ -79,15 +79,3 @@ std::size_t longestLine(const Relation& relation);
 
 // The most values a row of the relation has.
 std::size_t widestRow(const Relation& relation);
-
-// Calls visit(handle, views) for each row of the relation, in order, with the
-// views of its values; rowViews(handle, views) gives them again later. views
-// is reused from row to row. Rows are read where they are, never unpacked.
-template <class Visit>
-void forEachRowViews(const Relation& relation, std::vector<ValueView>& views, Visit&& visit) {
-  relation.rows().forEachDecoded(
-      views, [&visit](const unsigned char* row, std::vector<ValueView>& values) {
-        visit(static_cast<const void*>(row), values);
-      });
-}
-void rowViews(const void* handle, std::vector<ValueView>& views);

@@ -22,30 +22,32 @@ namespace {
 // Keys compare as byte strings, the shorter first where one is a prefix of
 // the other, and equal keys are equal rows.
 //
-// Sorting small entries that carry the first 15 bytes of their key, its
-// length, and a handle on their row touches far less memory than merging
-// rows. high and low, compared as numbers, order the keys of up to 15 bytes
-// exactly: the bytes, zero-padded, then the length. Only where two longer
-// keys agree in their first 15 bytes are the keys made again from the rows
-// and compared whole. The kept rows are then built, or written, in their
-// final order.
+// Sorting small entries touches far less memory than merging rows: an entry
+// is 12 bytes, the first 8 bytes of its row's key and the row's place in the
+// source. Where entries agree in those 8 bytes, their keys are made again
+// from the rows and compared whole, a run of such entries at a time, unless
+// every key has the same length of at most 8 bytes: then the 8 bytes are the
+// key. The kept rows are then built, or written, in their final order.
 struct KeyEntry {
-  std::uint64_t high;  // key bytes 0 to 7, big-endian, zero-padded
-  std::uint64_t low;   // key bytes 8 to 14 likewise, then the length (16 for any longer)
-  const void* row;     // the source row
+  std::uint32_t high;  // key bytes 0 to 3, big-endian, zero-padded
+  std::uint32_t low;   // key bytes 4 to 7 likewise
+  std::uint32_t row;   // the source row's place (PackedRows::rowAt)
 
-  bool longKey() const { return (low & 0xff) == kLong; }
-  static constexpr std::uint64_t kLong = 16;
+  bool samePrefix(const KeyEntry& other) const { return high == other.high && low == other.low; }
+  bool prefixLess(const KeyEntry& other) const {
+    return high != other.high ? high < other.high : low < other.low;
+  }
 };
+static_assert(sizeof(KeyEntry) == 12);
+
+constexpr std::size_t kPrefix = 8;
 
 // The entries grow with the rows: their growth passes the memory gate.
 using KeyEntries = std::vector<KeyEntry, GatedAllocator<KeyEntry>>;
 
-constexpr std::size_t kInline = 15;
-
-std::uint64_t loadBigEndian(const unsigned char* bytes) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | bytes[i];
+std::uint32_t loadBigEndian(const unsigned char* bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | bytes[i];
   return v;
 }
 
@@ -77,46 +79,101 @@ void appendKey(const std::vector<ValueView>& row, const std::vector<std::size_t>
   }
 }
 
-// Makes and compares whole keys of the source's rows, in buffers it keeps.
+// Makes the whole keys of the source's rows.
 class KeyMaker {
  public:
-  explicit KeyMaker(const std::vector<std::size_t>& positions) : positions_(positions) {}
+  KeyMaker(const PackedRows& source, const std::vector<std::size_t>& positions)
+      : source_(source), positions_(positions) {}
 
-  // The whole keys' order of two entries whose first 16 bytes agree: -1, 0, 1.
+  // The key of an entry's row, into key (cleared first).
+  void make(const KeyEntry& entry, std::string& key) {
+    PackedRows::decode(source_.rowAt(entry.row), views_);
+    key.clear();
+    appendKey(views_, positions_, key);
+  }
+
+  // The whole keys' order of two entries: -1, 0, 1.
   int compare(const KeyEntry& a, const KeyEntry& b) {
-    make(a.row, first_);
-    make(b.row, second_);
+    make(a, first_);
+    make(b, second_);
     // Strings compare as unsigned bytes, as the keys are ordered.
     const int order = first_.compare(second_);
     return order < 0 ? -1 : (order == 0 ? 0 : 1);
   }
 
  private:
-  void make(const void* row, std::string& key) {
-    rowViews(row, views_);
-    key.clear();
-    appendKey(views_, positions_, key);
-  }
-
+  const PackedRows& source_;
   const std::vector<std::size_t>& positions_;
   std::vector<ValueView> views_;
   std::string first_;
   std::string second_;
 };
 
+// Runs of up to this many entries have their keys made once each and held
+// while the run is sorted; a longer run makes them again at each comparison,
+// holding none.
+constexpr std::size_t kKeysHeld = 16384;
+
+// Sorts the run [first, last) of entries whose first 8 key bytes agree by
+// their whole keys and appends one entry of each distinct key to kept.
+class RunSorter {
+ public:
+  RunSorter(const PackedRows& source, const std::vector<std::size_t>& positions)
+      : keys_(source, positions) {}
+
+  // Returns the new end of the kept entries; kept <= first.
+  std::size_t keepDistinct(KeyEntries& entries, std::size_t first, std::size_t last,
+                           std::size_t kept) {
+    const std::size_t n = last - first;
+    if (n > kKeysHeld) {
+      const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
+      std::sort(begin, begin + static_cast<std::ptrdiff_t>(n),
+                [this](const KeyEntry& a, const KeyEntry& b) { return keys_.compare(a, b) < 0; });
+      for (std::size_t i = first; i < last; ++i) {
+        if (i > first && keys_.compare(entries[kept - 1], entries[i]) == 0) continue;
+        entries[kept++] = entries[i];
+      }
+      return kept;
+    }
+    if (held_.size() < n) held_.resize(n);
+    run_.assign(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(last));
+    order_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      keys_.make(run_[i], held_[i]);
+      order_.push_back(i);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [this](std::size_t a, std::size_t b) { return held_[a] < held_[b]; });
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0 && held_[order_[i]] == held_[order_[i - 1]]) continue;
+      entries[kept++] = run_[order_[i]];
+    }
+    return kept;
+  }
+
+ private:
+  KeyMaker keys_;
+  std::vector<std::string> held_;
+  std::vector<KeyEntry> run_;
+  std::vector<std::size_t> order_;
+};
+
 // The entries of the projected rows, sorted, one of each distinct key kept,
-// when the projected values agree in kind column by column; otherwise empty
-// and false. Raises "Row too short at project" for a row without a value at
-// a requested position.
-bool sortedKeys(const Relation& source, const std::vector<std::size_t>& positions,
+// when the projected values agree in kind column by column and every row's
+// place fits in an entry; otherwise empty and false. Raises "Row too short
+// at project" for a row without a value at a requested position.
+bool sortedKeys(const PackedRows& source, const std::vector<std::size_t>& positions,
                 KeyEntries& entries) {
   assert(!positions.empty());
   std::vector<char> isString;  // one flag per projected column
   std::vector<ValueView> views;
   std::string key;
-  bool agree = true;
-  entries.reserve(source.rowCount());
-  forEachRowViews(source, views, [&](const void* row, const std::vector<ValueView>& values) {
+  bool agree = source.placesFit();
+  std::size_t keyLength = 0;  // of every key so far, while they are alike
+  bool alike = true;          // every key has keyLength bytes, at most 8
+  if (agree) entries.reserve(source.size());
+  source.forEachPlaced(views, [&](std::uint32_t row, const std::vector<ValueView>& values) {
     for (const std::size_t position : positions) {
       if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
     }
@@ -132,33 +189,31 @@ bool sortedKeys(const Relation& source, const std::vector<std::size_t>& position
     }
     key.clear();
     appendKey(values, positions, key);
-    unsigned char head[16] = {};
-    std::copy_n(key.begin(), std::min(key.size(), kInline), head);
-    head[15] = static_cast<unsigned char>(std::min<std::size_t>(key.size(), KeyEntry::kLong));
-    entries.push_back({loadBigEndian(head), loadBigEndian(head + 8), row});
+    if (entries.empty()) keyLength = key.size();
+    alike = alike && key.size() == keyLength && key.size() <= kPrefix;
+    unsigned char head[kPrefix] = {};
+    std::copy_n(key.begin(), std::min(key.size(), kPrefix), head);
+    entries.push_back({loadBigEndian(head), loadBigEndian(head + 4), row});
   });
   if (!agree) {
     entries = KeyEntries();
     return false;
   }
 
-  KeyMaker keys(positions);
-  std::sort(entries.begin(), entries.end(), [&keys](const KeyEntry& a, const KeyEntry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.longKey() && keys.compare(a, b) < 0;
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const KeyEntry& a, const KeyEntry& b) { return a.prefixLess(b); });
   // Of each run of equal keys one stays: they are equal rows.
+  RunSorter runs(source, positions);
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (kept > 0) {
-      const KeyEntry& last = entries[kept - 1];
-      if (last.high == entries[i].high && last.low == entries[i].low &&
-          (!last.longKey() || keys.compare(last, entries[i]) == 0)) {
-        continue;
-      }
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t last = first + 1;
+    while (last < entries.size() && entries[last].samePrefix(entries[first])) ++last;
+    if (alike || last - first == 1) {
+      entries[kept++] = entries[first];
+    } else {
+      kept = runs.keepDistinct(entries, first, last, kept);
     }
-    entries[kept++] = entries[i];
+    first = last;
   }
   entries.resize(kept);
   return true;
@@ -171,16 +226,18 @@ void projectEachRow(const Relation& source, const std::vector<std::size_t>& posi
   Rows projected;
   projected.reserve(source.rowCount());
   std::vector<ValueView> views;
-  forEachRowViews(source, views, [&](const void*, const std::vector<ValueView>& values) {
-    Row row;
-    row.reserve(positions.size());
-    for (const std::size_t position : positions) {
-      if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
-      row.push_back(valueOf(values[position]));
-    }
-    spendBudget(row.size());
-    projected.push_back(std::move(row));
-  });
+  source.rows().forEachDecoded(views,
+                               [&](const unsigned char*, const std::vector<ValueView>& values) {
+                                 Row row;
+                                 row.reserve(positions.size());
+                                 for (const std::size_t position : positions) {
+                                   if (position >= values.size())
+                                     throw QueryError(msg::kProjectShortRow);
+                                   row.push_back(valueOf(values[position]));
+                                 }
+                                 spendBudget(row.size());
+                                 projected.push_back(std::move(row));
+                               });
   sortRows(projected);
   removeAdjacentDuplicateRows(projected);
   for (const Row& row : projected) result.addRow(row);
@@ -202,7 +259,7 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
   result.schema.reserve(positions.size());
   for (const std::size_t position : positions) result.addAttribute(source.schema()[position]);
   KeyEntries entries;
-  if (!sortedKeys(source, positions, entries)) {
+  if (!sortedKeys(source.rows(), positions, entries)) {
     projectEachRow(source, positions, result);
     return result;
   }
@@ -215,7 +272,7 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
     // Nothing can fail from here on: the rows go out as they are read.
     writer->begin(result.name, result.schema, longestLine(source));
     for (const KeyEntry& entry : entries) {
-      rowViews(entry.row, views);
+      PackedRows::decode(source.rows().rowAt(entry.row), views);
       projected.clear();
       for (const std::size_t position : positions) projected.push_back(views[position]);
       writer->row(projected.data(), projected.size());
@@ -224,7 +281,7 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
     return result;
   }
   for (const KeyEntry& entry : entries) {
-    rowViews(entry.row, views);
+    PackedRows::decode(source.rows().rowAt(entry.row), views);
     projected.clear();
     for (const std::size_t position : positions) projected.push_back(views[position]);
     result.addRow(projected.data(), projected.size());

@@ -12,9 +12,11 @@ bool writeSelection(const Relation& source, const Condition& condition, RowWrite
   std::vector<ValueView> views;
   views.reserve(widestRow(source));
   writer.begin(source.name(), source.schema(), longestLine(source));
-  forEachRowViews(source, views, [&](const void*, const std::vector<ValueView>& values) {
-    if (condition.evaluate(values)) writer.row(values.data(), values.size());
-  });
+  source.rows().forEachDecoded(views,
+                               [&](const unsigned char*, const std::vector<ValueView>& values) {
+                                 if (condition.evaluate(values))
+                                   writer.row(values.data(), values.size());
+                               });
   writer.end();
   return true;
 }
@@ -23,8 +25,10 @@ Table tableSelect(const Relation& source, const Condition& condition, RowWriter*
   Table result = emptyTableLike(source);
   if (writer != nullptr && writeSelection(source, condition, *writer)) return result;
   std::vector<ValueView> views;
-  forEachRowViews(source, views, [&](const void*, const std::vector<ValueView>& values) {
-    if (condition.evaluate(values)) result.addRow(values.data(), values.size());
-  });
+  source.rows().forEachDecoded(views,
+                               [&](const unsigned char*, const std::vector<ValueView>& values) {
+                                 if (condition.evaluate(values))
+                                   result.addRow(values.data(), values.size());
+                               });
   return result;
 }

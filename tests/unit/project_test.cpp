@@ -177,6 +177,39 @@ TEST(ProjectTest, AgreesWithSortAndUniqueOnManyDuplicates) {
   }
 }
 
+// Keys that agree in their first 8 bytes are compared whole: in runs whose
+// keys are held while they are sorted, and in a run longer than any held one.
+TEST(ProjectTest, AgreesWithSortAndUniqueOnLongRunsOfAlikeKeys) {
+  Maker make(99);
+  for (const int rows : {300, 40000}) {
+    Table source("T");
+    source.addAttribute(Attribute("c0", 20));
+    source.addAttribute(Attribute("c1"));
+    for (int r = 0; r < rows; ++r) {
+      const ValueView values[] = {
+          ValueView::ofText("abcdefgh" + std::to_string(make.below(rows / 2))),
+          ValueView::ofNumber(make.below(3))};
+      source.addRow(values, 2);
+    }
+    expectAgrees(source, {"c0", "c1"}, rows);
+    expectAgrees(source, {"c1", "c0"}, rows);
+  }
+}
+
+// A row longer than a block of packed rows leaves its table's rows without
+// places that fit an entry: the rows are projected one by one.
+TEST(ProjectTest, AgreesWithSortAndUniqueBesideAVeryLongText) {
+  Maker make(5);
+  Table source = make.table({true, false}, 200, false);
+  const std::string longText(3 << 20, 'z');
+  const ValueView values[] = {ValueView::ofText(longText), ValueView::ofNumber(1)};
+  source.addRow(values, 2);
+  Table more = make.table({true, false}, 200, false);
+  for (const Row& row : unpackRows(more.rows())) source.addRow(row);
+  expectAgrees(source, {"c1", "c0"}, 0);
+  expectAgrees(source, {"c0"}, 0);
+}
+
 TEST(ProjectTest, KeepsTheFirstOfEqualRows) {
   Table source("T");
   source.addAttribute(Attribute("a", 5));
