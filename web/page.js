@@ -43,10 +43,10 @@ const engine = new EngineClient();
 // page's modules ran (start.js); the first run of the same bytes takes its
 // reply.
 const {adopted} = engine;
+const firstRun = adopted && {bytes: adopted.message.input, reply: adopted.reply};
 const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
 const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
-  '(its storage is full or switched off): download the input to keep it.'),
-adopted && {bytes: adopted.message.input, reply: adopted.reply});
+  '(its storage is full or switched off): download the input to keep it.'), firstRun);
 const outputView = new OutputView(output);
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
