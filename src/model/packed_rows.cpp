@@ -119,8 +119,7 @@ void PackedRows::noteRow(std::size_t values, std::size_t line) {
 void PackedRows::append(const PackedRowBuilder& row) {
   unsigned char* at = reserveRow(kLongestNumber + row.bytes_.size());
   at = writeNumber(at, row.values_);
-  std::memcpy(at, row.bytes_.data(), row.bytes_.size());
-  at += row.bytes_.size();
+  at = std::copy(row.bytes_.begin(), row.bytes_.end(), at);
   blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
   noteRow(row.values_, row.line_);
 }

@@ -4,12 +4,14 @@
 #include "model/saturating.h"
 
 std::uint64_t Product::rowCount() const {
+  if (chosen_) return chosen_->rows;
   std::uint64_t count = 1;
   for (const Relation& factor : factors_) count = saturatingTimes(count, factor.rowCount());
   return count;
 }
 
 std::uint64_t Product::valueCount() const {
+  if (chosen_) return chosen_->values;
   // Each row of a factor stands in as many product rows as the other
   // factors' counts multiply to.
   std::uint64_t values = 0;
@@ -33,7 +35,7 @@ std::size_t longestLine(const Product& product) {
   return sum;
 }
 
-ProductCursor::ProductCursor(const Product& product) {
+ProductCursor::ProductCursor(const Product& product, const ChosenRows* chosen) : chosen_(chosen) {
   lists_.reserve(product.factors().size());
   for (const Relation& factor : product.factors()) lists_.push_back(generalRows(factor));
   at_.resize(lists_.size());
@@ -44,6 +46,15 @@ bool ProductCursor::next() {
   if (done_) return false;
   spendBudget(0);
   const std::size_t n = lists_.size();
+  if (chosen_ != nullptr) {
+    if (next_ == chosen_->rows) {
+      done_ = true;
+      return false;
+    }
+    const std::uint32_t* numbers = chosen_->numbers.data() + next_++ * n;
+    for (std::size_t k = 0; k < n; ++k) parts_[k] = &lists_[k][numbers[k]];
+    return true;
+  }
   std::size_t from = 0;  // the factors from here on start over
   if (started_) {
     // The last factor moves fastest; a factor that runs out starts over and

@@ -1,20 +1,34 @@
 // A product kept as its factors: its rows are made only when they are read,
 // one at a time (ProductCursor), or built whole by the code that needs them
-// as a table (ops/product.h), which first checks that they would fit.
+// as a table (ops/product.h), which first checks that they would fit. A
+// selection from a product may keep the rows it chose as their row numbers
+// in the factors, and the product is then those rows alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/memory_gate.h"
 #include "model/relation.h"
 #include "model/table.h"
 #include "model/value.h"
 
+// The rows a selection chose from a product, in product order: for each, the
+// number of its row in each factor, the first factor's first. Their growth
+// passes the memory gate.
+struct ChosenRows {
+  std::vector<std::uint32_t, GatedAllocator<std::uint32_t>> numbers;
+  std::uint64_t rows = 0;
+  std::uint64_t values = 0;  // in the rows chosen, as built
+};
+
 // Every combination of one row of each factor, in nested order, the first
-// factor outermost, under a name and schema of its own.
+// factor outermost, or the combinations chosen, under a name and schema of
+// its own.
 class Product {
  public:
   // The product of factors, two or more, under name and schema, which has
@@ -31,8 +45,14 @@ class Product {
 
   // The factors, left to right, two or more.
   const std::vector<Relation>& factors() const { return factors_; }
-  // Hands the factors over, leaving none.
+  // Hands the factors over, leaving none; a product of chosen rows has no
+  // factors to hand over.
   std::vector<Relation> takeFactors() && { return std::move(factors_); }
+
+  // Makes the product the rows chosen alone.
+  void choose(ChosenRows chosen) { chosen_ = std::move(chosen); }
+  // The rows chosen, or nullptr where every combination is a row.
+  const ChosenRows* chosen() const { return chosen_ ? &*chosen_ : nullptr; }
 
   // How many rows, and how many values in all, the product would have once
   // built, saturating at the largest uint64.
@@ -43,6 +63,7 @@ class Product {
   std::string name_;
   Schema schema_;
   std::vector<Relation> factors_;
+  std::optional<ChosenRows> chosen_;
 };
 
 // The least bytes a product's rows take once built: its values times the
@@ -77,13 +98,15 @@ struct RowParts {
 // its factors' longest lines and the commas between them.
 std::size_t longestLine(const Product& product);
 
-// Walks the rows of a product in product order (the first factor outermost)
-// without building them: each step gives one row of every factor. The
-// cursor reads its own general rows of the factors, unpacked when it is
-// made.
+// Walks the rows of a product in product order (the first factor outermost),
+// or its chosen rows, without building them: each step gives one row of
+// every factor. The cursor reads its own general rows of the factors,
+// unpacked when it is made.
 class ProductCursor {
  public:
-  explicit ProductCursor(const Product& product);
+  explicit ProductCursor(const Product& product) : ProductCursor(product, product.chosen()) {}
+  // Walks the rows chosen of a product that has every combination as a row.
+  ProductCursor(const Product& product, const ChosenRows* chosen);
   ProductCursor(const ProductCursor&) = delete;
   ProductCursor& operator=(const ProductCursor&) = delete;
   ProductCursor(ProductCursor&&) = delete;
@@ -100,6 +123,8 @@ class ProductCursor {
   std::vector<Rows> lists_;
   std::vector<Rows::const_iterator> at_;
   std::vector<const Row*> parts_;
+  const ChosenRows* chosen_;
+  std::uint64_t next_ = 0;  // the chosen row to move to
   bool started_ = false;
   bool done_ = false;
 };

@@ -19,6 +19,9 @@
 class Table {
  public:
   explicit Table(std::string tableName) : name(std::move(tableName)) {}
+  // A table of rows built elsewhere: nothing is counted.
+  Table(std::string tableName, Schema tableSchema, PackedRows rows)
+      : schema(std::move(tableSchema)), name(std::move(tableName)), rows_(std::move(rows)) {}
 
   // Appends at the end; nothing is checked.
   void addAttribute(Attribute attribute) { schema.push_back(std::move(attribute)); }

@@ -94,15 +94,25 @@ Operand readProduct(Query& query, char current, RowUse use) {
 // list is that separator: a ")" is a list of one empty name, anything else
 // a list that never ends.
 Operand readProject(Query& query, char current, RowUse /*use*/) {
-  const Relation source = evaluateTable(query);
+  Operand source = evaluateExpression(query, RowUse::TABLE);
+  // The rows a selection chose from a product are read where they are; any
+  // other product is built here, where it ends.
+  const Product* chosen = source.product();
+  if (chosen != nullptr && chosen->chosen() == nullptr) {
+    source = buildRelation(std::move(source));
+    chosen = nullptr;
+  }
+  const auto project = [&](const std::vector<std::string>& names) {
+    return chosen != nullptr ? tableProject(*chosen, names, query.writerHere())
+                             : tableProject(*source.relation(), names, query.writerHere());
+  };
   separatorStep(query.text, current, query.trace);
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
-    return tableProject(source, std::vector<std::string>(1), query.writerHere());
+    return project(std::vector<std::string>(1));
   }
-  const std::vector<std::string> names = readNameList(query, current, msg::kProjectEnd);
-  return tableProject(source, names, query.writerHere());
+  return project(readNameList(query, current, msg::kProjectEnd));
 }
 
 // RENAME: operand, separator, new name up to "(" (commas and ")" belong to
@@ -129,13 +139,24 @@ Operand readRename(Query& query, char current, RowUse use) {
   return tableRename(std::move(source), std::move(newName), names);
 }
 
+// A product of every combination is read row by row, never built; a
+// product of chosen rows is built first.
+Operand selectFrom(Operand source, const Condition& condition, RowWriter* writer) {
+  Product* product = source.product();
+  if (product != nullptr && product->chosen() == nullptr) {
+    return selectFromProduct(std::move(*product), condition, writer);
+  }
+  const Relation relation = buildRelation(std::move(source));
+  return tableSelect(relation, condition, writer);
+}
+
 // SELECT: operand, separator, then the condition text: every character up
 // to the ")" that balances the parentheses opened after the separator.
 // Quotes do not protect parentheses; blanks stay. A product operand is read
 // row by row, never built.
 Operand readSelect(Query& query, char current, RowUse /*use*/) {
   QueryTrace* const trace = query.trace;
-  const Operand source = evaluateExpression(query, RowUse::STREAM);
+  Operand source = evaluateExpression(query, RowUse::STREAM);
   separatorStep(query.text, current, query.trace);
   const std::size_t begin = query.text.column();
   std::size_t depth = 0;
@@ -166,10 +187,7 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
   CharStream conditionText = query.text.window(begin, length);
   try {
     const Condition condition(source.schema(), conditionText, true, trace);
-    const Product* product = source.product();
-    RowWriter* const writer = query.writerHere();
-    Table result = product != nullptr ? selectFromProduct(*product, condition, writer)
-                                      : tableSelect(*source.relation(), condition, writer);
+    Operand result = selectFrom(std::move(source), condition, query.writerHere());
     recordDelimiter(trace, current, query.text.column());
     return result;
   } catch (const QueryError&) {

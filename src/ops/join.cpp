@@ -81,6 +81,11 @@ class Planner {
   // False when a part that reads no attribute is false: then no row is kept.
   bool anyRowPossible() const { return possible_; }
 
+  // The number of a chosen row in factor k's rows.
+  std::uint32_t numberOf(std::size_t k, const Row* row) const {
+    return static_cast<std::uint32_t>(row - rows_[k].data());
+  }
+
   // Chooses a row of every factor, left to right and depth first, and hands
   // each full choice that passes to keep.
   template <class Keep>
@@ -226,15 +231,31 @@ Table selectEachProductRow(const Product& product, const Condition& condition) {
   return result;
 }
 
-Table selectByJoin(const Product& product, const Condition& condition) {
-  Table result = emptyTableLike(product);
+ChosenRows chooseByJoin(const Product& product, const Condition& condition) {
+  ChosenRows chosen;
   const Planner planner(product, condition);
-  if (!planner.anyRowPossible()) return result;
-  std::vector<ValueView> views;
-  planner.forEachMatch([&result, &views](const std::vector<const Row*>& chosen) {
-    viewsOfParts(chosen.data(), chosen.size(), views);
-    result.addRow(views.data(), views.size());
+  if (!planner.anyRowPossible()) return chosen;
+  const std::size_t width = product.schema().size();
+  planner.forEachMatch([&](const std::vector<const Row*>& rows) {
+    spendBudget(width);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      chosen.numbers.push_back(planner.numberOf(k, rows[k]));
+    }
+    ++chosen.rows;
+    chosen.values += width;
   });
+  return chosen;
+}
+
+Table selectByJoin(const Product& product, const Condition& condition) {
+  const ChosenRows chosen = chooseByJoin(product, condition);
+  Table result = emptyTableLike(product);
+  ProductCursor cursor(product, &chosen);
+  std::vector<ValueView> views;
+  while (cursor.next()) {
+    viewsOfParts(cursor.parts().data(), cursor.parts().size(), views);
+    result.addRow(views.data(), views.size());
+  }
   return result;
 }
 
@@ -254,10 +275,16 @@ bool writeFromProduct(const Product& product, const Condition& condition, RowWri
   return true;
 }
 
-Table selectFromProduct(const Product& product, const Condition& condition, RowWriter* writer) {
+Operand selectFromProduct(Product product, const Condition& condition, RowWriter* writer) {
   if (writer != nullptr && writeFromProduct(product, condition, *writer)) {
     return emptyTableLike(product);
   }
-  if (rowsMatchSchemas(product)) return selectByJoin(product, condition);
-  return selectEachProductRow(product, condition);
+  if (!rowsMatchSchemas(product)) return selectEachProductRow(product, condition);
+  // A row's number in its factor must fit the 32 bits it is kept in.
+  const bool numbersFit =
+      std::all_of(product.factors().begin(), product.factors().end(),
+                  [](const Relation& factor) { return factor.rowCount() <= UINT32_MAX; });
+  if (!numbersFit) return selectByJoin(product, condition);
+  product.choose(chooseByJoin(product, condition));
+  return product;
 }

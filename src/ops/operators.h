@@ -47,6 +47,9 @@ Table tableMinus(const Relation& left, const Relation& right);
 // returned has none (writer->begun() tells).
 Table tableProject(const Relation& source, const std::vector<std::string>& names,
                    RowWriter* writer = nullptr);
+// The same over the rows chosen of a product, read where they are.
+Table tableProject(const Product& chosen, const std::vector<std::string>& names,
+                   RowWriter* writer = nullptr);
 
 // The source under newName, its attributes renamed position by position,
 // types, lengths and rows unchanged: the rows are not copied, a stored

@@ -12,10 +12,11 @@
 namespace {
 
 // Moves the operand's relation, or a product operand's factors, to the end of
-// factors: a product of products is one product of all their factors.
+// factors: a product of products is one product of all their factors. A
+// product of chosen rows is built and is one factor.
 void appendFactors(Operand operand, std::vector<Relation>& factors) {
-  if (Relation* relation = operand.relation()) {
-    factors.push_back(std::move(*relation));
+  if (operand.relation() != nullptr || operand.product()->chosen() != nullptr) {
+    factors.push_back(buildRelation(std::move(operand)));
     return;
   }
   for (Relation& factor : std::move(*operand.product()).takeFactors()) {
@@ -50,14 +51,18 @@ void requireRoomToBuild(const Product& product) {
 Relation buildRelation(Operand operand) {
   if (Relation* relation = operand.relation()) return std::move(*relation);
   const Product& product = *operand.product();
-  requireRoomToBuild(product);
-  requireBudget(product.valueCount());
-  Table built = emptyTableLike(product);
+  // Chosen rows were counted against the budget as they were chosen.
+  if (product.chosen() == nullptr) {
+    requireRoomToBuild(product);
+    requireBudget(product.valueCount());
+  }
+  PackedRows rows;
   ProductCursor cursor(product);
   std::vector<ValueView> views;
   while (cursor.next()) {
     viewsOfParts(cursor.parts().data(), cursor.parts().size(), views);
-    built.addRow(views.data(), views.size());
+    if (product.chosen() == nullptr) spendBudget(views.size());
+    rows.addRow(views.data(), views.size());
   }
-  return Relation(std::move(built));
+  return Relation(Table(product.name(), product.schema(), std::move(rows)));
 }

@@ -79,15 +79,78 @@ void appendKey(const std::vector<ValueView>& row, const std::vector<std::size_t>
   }
 }
 
+// The rows PROJECT reads, each with a 32-bit place where placesFit(): a
+// relation's packed rows, or the rows chosen from a product, which are read
+// where they are, never built.
+class PackedSource {
+ public:
+  explicit PackedSource(const Relation& relation) : rows_(relation.rows()) {}
+
+  std::size_t size() const { return rows_.size(); }
+  bool placesFit() const { return rows_.placesFit(); }
+  // Calls visit(place, values) for each row, in order.
+  template <class Visit>
+  void forEachPlaced(std::vector<ValueView>& views, Visit&& visit) const {
+    rows_.forEachPlaced(views, visit);
+  }
+  // Calls visit(values) for each row, in order.
+  template <class Visit>
+  void forEachRow(std::vector<ValueView>& views, Visit&& visit) const {
+    rows_.forEachDecoded(views, [&visit](const unsigned char*,
+                                         const std::vector<ValueView>& values) { visit(values); });
+  }
+  // The values of the row at place, into views.
+  void rowAt(std::uint32_t place, std::vector<ValueView>& views) const {
+    PackedRows::decode(rows_.rowAt(place), views);
+  }
+
+ private:
+  const PackedRows& rows_;
+};
+
+class ChosenSource {
+ public:
+  explicit ChosenSource(const Product& product)
+      : chosen_(*product.chosen()), parts_(product.factors().size()) {
+    for (const Relation& factor : product.factors()) factors_.push_back(generalRows(factor));
+  }
+
+  std::uint64_t size() const { return chosen_.rows; }
+  bool placesFit() const { return chosen_.rows <= UINT32_MAX; }
+  template <class Visit>
+  void forEachPlaced(std::vector<ValueView>& views, Visit&& visit) {
+    for (std::uint64_t row = 0; row < chosen_.rows; ++row) {
+      rowAt(static_cast<std::uint32_t>(row), views);
+      visit(static_cast<std::uint32_t>(row), views);
+    }
+  }
+  template <class Visit>
+  void forEachRow(std::vector<ValueView>& views, Visit&& visit) {
+    forEachPlaced(views,
+                  [&visit](std::uint32_t, const std::vector<ValueView>& values) { visit(values); });
+  }
+  void rowAt(std::uint32_t place, std::vector<ValueView>& views) {
+    const std::uint32_t* numbers = chosen_.numbers.data() + std::size_t{place} * parts_.size();
+    for (std::size_t k = 0; k < parts_.size(); ++k) parts_[k] = &factors_[k][numbers[k]];
+    viewsOfParts(parts_.data(), parts_.size(), views);
+  }
+
+ private:
+  const ChosenRows& chosen_;
+  std::vector<Rows> factors_;
+  std::vector<const Row*> parts_;
+};
+
 // Makes the whole keys of the source's rows.
+template <class Source>
 class KeyMaker {
  public:
-  KeyMaker(const PackedRows& source, const std::vector<std::size_t>& positions)
+  KeyMaker(Source& source, const std::vector<std::size_t>& positions)
       : source_(source), positions_(positions) {}
 
   // The key of an entry's row, into key (cleared first).
   void make(const KeyEntry& entry, std::string& key) {
-    PackedRows::decode(source_.rowAt(entry.row), views_);
+    source_.rowAt(entry.row, views_);
     key.clear();
     appendKey(views_, positions_, key);
   }
@@ -102,7 +165,7 @@ class KeyMaker {
   }
 
  private:
-  const PackedRows& source_;
+  Source& source_;
   const std::vector<std::size_t>& positions_;
   std::vector<ValueView> views_;
   std::string first_;
@@ -116,10 +179,10 @@ constexpr std::size_t kKeysHeld = 16384;
 
 // Sorts the run [first, last) of entries whose first 8 key bytes agree by
 // their whole keys and appends one entry of each distinct key to kept.
+template <class Source>
 class RunSorter {
  public:
-  RunSorter(const PackedRows& source, const std::vector<std::size_t>& positions)
-      : keys_(source, positions) {}
+  RunSorter(Source& source, const std::vector<std::size_t>& positions) : keys_(source, positions) {}
 
   // Returns the new end of the kept entries; kept <= first.
   std::size_t keepDistinct(KeyEntries& entries, std::size_t first, std::size_t last,
@@ -153,7 +216,7 @@ class RunSorter {
   }
 
  private:
-  KeyMaker keys_;
+  KeyMaker<Source> keys_;
   std::vector<std::string> held_;
   std::vector<KeyEntry> run_;
   std::vector<std::size_t> order_;
@@ -163,8 +226,8 @@ class RunSorter {
 // when the projected values agree in kind column by column and every row's
 // place fits in an entry; otherwise empty and false. Raises "Row too short
 // at project" for a row without a value at a requested position.
-bool sortedKeys(const PackedRows& source, const std::vector<std::size_t>& positions,
-                KeyEntries& entries) {
+template <class Source>
+bool sortedKeys(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries) {
   assert(!positions.empty());
   std::vector<char> isString;  // one flag per projected column
   std::vector<ValueView> views;
@@ -203,7 +266,7 @@ bool sortedKeys(const PackedRows& source, const std::vector<std::size_t>& positi
   std::sort(entries.begin(), entries.end(),
             [](const KeyEntry& a, const KeyEntry& b) { return a.prefixLess(b); });
   // Of each run of equal keys one stays: they are equal rows.
-  RunSorter runs(source, positions);
+  RunSorter<Source> runs(source, positions);
   std::size_t kept = 0;
   for (std::size_t first = 0; first < entries.size();) {
     std::size_t last = first + 1;
@@ -221,58 +284,57 @@ bool sortedKeys(const PackedRows& source, const std::vector<std::size_t>& positi
 
 // The general path: every row projected and built, then sorted and freed of
 // duplicates.
-void projectEachRow(const Relation& source, const std::vector<std::size_t>& positions,
-                    Table& result) {
+template <class Source>
+void projectEachRow(Source& source, const std::vector<std::size_t>& positions, Table& result) {
   Rows projected;
-  projected.reserve(source.rowCount());
+  projected.reserve(source.size());
   std::vector<ValueView> views;
-  source.rows().forEachDecoded(views,
-                               [&](const unsigned char*, const std::vector<ValueView>& values) {
-                                 Row row;
-                                 row.reserve(positions.size());
-                                 for (const std::size_t position : positions) {
-                                   if (position >= values.size())
-                                     throw QueryError(msg::kProjectShortRow);
-                                   row.push_back(valueOf(values[position]));
-                                 }
-                                 spendBudget(row.size());
-                                 projected.push_back(std::move(row));
-                               });
+  source.forEachRow(views, [&](const std::vector<ValueView>& values) {
+    Row row;
+    row.reserve(positions.size());
+    for (const std::size_t position : positions) {
+      if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
+      row.push_back(valueOf(values[position]));
+    }
+    spendBudget(row.size());
+    projected.push_back(std::move(row));
+  });
   sortRows(projected);
   removeAdjacentDuplicateRows(projected);
   for (const Row& row : projected) result.addRow(row);
 }
 
-}  // namespace
-
-Table tableProject(const Relation& source, const std::vector<std::string>& names,
-                   RowWriter* writer) {
+// PROJECT over source, of the given name and schema, with the rows sorted
+// by their keys where they can be.
+template <class Source>
+Table projectFrom(Source& source, const std::string& name, const Schema& schema,
+                  const std::vector<std::string>& names, std::size_t longestLine,
+                  RowWriter* writer) {
   std::vector<std::size_t> positions;
   positions.reserve(names.size());
-  for (const std::string& name : names) {
-    const int position = findAttribute(source.schema(), name);
+  for (const std::string& attribute : names) {
+    const int position = findAttribute(schema, attribute);
     if (position < 0) throw QueryError(msg::kProjectMismatch);
     positions.push_back(static_cast<std::size_t>(position));
   }
 
-  Table result(source.name());
+  Table result(name);
   result.schema.reserve(positions.size());
-  for (const std::size_t position : positions) result.addAttribute(source.schema()[position]);
+  for (const std::size_t position : positions) result.addAttribute(schema[position]);
   KeyEntries entries;
-  if (!sortedKeys(source.rows(), positions, entries)) {
+  if (!sortedKeys(source, positions, entries)) {
     projectEachRow(source, positions, result);
     return result;
   }
 
   std::vector<ValueView> views;
   std::vector<ValueView> projected;
-  views.reserve(widestRow(source));
   projected.reserve(positions.size());
   if (writer != nullptr) {
     // Nothing can fail from here on: the rows go out as they are read.
-    writer->begin(result.name, result.schema, longestLine(source));
+    writer->begin(result.name, result.schema, longestLine);
     for (const KeyEntry& entry : entries) {
-      PackedRows::decode(source.rows().rowAt(entry.row), views);
+      source.rowAt(entry.row, views);
       projected.clear();
       for (const std::size_t position : positions) projected.push_back(views[position]);
       writer->row(projected.data(), projected.size());
@@ -281,10 +343,24 @@ Table tableProject(const Relation& source, const std::vector<std::string>& names
     return result;
   }
   for (const KeyEntry& entry : entries) {
-    PackedRows::decode(source.rows().rowAt(entry.row), views);
+    source.rowAt(entry.row, views);
     projected.clear();
     for (const std::size_t position : positions) projected.push_back(views[position]);
     result.addRow(projected.data(), projected.size());
   }
   return result;
+}
+
+}  // namespace
+
+Table tableProject(const Relation& source, const std::vector<std::string>& names,
+                   RowWriter* writer) {
+  PackedSource rows(source);
+  return projectFrom(rows, source.name(), source.schema(), names, longestLine(source), writer);
+}
+
+Table tableProject(const Product& chosen, const std::vector<std::string>& names,
+                   RowWriter* writer) {
+  ChosenSource rows(chosen);
+  return projectFrom(rows, chosen.name(), chosen.schema(), names, longestLine(chosen), writer);
 }

@@ -380,21 +380,25 @@ void checkJoins(Choices& choices, std::string_view input) {
     chosen.push_back(&tables[choices.below(static_cast<unsigned>(tables.size()))]);
     for (const Attribute& a : chosen.back()->schema) attributes.push_back(a.name());
   }
-  Product product = tableProduct(*chosen[0], *chosen[1]);
-  if (count == 3) product = tableProduct(std::move(product), *chosen[2]);
+  const auto makeProduct = [&] {
+    Product made = tableProduct(*chosen[0], *chosen[1]);
+    if (count == 3) made = tableProduct(std::move(made), *chosen[2]);
+    return made;
+  };
+  const Product product = makeProduct();
   const std::string condition = generateCondition(choices, attributes, 0);
-
-  Product unbuilt = tableProduct(*chosen[0], *chosen[1]);
-  if (count == 3) unbuilt = tableProduct(std::move(unbuilt), *chosen[2]);
-  const Relation built = buildRelation(std::move(unbuilt));
+  const Relation built = buildRelation(makeProduct());
 
   const Selected expected = outcome([&] {
     CharStream text(condition);
     return tableSelect(built, Condition(built.schema(), text, true));
   });
   const Selected streamed = outcome([&] {
+    Product fresh = makeProduct();
     CharStream text(condition);
-    return selectFromProduct(product, Condition(product.schema(), text, true));
+    const Condition c(fresh.schema(), text, true);
+    const Relation selected = buildRelation(selectFromProduct(std::move(fresh), c));
+    return Table(selected.name(), selected.schema(), selected.rows());
   });
   if (!sameOutcome(expected, streamed))
     fail("SELECT over PRODUCT differs from its model", input, condition);

@@ -79,11 +79,11 @@ class RandomInputs {
 };
 
 // Its rows, or its error message.
-std::string describe(const std::function<Table()>& select) {
+std::string describe(const std::function<Relation()>& select) {
   try {
-    const Table t = select();
-    std::string out = t.name + "(";
-    for (const Attribute& a : t.schema) out += a.name() + ",";
+    const Relation t = select();
+    std::string out = t.name() + "(";
+    for (const Attribute& a : t.schema()) out += a.name() + ",";
     out += ")\n";
     for (const Row& row : generalRows(t)) {
       for (const Value& v : row) {
@@ -104,16 +104,28 @@ std::string describe(const std::function<Table()>& select) {
   }
 }
 
-// tableSelect, or selectFromProduct, on a condition text of its own.
+// tableSelect, or selectFromProduct (its result built), on a condition text
+// of its own.
 Table selectWhere(const Relation& source, std::string_view text) {
   CharStream stream(text);
   const Condition condition(source.schema(), stream, true);
   return tableSelect(source, condition);
 }
-Table selectWhere(const Product& source, std::string_view text) {
+Relation selectWhere(Product source, std::string_view text) {
   CharStream stream(text);
   const Condition condition(source.schema(), stream, true);
-  return selectFromProduct(source, condition);
+  return buildRelation(selectFromProduct(std::move(source), condition));
+}
+
+// PROJECT over what selectFromProduct gives: the rows it chose, read where
+// they are, or its table.
+Relation projectSelected(Product product, const std::string& text,
+                         const std::vector<std::string>& names) {
+  CharStream stream(text);
+  const Condition condition(product.schema(), stream, true);
+  const Operand selected = selectFromProduct(std::move(product), condition);
+  if (const Product* chosen = selected.product()) return tableProject(*chosen, names);
+  return tableProject(*selected.relation(), names);
 }
 
 Table viaCondition(const Product& product, const std::string& text,
@@ -147,12 +159,22 @@ void compareAll(RandomInputs& random, bool ragged, int rounds) {
     const std::string context = condition + " over " + std::to_string(factors) + " factors";
 
     const std::string expected = describe([&] { return selectWhere(built, condition); });
-    ASSERT_EQ(describe([&] { return selectWhere(streamed, condition); }), expected) << context;
+    ASSERT_EQ(describe([&] { return selectWhere(product(), condition); }), expected) << context;
     ASSERT_EQ(describe([&] { return viaCondition(streamed, condition, selectEachProductRow); }),
               expected)
         << context;
     if (rowsMatchSchemas(streamed)) {
       ASSERT_EQ(describe([&] { return viaCondition(streamed, condition, selectByJoin); }), expected)
+          << context;
+      std::vector<std::string> names;
+      for (int i = random.below(3); i >= 0; --i) {
+        names.push_back(streamed
+                            .schema()[static_cast<std::size_t>(
+                                random.below(static_cast<int>(streamed.schema().size())))]
+                            .name());
+      }
+      ASSERT_EQ(describe([&] { return projectSelected(product(), condition, names); }),
+                describe([&] { return tableProject(selectWhere(built, condition), names); }))
           << context;
     }
   }
