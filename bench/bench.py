@@ -380,13 +380,13 @@ def main():
     top = [r for r in results if r.n == 1000000]
     if top:
         emit()
-        emit("targets at N = 1,000,000 (memory: peak RSS at most 48 bytes per input row for")
-        emit("project and select, 40 for the others; for project and select, user: raeval's")
+        emit("targets at N = 1,000,000 (memory: peak RSS at most 30 bytes per input row for")
+        emit("project, 48 for select, 40 for the others; for project and select, user: raeval's")
         emit("user CPU at most a quarter of sqlite3's, as measured and less the floor's, and")
         emit("floor: raeval's wall time at most 1.25 times the floor's; for all, wall: raeval's")
         emit("wall time less the floor at most sqlite3's):")
         for r in top:
-            limit = 48 if r.key in "bc" else 40
+            limit = {"b": 30, "c": 48}.get(r.key, 40)
             line = (f"  {r.key} {r.label:8} memory {r.rm / r.rows:.0f} B/row: "
                     f"{verdict(r.rm / r.rows <= limit)}; ")
             q = r.su / 4

@@ -1,8 +1,8 @@
-// The rows of a stored table packed one after the other in blocks the table
-// owns: a row is its value count and its values in a few bytes each, with no
-// heap block and no header of its own. A row is handed out as the address of
-// its first byte, which stays valid as long as the rows do. Each block, and
-// a long text, passes the memory gate (model/memory_gate.h) before it is
+// The rows of a table packed one after the other in blocks the table owns:
+// a row is its value count and its values in a few bytes each, with no heap
+// block and no header of its own. A row is handed out as the address of its
+// first byte, which stays valid as long as the rows do. Each block, and a
+// long text, passes the memory gate (model/memory_gate.h) before it is
 // allocated.
 #pragma once
 
@@ -15,12 +15,6 @@
 
 #include "model/value.h"
 #include "model/value_view.h"
-
-// A row's bytes: a variable-length count of values, then each value as one
-// variable-length number v (7 bits a byte, low bits first): an odd v is a
-// string of v >> 1 bytes, which follow; an even v is an integer, v >> 1 with
-// the sign folded into the lowest bit.
-class PackedRows;
 
 // A row being built value by value, kept apart from the finished rows it is
 // then appended to whole (PackedRows::append). Reused from row to row.
@@ -46,6 +40,10 @@ class PackedRowBuilder {
   std::size_t line_ = 0;
 };
 
+// A row's bytes: a variable-length count of values, then each value as one
+// variable-length number v (7 bits a byte, low bits first): an odd v is a
+// string of v >> 1 bytes, which follow; an even v is an integer, v >> 1 with
+// the sign folded into the lowest bit.
 class PackedRows {
   struct Block {
     std::unique_ptr<unsigned char[]> bytes;

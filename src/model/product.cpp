@@ -3,6 +3,12 @@
 #include "model/evaluation_budget.h"
 #include "model/saturating.h"
 
+Product::Product(std::string name, Schema schema, std::vector<Relation> factors)
+    : name_(std::move(name)), schema_(std::move(schema)), factors_(std::move(factors)) {
+  factorRows_.reserve(factors_.size());
+  for (const Relation& factor : factors_) factorRows_.push_back(generalRows(factor));
+}
+
 std::uint64_t Product::rowCount() const {
   if (chosen_) return chosen_->rows;
   std::uint64_t count = 1;
@@ -35,9 +41,8 @@ std::size_t longestLine(const Product& product) {
   return sum;
 }
 
-ProductCursor::ProductCursor(const Product& product, const ChosenRows* chosen) : chosen_(chosen) {
-  lists_.reserve(product.factors().size());
-  for (const Relation& factor : product.factors()) lists_.push_back(generalRows(factor));
+ProductCursor::ProductCursor(const Product& product, const ChosenRows* chosen)
+    : lists_(product.factorRows()), chosen_(chosen) {
   at_.resize(lists_.size());
   parts_.resize(lists_.size());
 }

@@ -32,9 +32,10 @@ struct ChosenRows {
 class Product {
  public:
   // The product of factors, two or more, under name and schema, which has
-  // the factors' attributes one after the other. Nothing is built.
-  Product(std::string name, Schema schema, std::vector<Relation> factors)
-      : name_(std::move(name)), schema_(std::move(schema)), factors_(std::move(factors)) {}
+  // the factors' attributes one after the other. No row of the product is
+  // built; the factors' rows are unpacked once, into the general rows that
+  // the product's rows are read from.
+  Product(std::string name, Schema schema, std::vector<Relation> factors);
 
   const std::string& name() const { return name_; }
   const Schema& schema() const { return schema_; }
@@ -43,8 +44,9 @@ class Product {
     schema_[position].setName(std::move(name));
   }
 
-  // The factors, left to right, two or more.
+  // The factors, left to right, two or more, and their rows as general rows.
   const std::vector<Relation>& factors() const { return factors_; }
+  const std::vector<Rows>& factorRows() const { return factorRows_; }
   // Hands the factors over, leaving none; a product of chosen rows has no
   // factors to hand over.
   std::vector<Relation> takeFactors() && { return std::move(factors_); }
@@ -63,6 +65,7 @@ class Product {
   std::string name_;
   Schema schema_;
   std::vector<Relation> factors_;
+  std::vector<Rows> factorRows_;
   std::optional<ChosenRows> chosen_;
 };
 
@@ -100,8 +103,7 @@ std::size_t longestLine(const Product& product);
 
 // Walks the rows of a product in product order (the first factor outermost),
 // or its chosen rows, without building them: each step gives one row of
-// every factor. The cursor reads its own general rows of the factors,
-// unpacked when it is made.
+// every factor, as the product's general rows.
 class ProductCursor {
  public:
   explicit ProductCursor(const Product& product) : ProductCursor(product, product.chosen()) {}
@@ -120,7 +122,7 @@ class ProductCursor {
   const std::vector<const Row*>& parts() const { return parts_; }
 
  private:
-  std::vector<Rows> lists_;
+  const std::vector<Rows>& lists_;
   std::vector<Rows::const_iterator> at_;
   std::vector<const Row*> parts_;
   const ChosenRows* chosen_;

@@ -63,12 +63,12 @@ struct Level {
 
 class Planner {
  public:
-  Planner(const Product& product, const Condition& condition) : factors_(product.factors()) {
+  Planner(const Product& product, const Condition& condition)
+      : factors_(product.factors()), rows_(product.factorRows()) {
     std::size_t start = 0;
     for (const Relation& factor : factors_) {
       starts_.push_back(start);
       start += factor.schema().size();
-      rows_.push_back(generalRows(factor));
     }
     levels_.resize(factors_.size());
     std::vector<const Condition*> parts;
@@ -201,7 +201,7 @@ class Planner {
   }
 
   const std::vector<Relation>& factors_;
-  std::vector<Rows> rows_;  // the factors' rows, read in place
+  const std::vector<Rows>& rows_;
   std::vector<std::size_t> starts_;
   std::vector<Level> levels_;
   RowRefs none_;

@@ -111,9 +111,9 @@ class PackedSource {
 class ChosenSource {
  public:
   explicit ChosenSource(const Product& product)
-      : chosen_(*product.chosen()), parts_(product.factors().size()) {
-    for (const Relation& factor : product.factors()) factors_.push_back(generalRows(factor));
-  }
+      : chosen_(*product.chosen()),
+        factors_(product.factorRows()),
+        parts_(product.factors().size()) {}
 
   std::uint64_t size() const { return chosen_.rows; }
   bool placesFit() const { return chosen_.rows <= UINT32_MAX; }
@@ -137,7 +137,7 @@ class ChosenSource {
 
  private:
   const ChosenRows& chosen_;
-  std::vector<Rows> factors_;
+  const std::vector<Rows>& factors_;
   std::vector<const Row*> parts_;
 };
 

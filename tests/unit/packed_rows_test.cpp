@@ -113,7 +113,7 @@ TEST(PackedRowsTest, ValuesComeBackAsTheyWentIn) {
 }
 
 TEST(PackedRowsTest, EveryQueryGivesTheSameOutputWrittenAsFoundOrBuilt) {
-  const TableRegistry packed = registry();
+  const TableRegistry tables = registry();
   const std::vector<std::string> queries = {
       "T",
       "E",
@@ -143,13 +143,13 @@ TEST(PackedRowsTest, EveryQueryGivesTheSameOutputWrittenAsFoundOrBuilt) {
   };
   for (const std::string& query : queries) {
     SCOPED_TRACE(query);
-    EXPECT_EQ(run(query, packed, true), run(query, packed, false));
+    EXPECT_EQ(run(query, tables, true), run(query, tables, false));
   }
   // A few spot checks that the outputs compared are what they should be.
-  EXPECT_EQ(run("PROJECT(S, a)", packed, true), "S(a int)\n-1\n1\n3\n\n");
-  EXPECT_EQ(run("SELECT(S, GTE(sb, 'b'))", packed, true), "S(a int, sb char(8))\n3,'b'\n3,'b'\n\n");
-  EXPECT_EQ(run("PROJECT(T, c)", packed, true), "ERROR: Row too short at project");
-  EXPECT_EQ(run("SELECT(T, LT(c, 100))", packed, true), "ERROR: Row too short at select");
+  EXPECT_EQ(run("PROJECT(S, a)", tables, true), "S(a int)\n-1\n1\n3\n\n");
+  EXPECT_EQ(run("SELECT(S, GTE(sb, 'b'))", tables, true), "S(a int, sb char(8))\n3,'b'\n3,'b'\n\n");
+  EXPECT_EQ(run("PROJECT(T, c)", tables, true), "ERROR: Row too short at project");
+  EXPECT_EQ(run("SELECT(T, LT(c, 100))", tables, true), "ERROR: Row too short at select");
 }
 
 }  // namespace
