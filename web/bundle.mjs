@@ -6,14 +6,14 @@
 // them into classic scripts, so that the page also opens from disk, where
 // module scripts cannot load:
 // - WEB_DIR/page.js, from page.js and what it imports (CodeMirror included),
-//   with every EXAMPLES_DIR/*.txt and every exercise sheet
-//   EXAMPLES_DIR/sheets/*.sheet as the module "raeval:examples" (examples
-//   and sheets, each byte of a file as one character of a string);
+//   with every exercise sheet EXAMPLES_DIR/sheets/*.sheet as the module
+//   "raeval:sheets" (each byte of a file as one character of a string);
 // - WEB_DIR/engine.js, the worker's whole code as one function, and the
-//   start of the first worker from that function's text (through a Blob URL,
-//   which a page opened from disk may use, where fetching a file fails):
-//   emscripten's loader (WEB_DIR/raeval.js), the .wasm bytes
-//   (WEB_DIR/raeval.wasm) in base64, and the bundle of worker.js;
+//   bundle of start.js, which starts the workers from that function's text,
+//   with every EXAMPLES_DIR/*.txt as the module "raeval:examples" (in the
+//   same form). The worker's code is emscripten's loader (WEB_DIR/raeval.js),
+//   the .wasm bytes (WEB_DIR/raeval.wasm) in base64, and the bundle of
+//   worker.js;
 // - WEB_DIR/help.html, from REFERENCE (docs/reference.md): every message
 //   of the output file with what causes it and what to do, and the
 //   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
@@ -37,26 +37,33 @@ const sheets = readdirSync(sheetsDir)
   .filter((name) => name.endsWith('.sheet'))
   .sort()
   .map((name) => ({name: name.replace(/\.sheet$/, ''), text: readFileSync(join(sheetsDir, name)).toString('latin1')}));
-const examplesModule = {
-  name: 'raeval-examples',
+// The module "raeval:NAME", which exports NAME = value.
+const dataModule = (name, value) => ({
+  name: 'raeval-' + name,
   setup(on) {
-    on.onResolve({filter: /^raeval:examples$/}, () => ({path: 'examples', namespace: 'raeval-examples'}));
-    on.onLoad({filter: /.*/, namespace: 'raeval-examples'}, () => ({loader: 'js', contents:
-      `export const examples = ${JSON.stringify(examples)};\nexport const sheets = ${JSON.stringify(sheets)};\n`}));
+    on.onResolve({filter: new RegExp(`^raeval:${name}$`)}, () => ({path: name, namespace: 'raeval-data'}));
+    on.onLoad({filter: /.*/, namespace: 'raeval-data'}, () => ({loader: 'js', contents:
+      `export const ${name} = ${JSON.stringify(value)};\n`}));
   },
-};
+});
 
 const common = {bundle: true, format: 'iife', target: 'es2022', minify: !process.env.RAEVAL_WEB_DEBUG, write: false,
   legalComments: 'none', charset: 'utf8'};
-const pageBundle = await build({...common, entryPoints: [join(sourceDir, 'page.js')], plugins: [examplesModule]});
+const pageBundle = await build({...common, entryPoints: [join(sourceDir, 'page.js')],
+  plugins: [dataModule('sheets', sheets)]});
 writeFileSync(join(webDir, 'page.js'), pageBundle.outputFiles[0].contents);
 const workerBundle = buildSync({...common, entryPoints: [join(sourceDir, 'worker.js')]});
+const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start.js')],
+  plugins: [dataModule('examples', examples)]});
 
 const wasm = readFileSync(join(webDir, 'raeval.wasm')).toString('base64');
-const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm and web/worker.js.
+const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.
+// The worker's whole code, which start.js runs in workers from its text.
 function raevalWorker() {
 function raevalWasmBytes() {
-  const text = atob('${wasm}');
+  const base64 = '${wasm}';
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+  const text = atob(base64);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return bytes;
@@ -65,13 +72,7 @@ ${readFileSync(join(webDir, 'raeval.js'), 'utf8')}
 ${workerBundle.outputFiles[0].text}
 }
 
-// The worker runs from a Blob URL, which works from any static host and from a
-// page opened from disk alike. The first one starts as soon as this script has
-// run, so that the engine loads while the rest of the page does.
-const raevalWorkerUrl = URL.createObjectURL(
-    new Blob(['(' + raevalWorker.toString() + ')()'], {type: 'text/javascript'}));
-const raevalFirstWorker = new Worker(raevalWorkerUrl);
-`;
+${startBundle.outputFiles[0].text}`;
 writeFileSync(join(webDir, 'engine.js'), engine);
 
 writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));

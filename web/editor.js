@@ -254,6 +254,7 @@ export class InputEditor {
         marks = Decoration.set([Decoration.mark({class: 'error-place', attributes: {title: message}}).range(range[0], to)]);
       }
     }
+    if (marks.size === 0 && this.view.state.field(errorField).size === 0) return;
     this.view.dispatch({effects: setError.of(marks)});
   }
 

@@ -17,7 +17,10 @@
 // reason}), and when a reply says the worker is done with (done: true, the
 // browser's stack overrun). Requests that the old worker had not answered
 // are sent to the new one.
-import {firstWorker, newWorker} from './engine_workers.js';
+//
+// The run lane's first worker is the one start.js started, and the run it
+// was sent then is this client's as if asked here (adopted).
+import {firstWorker, newWorker} from './started.js';
 
 const laneOf = (topic) => (topic === 'run' ? 'run' : topic === 'analysis' || topic === 'decode' ? 'analysis' : 'checker');
 
@@ -25,8 +28,13 @@ export class EngineClient {
   constructor() {
     this.lanes = new Map();  // lane: {worker, pending: Map(id: {topic, message, resolve})}
     this.latest = new Map();  // topic: the id of its latest request
-    this.sent = 0;
-    this.start('run', firstWorker());
+    this.sent = 0;  // ids from 1: 0 is the adopted run's
+    const {worker, asked, early} = firstWorker();
+    this.start('run', worker);
+    // The run sent before this client was made: {message, reply}, reply
+    // resolving as any request's does; or null.
+    this.adopted = asked && {message: asked, reply: this.expect('run', asked.id, asked)};
+    for (const event of early) (event.type === 'message' ? worker.onmessage : worker.onerror)(event);
   }
 
   // The lane's worker, started now when it has none.
@@ -53,13 +61,18 @@ export class EngineClient {
   // Sends the request; resolves as the rule above says.
   request(topic, message) {
     const id = ++this.sent;
+    const reply = this.expect(topic, id, message);
+    this.lanes.get(laneOf(topic)).worker.postMessage({...message, id});
+    return reply;
+  }
+
+  // The reply to the request of this id, sent or about to be, as the latest
+  // of its topic.
+  expect(topic, id, message) {
     this.latest.set(topic, id);
     const lane = laneOf(topic);
     const entry = this.lanes.get(lane) ?? this.start(lane);
-    return new Promise((resolve) => {
-      entry.pending.set(id, {id, topic, message, resolve});
-      entry.worker.postMessage({...message, id});
-    });
+    return new Promise((resolve) => entry.pending.set(id, {id, topic, message, resolve}));
   }
 
   // The topic's request, if any is waiting, resolves to null; a worker busy

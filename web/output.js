@@ -62,6 +62,12 @@ export class OutputView {
     if (starts.length <= DRAWN_WHOLE_LINES) {
       this.starts = null;
       this.element.classList.remove('windowed');
+      // An empty pane is at its top: asking where its text is would make
+      // the browser lay out the page at once.
+      if (!text) {
+        this.element.scrollTop = 0;
+        return;
+      }
       const result = this.resultStart();
       this.append(this.element, 0, result);
       const marker = document.createElement('span');

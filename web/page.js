@@ -6,7 +6,7 @@
 //
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
-import {examples as bundledExamples, sheets as bundledSheets} from 'raeval:examples';
+import {sheets as bundledSheets} from 'raeval:sheets';
 import {jsonText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {EngineClient} from './engine_client.js';
@@ -16,6 +16,7 @@ import {LINK_LIMIT, makeLink, readLink} from './link.js';
 import {onChoice} from './menu_choice.js';
 import {OutputView} from './output.js';
 import {PageState} from './page_state.js';
+import {DEFAULT_EXAMPLE, bundledExamples, startingExample} from './started.js';
 import {OperatorTree} from './tree.js';
 
 const $ = (id) => document.getElementById(id);
@@ -37,35 +38,15 @@ const ANALYSE_PAUSE_MS = 120;
 // When the first result appeared, in milliseconds since the page began to load.
 window.raevalFirstResult = null;
 
-const DEFAULT_EXAMPLE = bundledExamples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : bundledExamples[0]?.name;
-
-// The example the start opens at once, as it is: the one open when the page
-// was last left, or the first when no other file was; null when another
-// file was open last.
-function startingExample() {
-  const last = PageState.lastSource();
-  if (last?.startsWith('example:') && bundledExamples.some((e) => 'example:' + e.name === last)) {
-    return last.slice('example:'.length);
-  }
-  if (last?.startsWith('exercise:') || (last && PageState.keptOriginal(last) !== null)) return null;
-  return DEFAULT_EXAMPLE;
-}
-
 const engine = new EngineClient();
-// When the page opens an example as it is, its run is asked for before the
-// editor's code runs, so that the engine starts on it while the rest of the
-// page is made; the first run of the same bytes takes its reply.
-function firstRun() {
-  const name = location.hash.length > 1 ? null : startingExample();
-  const example = bundledExamples.find((e) => e.name === name);
-  if (!example || PageState.keptText('example:' + name) !== null) return null;
-  const bytes = latin1Bytes(example.input);
-  return {bytes, reply: engine.request('run', {type: 'run', input: bytes, trace: true})};
-}
-const askedFirst = firstRun();
+// When the page opens an example as it is, its run was asked for before the
+// page's modules ran (start.js); the first run of the same bytes takes its
+// reply.
+const {adopted} = engine;
+const firstRun = adopted && {bytes: adopted.message.input, reply: adopted.reply};
 const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
 const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
-  '(its storage is full or switched off): download the input to keep it.'), askedFirst);
+  '(its storage is full or switched off): download the input to keep it.'), firstRun);
 const outputView = new OutputView(output);
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
@@ -561,9 +542,8 @@ async function start() {
       showNotice('This link is damaged: its file could not be read. The page opened without it.');
     }
   }
-  const example = startingExample();
-  if (example) {
-    openExample(example, true);
+  if (startingExample) {
+    openExample(startingExample, true);
     return;
   }
   const last = PageState.lastSource();

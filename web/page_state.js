@@ -188,13 +188,9 @@ export class PageState {
   }
 
   // What the browser keeps, read before a file is open: the source open
-  // when the page was last left, and a source's kept text and original.
+  // when the page was last left, and a source's kept original.
   static lastSource() {
     return store.current();
-  }
-
-  static keptText(source) {
-    return store.text(source);
   }
 
   static keptOriginal(source) {

@@ -1,7 +1,10 @@
 // The engine's Web Worker. bundle.mjs puts emscripten's loader
 // (createRaevalEngine) and the .wasm bytes (raevalWasmBytes) in front of this
-// module's bundle. Each request names its type and carries an id, which its
-// reply carries back (engine_client.js matches them):
+// module's bundle. A worker may start on a request, given as JSON in the
+// fragment of its script's URL (start.js), its input a string of one
+// character per byte; it is answered as a message's would be, first. Each
+// request names its type and carries an id, which its reply carries back
+// (engine_client.js matches them):
 //
 //   {type: 'run', input, trace}   an input file's bytes (a Uint8Array), and
 //                                 whether to record the trace of the query's
@@ -32,12 +35,18 @@
 //
 // A reply with done: true says that this worker is done with: an overrun of
 // the browser's stack leaves the engine's own stack where it found it.
-import {bytesToText, textToBytes} from './codec.js';
+import {bytesToText, latin1Bytes, textToBytes} from './codec.js';
+
+// The request this worker starts on, or null.
+const asked = location.hash.length > 1 ? JSON.parse(decodeURIComponent(location.hash.slice(1))) : null;
 
 // The engine, once it has run a small file: its code is compiled on its
-// first call, which it then makes while the page itself is still loading.
+// first call, which it then makes while the page itself is still loading. A
+// worker that starts on a run makes that call with the run instead.
 const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()}).then((engine) => {
-  engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
+  if (!asked) {
+    engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
+  }
   return engine;
 });
 
@@ -88,8 +97,9 @@ function answer(engine, message) {
   return {type: 'result', result};
 }
 
-onmessage = async (event) => {
-  const {id} = event.data;
+// Answers the request once the engine is ready.
+async function respond(request) {
+  const {id} = request;
   let engine;
   try {
     engine = await engineReady;
@@ -99,13 +109,16 @@ onmessage = async (event) => {
   }
   let reply;
   try {
-    reply = answer(engine, event.data);
+    reply = answer(engine, request);
   } catch (error) {
-    const checker = event.data.type === 'check' || event.data.type === 'sheet';
+    const checker = request.type === 'check' || request.type === 'sheet';
     reply = {type: 'failed', done: true, reason: !(error instanceof RangeError) ? String(error)
       : checker ? 'the query nests too deeply for the stack this browser gives the checker (raeval-check checks it)'
         : 'the query nests too deeply for the stack this browser gives the engine'};
   }
   const output = reply.result?.output;
   postMessage({...reply, id}, output ? [output.buffer] : []);
-};
+}
+
+if (asked) respond({...asked, input: latin1Bytes(asked.input)});
+onmessage = (event) => respond(event.data);

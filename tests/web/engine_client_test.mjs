@@ -2,7 +2,9 @@
 // played by fakes that answer when told: only the latest request of a topic
 // gets its reply, a cancelled or crashed worker is replaced and the requests
 // it had not answered go to the new one, and a reply that says its worker is
-// done with replaces it.
+// done with replaces it. The run the page's start sent before the client
+// was made is the client's as if asked there, whatever the worker sent
+// meanwhile.
 //
 //   node engine_client_test.mjs SOURCE_DIR
 import assert from 'node:assert/strict';
@@ -28,8 +30,11 @@ class FakeWorker {
   }
 }
 globalThis.Worker = FakeWorker;
-globalThis.raevalWorkerUrl = 'blob:fake';
-globalThis.raevalFirstWorker = new FakeWorker();
+// What the page's start leaves (start.js): its worker, the run it started
+// on, and the events the worker sent before the client took it.
+const started = (asked = null, early = []) => ({examples: [], worker: new FakeWorker(), asked, early,
+  newWorker: () => new FakeWorker()});
+globalThis.raevalStart = started();
 
 const {EngineClient} = await import(pathToFileURL(join(process.argv[2], 'web/engine_client.js')).href);
 const settledWith = async (promise) => (await Promise.race([promise, Promise.resolve('pending')]));
@@ -39,12 +44,12 @@ const test = (name, body) => cases.push([name, body]);
 test('the first worker runs; other lanes start on their first request', async () => {
   const client = new EngineClient();
   const run = client.request('run', {type: 'run'});
-  assert.equal(workers.at(-1), globalThis.raevalFirstWorker);
+  assert.equal(workers.at(-1), globalThis.raevalStart.worker);
   const analysis = client.request('analysis', {type: 'analyse'});
   const analyser = workers.at(-1);
-  assert.notEqual(analyser, globalThis.raevalFirstWorker);
-  const [{id: runId}] = globalThis.raevalFirstWorker.received.slice(-1);
-  globalThis.raevalFirstWorker.answer(runId, {type: 'result'});
+  assert.notEqual(analyser, globalThis.raevalStart.worker);
+  const [{id: runId}] = globalThis.raevalStart.worker.received.slice(-1);
+  globalThis.raevalStart.worker.answer(runId, {type: 'result'});
   analyser.answer(analyser.received[0].id, {type: 'analysis'});
   assert.equal((await run).type, 'result');
   assert.equal((await analysis).type, 'analysis');
@@ -112,7 +117,7 @@ test('a crashed worker fails the latest request of each topic and is replaced', 
 test('a reply that says its worker is done with replaces it after it is delivered', async () => {
   const client = new EngineClient();
   const run = client.request('run', {type: 'run', trace: true});
-  const worker = globalThis.raevalFirstWorker;
+  const worker = globalThis.raevalStart.worker;
   worker.answer(worker.received.at(-1).id, {type: 'stack-exceeded', done: true});
   assert.equal((await run).type, 'stack-exceeded');
   assert.equal(worker.terminated, true);
@@ -123,9 +128,45 @@ test('a reply that says its worker is done with replaces it after it is delivere
   assert.equal((await again).type, 'result');
 });
 
+test('the run sent before the client is adopted: its reply, sent before or after, resolves it', async () => {
+  const asked = {type: 'run', input: 'x', id: 0};
+  const earlyReply = {type: 'message', data: {id: 0, type: 'result', early: true}};
+  globalThis.raevalStart = started(asked, [earlyReply]);
+  const early = new EngineClient();
+  assert.equal(early.adopted.message, asked);
+  assert.equal((await early.adopted.reply).early, true);
+  globalThis.raevalStart = started(asked);
+  const client = new EngineClient();
+  const worker = globalThis.raevalStart.worker;
+  assert.deepEqual(worker.received, []);
+  // Its ids are the client's own, not taken again.
+  const analysis = client.request('analysis', {type: 'analyse'});
+  assert.notEqual(workers.at(-1).received[0].id, 0);
+  worker.answer(0, {type: 'result'});
+  assert.equal((await client.adopted.reply).type, 'result');
+  assert.equal(await settledWith(analysis), 'pending');
+});
+
+test('the adopted run is stopped and failed as a run asked by the client', async () => {
+  const asked = {type: 'run', input: 'x', id: 0};
+  globalThis.raevalStart = started(asked);
+  const stopped = new EngineClient();
+  const busy = globalThis.raevalStart.worker;
+  stopped.cancel('run');
+  assert.equal(await stopped.adopted.reply, null);
+  assert.equal(busy.terminated, true);
+  assert.deepEqual(workers.at(-1).received, []);
+  // A worker that failed to start before the client took it fails the run.
+  const crash = {type: 'error', message: 'boom', preventDefault() {}};
+  globalThis.raevalStart = started(asked, [crash]);
+  const failed = new EngineClient();
+  assert.deepEqual(await failed.adopted.reply, {type: 'failed', reason: 'boom'});
+  assert.equal(globalThis.raevalStart.worker.terminated, true);
+});
+
 let failures = 0;
 for (const [name, body] of cases) {
-  globalThis.raevalFirstWorker = new FakeWorker();
+  globalThis.raevalStart = started();
   try {
     await body();
     console.log('ok   ' + name);

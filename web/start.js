@@ -1,0 +1,67 @@
+// The page's start, made before anything else of the page loads: bundle.mjs
+// puts this module in engine.js, the first script of the page's head, after
+// the worker's whole code (raevalWorker). It starts the first engine worker
+// and decides which example, if any, the page opens first as it is; the
+// worker starts on that example's run, so that the engine runs it while the
+// editor's code is still read. The run is given in the worker's URL, not in
+// a message: a message to a worker still starting waits for the page's main
+// thread, which is then busy reading the rest of the page. Until the page's
+// engine client takes the worker over (engine_client.js), what the worker
+// answers is kept for it.
+//
+// What the page's modules read of this (the one global, raevalStart) is read
+// in started.js and nowhere else.
+import {examples} from 'raeval:examples';
+import {latin1Bytes} from './codec.js';
+import {store} from './store.js';
+
+const DEFAULT_EXAMPLE = examples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : examples[0]?.name;
+
+// The example the start opens, as it is: the one open when the page was last
+// left, or the first when no other file was; null when another file was open
+// last. Its text kept from earlier edits, if any, is what the editor gets.
+function startingExample() {
+  const last = store.current();
+  if (last?.startsWith('example:') && examples.some((e) => 'example:' + e.name === last)) {
+    return last.slice('example:'.length);
+  }
+  if (last?.startsWith('exercise:') || (last && store.original(last) !== null)) return null;
+  return DEFAULT_EXAMPLE;
+}
+
+// The starting example as it is, when the page opens it so (not for a link,
+// nor for an example whose edits are kept), or null.
+function openedAsItIs(name) {
+  const example = examples.find((e) => e.name === name);
+  return location.hash.length > 1 || !example || store.text('example:' + name) !== null ? null : example;
+}
+
+// The worker's script: the engine's code (raevalWorker) from its text
+// through a Blob URL, which works from any static host and from a page
+// opened from disk alike.
+const script = URL.createObjectURL(new Blob([`(${raevalWorker.toString()})()`], {type: 'text/javascript'}));
+
+const example = startingExample();
+const opened = openedAsItIs(example);
+const run = opened && {type: 'run', input: opened.input, trace: true, id: 0};
+// The request the worker starts on is the fragment of its script's URL
+// (worker.js reads it), as JSON; its input a string of one character per
+// byte.
+const worker = new Worker(run ? script + '#' + encodeURIComponent(JSON.stringify(run)) : script);
+// The worker's events (its replies, or its failure to start) until the
+// client takes it over and handles them in order.
+const early = [];
+worker.onmessage = worker.onerror = worker.onmessageerror = (event) => {
+  if (event.type !== 'message') event.preventDefault();
+  early.push(event);
+};
+
+globalThis.raevalStart = {
+  examples,
+  defaultExample: DEFAULT_EXAMPLE,
+  example,
+  worker,
+  asked: run && {...run, input: latin1Bytes(run.input)},
+  early,
+  newWorker: () => new Worker(script),
+};
