@@ -120,22 +120,26 @@ class ChosenSource {
   template <class Visit>
   void forEachPlaced(std::vector<ValueView>& views, Visit&& visit) {
     for (std::uint64_t row = 0; row < chosen_.rows; ++row) {
-      rowAt(static_cast<std::uint32_t>(row), views);
+      viewsOf(row, views);
       visit(static_cast<std::uint32_t>(row), views);
     }
   }
   template <class Visit>
   void forEachRow(std::vector<ValueView>& views, Visit&& visit) {
-    forEachPlaced(views,
-                  [&visit](std::uint32_t, const std::vector<ValueView>& values) { visit(values); });
+    for (std::uint64_t row = 0; row < chosen_.rows; ++row) {
+      viewsOf(row, views);
+      visit(views);
+    }
   }
-  void rowAt(std::uint32_t place, std::vector<ValueView>& views) {
-    const std::uint32_t* numbers = chosen_.numbers.data() + std::size_t{place} * parts_.size();
+  void rowAt(std::uint32_t place, std::vector<ValueView>& views) { viewsOf(place, views); }
+
+ private:
+  void viewsOf(std::uint64_t row, std::vector<ValueView>& views) {
+    const std::uint32_t* numbers = chosen_.numbers.data() + row * parts_.size();
     for (std::size_t k = 0; k < parts_.size(); ++k) parts_[k] = &factors_[k][numbers[k]];
     viewsOfParts(parts_.data(), parts_.size(), views);
   }
 
- private:
   const ChosenRows& chosen_;
   const std::vector<Rows>& factors_;
   std::vector<const Row*> parts_;
