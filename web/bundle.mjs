@@ -12,18 +12,20 @@
 //   bundle of start.js, which starts the workers from that function's text,
 //   with every EXAMPLES_DIR/*.txt as the module "raeval:examples" (in the
 //   same form). The worker's code is emscripten's loader (WEB_DIR/raeval.js),
-//   the .wasm bytes (WEB_DIR/raeval.wasm) in base64, and the bundle of
-//   worker.js;
+//   the .wasm bytes (WEB_DIR/raeval.wasm) deflated by zopfli and written in
+//   base64, and the bundle of worker.js;
 // - WEB_DIR/help.html, from REFERENCE (docs/reference.md): every message
 //   of the output file with what causes it and what to do, and the
 //   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
 //   fails when a message of MESSAGES_H has no entry or an entry no advice;
 // - WEB_DIR/sw.js, the service worker that keeps the page for offline use
 //   when it is served over HTTP(S) (sw_template.js).
+import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {build, buildSync} from 'esbuild';
+import {minify} from 'terser';
 import {helpPage} from './help.mjs';
 
 const [webDir, sourceDir, examplesDir, reference, messagesHeader] = process.argv.slice(2);
@@ -47,33 +49,49 @@ const dataModule = (name, value) => ({
   },
 });
 
-const common = {bundle: true, format: 'iife', target: 'es2022', minify: !process.env.RAEVAL_WEB_DEBUG, write: false,
+// A script as the page ships it: esbuild's bundle, which terser makes smaller
+// still (by a few KB compressed, against the page's size budget); as it is
+// when RAEVAL_WEB_DEBUG is set.
+const debug = Boolean(process.env.RAEVAL_WEB_DEBUG);
+const shipped = async (code) => debug ? code
+  : (await minify(code, {ecma: 2022, compress: {passes: 2}, format: {comments: /^ Made by/}})).code;
+
+const common = {bundle: true, format: 'iife', target: 'es2022', minify: !debug, write: false,
   legalComments: 'none', charset: 'utf8'};
 const pageBundle = await build({...common, entryPoints: [join(sourceDir, 'page.js')],
   plugins: [dataModule('sheets', sheets)]});
-writeFileSync(join(webDir, 'page.js'), pageBundle.outputFiles[0].contents);
+writeFileSync(join(webDir, 'page.js'), await shipped(pageBundle.outputFiles[0].text));
 const workerBundle = buildSync({...common, entryPoints: [join(sourceDir, 'worker.js')]});
 const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start.js')],
   plugins: [dataModule('examples', examples)]});
 
-const wasm = readFileSync(join(webDir, 'raeval.wasm')).toString('base64');
+// The .wasm bytes as the page carries them: deflated by zopfli (the smallest
+// deflate stream, which the browser inflates itself), in base64. A host's
+// gzip makes the base64 of the bytes themselves a third larger.
+const wasm = execFileSync('zopfli', ['--deflate', '-c', join(webDir, 'raeval.wasm')], {maxBuffer: 1 << 26})
+  .toString('base64');
 const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.
-// The worker's whole code, which start.js runs in workers from its text.
+// The worker's whole code, which start.js runs in workers from its text:
 function raevalWorker() {
+// The .wasm bytes, inflated: a promise of an ArrayBuffer.
 function raevalWasmBytes() {
   const base64 = '${wasm}';
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
+  let deflated;
+  if (Uint8Array.fromBase64) {
+    deflated = Uint8Array.fromBase64(base64);
+  } else {
+    const text = atob(base64);
+    deflated = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
+  }
+  return new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
 }
 ${readFileSync(join(webDir, 'raeval.js'), 'utf8')}
 ${workerBundle.outputFiles[0].text}
 }
 
 ${startBundle.outputFiles[0].text}`;
-writeFileSync(join(webDir, 'engine.js'), engine);
+writeFileSync(join(webDir, 'engine.js'), await shipped(engine));
 
 writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));
 

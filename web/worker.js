@@ -1,6 +1,6 @@
 // The engine's Web Worker. bundle.mjs puts emscripten's loader
-// (createRaevalEngine) and the .wasm bytes (raevalWasmBytes) in front of this
-// module's bundle. A worker may start on a request, given as JSON in the
+// (createRaevalEngine) and the .wasm bytes (raevalWasmBytes, a promise of
+// them) in front of this module's bundle. A worker may start on a request, given as JSON in the
 // fragment of its script's URL (start.js), its input a string of one
 // character per byte; it is answered as a message's would be, first. Each
 // request names its type and carries an id, which its reply carries back
@@ -43,7 +43,7 @@ const asked = location.hash.length > 1 ? JSON.parse(decodeURIComponent(location.
 // The engine, once it has run a small file: its code is compiled on its
 // first call, which it then makes while the page itself is still loading. A
 // worker that starts on a run makes that call with the run instead.
-const engineReady = createRaevalEngine({wasmBinary: raevalWasmBytes()}).then((engine) => {
+const engineReady = raevalWasmBytes().then((wasmBinary) => createRaevalEngine({wasmBinary})).then((engine) => {
   if (!asked) {
     engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
   }
