@@ -73,8 +73,10 @@ const wasm = execFileSync('zopfli', ['--deflate', '-c', join(webDir, 'raeval.was
 const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.
 // The worker's whole code, which start.js runs in workers from its text:
 function raevalWorker() {
-// The .wasm bytes, inflated: a promise of an ArrayBuffer.
-function raevalWasmBytes() {
+// The .wasm bytes, inflated: a promise of an ArrayBuffer, rejected (and so
+// answered as any request the engine cannot start for) in a browser that
+// cannot inflate them.
+async function raevalWasmBytes() {
   const base64 = '${wasm}';
   let deflated;
   if (Uint8Array.fromBase64) {
@@ -84,7 +86,8 @@ function raevalWasmBytes() {
     deflated = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
   }
-  return new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
+  const inflated = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Response(inflated).arrayBuffer();
 }
 ${readFileSync(join(webDir, 'raeval.js'), 'utf8')}
 ${workerBundle.outputFiles[0].text}
