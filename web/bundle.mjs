@@ -66,8 +66,8 @@ const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start
   plugins: [dataModule('examples', examples)]});
 
 // The .wasm bytes as the page carries them: deflated by zopfli (the smallest
-// deflate stream, which the browser inflates itself), in base64. A host's
-// gzip makes the base64 of the bytes themselves a third larger.
+// deflate stream, which the browser inflates itself), in base64. Through a
+// host's gzip, the base64 of the bytes themselves comes out 40% larger.
 const wasm = execFileSync('zopfli', ['--deflate', '-c', join(webDir, 'raeval.wasm')], {maxBuffer: 1 << 26})
   .toString('base64');
 const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.

@@ -1,10 +1,10 @@
 // The engine's Web Worker. bundle.mjs puts emscripten's loader
 // (createRaevalEngine) and the .wasm bytes (raevalWasmBytes, a promise of
-// them) in front of this module's bundle. A worker may start on a request, given as JSON in the
-// fragment of its script's URL (start.js), its input a string of one
-// character per byte; it is answered as a message's would be, first. Each
-// request names its type and carries an id, which its reply carries back
-// (engine_client.js matches them):
+// them) in front of this module's bundle. A worker may start on a request,
+// given as JSON in the fragment of its script's URL (start.js), its input a
+// string of one character per byte; it is answered as a message's would be,
+// first. Each request names its type and carries an id, which its reply
+// carries back (engine_client.js matches them):
 //
 //   {type: 'run', input, trace}   an input file's bytes (a Uint8Array), and
 //                                 whether to record the trace of the query's
