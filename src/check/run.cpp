@@ -44,12 +44,7 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
 
 std::string printedResult(const Relation& result) {
   // The printer takes an operand; a result the checker prints is small.
-  Table copy = emptyTableLike(result);
-  std::vector<ValueView> views;
-  result.rows().forEachDecoded(views,
-                               [&copy](const unsigned char*, const std::vector<ValueView>& values) {
-                                 copy.addRow(values.data(), values.size());
-                               });
+  Table copy(result.name(), result.schema(), result.rows());
   StringOutput out;
   printTable(Operand(std::move(copy)), out);
   return out.text();

@@ -16,14 +16,6 @@ constexpr std::size_t kFirstBlock = 256;
 // The longest a row's count and each value's number take.
 constexpr std::size_t kLongestNumber = 10;
 
-void appendNumber(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
 unsigned char* writeNumber(unsigned char* at, std::uint64_t v) {
   while (v >= 0x80) {
     *at++ = static_cast<unsigned char>((v & 0x7f) | 0x80);
@@ -31,6 +23,12 @@ unsigned char* writeNumber(unsigned char* at, std::uint64_t v) {
   }
   *at++ = static_cast<unsigned char>(v);
   return at;
+}
+
+void appendNumber(std::string& out, std::uint64_t v) {
+  unsigned char bytes[kLongestNumber];
+  out.append(reinterpret_cast<const char*>(bytes),
+             static_cast<std::size_t>(writeNumber(bytes, v) - bytes));
 }
 
 std::uint64_t readNumber(const unsigned char*& at) {
@@ -47,6 +45,19 @@ std::uint64_t readNumber(const unsigned char*& at) {
 std::uint64_t folded(std::int32_t n) {
   const std::uint32_t u = static_cast<std::uint32_t>(n);
   return (u << 1) ^ (n < 0 ? 0xffffffffu : 0u);
+}
+
+// A text of 2 GiB or more is refused with std::bad_alloc.
+void requireTextFits(std::size_t length) {
+  if (length >= std::size_t{1} << 31) throw std::bad_alloc();
+}
+
+// The number a value is written as: an integer's is even, a text's odd and
+// followed by the text's bytes.
+std::uint64_t numberOf(std::int32_t number) { return folded(number) << 1; }
+std::uint64_t numberOfText(std::size_t length) {
+  requireTextFits(length);
+  return (static_cast<std::uint64_t>(length) << 1) | 1;
 }
 
 std::int32_t unfolded(std::uint64_t v) {
@@ -82,14 +93,14 @@ void PackedRowBuilder::noteValue(std::size_t printedLength) {
 }
 
 void PackedRowBuilder::addNumber(std::int32_t number) {
-  appendNumber(bytes_, folded(number) << 1);
+  appendNumber(bytes_, numberOf(number));
   noteValue(printedLength(ValueView::ofNumber(number)));
 }
 
 void PackedRowBuilder::addText(std::string_view text) {
-  if (text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
+  const std::uint64_t head = numberOfText(text.size());
   passMemoryGate(bytes_.size() + text.size());
-  appendNumber(bytes_, (static_cast<std::uint64_t>(text.size()) << 1) | 1);
+  appendNumber(bytes_, head);
   bytes_.append(text);
   noteValue(printedLength(ValueView::ofText(text)));
 }
@@ -108,7 +119,8 @@ unsigned char* PackedRows::reserveRow(std::size_t bytes) {
   return block.bytes.get() + block.used;
 }
 
-void PackedRows::noteRow(std::size_t values, std::size_t line) {
+void PackedRows::finishRow(const unsigned char* end, std::size_t values, std::size_t line) {
+  blocks_.back().used = static_cast<std::size_t>(end - blocks_.back().bytes.get());
   shortest_ = rows_ == 0 ? values : std::min(shortest_, values);
   longest_ = std::max(longest_, values);
   longestLine_ = std::max(longestLine_, line);
@@ -120,8 +132,7 @@ void PackedRows::append(const PackedRowBuilder& row) {
   unsigned char* at = reserveRow(kLongestNumber + row.bytes_.size());
   at = writeNumber(at, row.values_);
   at = std::copy(row.bytes_.begin(), row.bytes_.end(), at);
-  blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
-  noteRow(row.values_, row.line_);
+  finishRow(at, row.values_, row.line_);
 }
 
 void PackedRows::addRow(const ValueView* values, std::size_t count) {
@@ -130,7 +141,7 @@ void PackedRows::addRow(const ValueView* values, std::size_t count) {
   std::size_t line = count == 0 ? 0 : count - 1;
   for (std::size_t i = 0; i < count; ++i) {
     const ValueView& value = values[i];
-    if (value.isString && value.text.size() >= std::size_t{1} << 31) throw std::bad_alloc();
+    if (value.isString) requireTextFits(value.text.size());
     bytes += kLongestNumber + (value.isString ? value.text.size() : 0);
     line += printedLength(value);
   }
@@ -139,15 +150,14 @@ void PackedRows::addRow(const ValueView* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const ValueView& value = values[i];
     if (value.isString) {
-      at = writeNumber(at, (static_cast<std::uint64_t>(value.text.size()) << 1) | 1);
+      at = writeNumber(at, numberOfText(value.text.size()));
       if (!value.text.empty()) std::memcpy(at, value.text.data(), value.text.size());
       at += value.text.size();
     } else {
-      at = writeNumber(at, folded(value.number) << 1);
+      at = writeNumber(at, numberOf(value.number));
     }
   }
-  blocks_.back().used = static_cast<std::size_t>(at - blocks_.back().bytes.get());
-  noteRow(count, line);
+  finishRow(at, count, line);
 }
 
 bool PackedRows::placesFit() const {

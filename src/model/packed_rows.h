@@ -164,8 +164,9 @@ class PackedRows {
 
   // Room for a row of bytes bytes at the end of the last block.
   unsigned char* reserveRow(std::size_t bytes);
-  // Counts a row of values values whose line is line characters long.
-  void noteRow(std::size_t values, std::size_t line);
+  // Ends the row written up to end in the last block, a row of values
+  // values whose line is line characters long.
+  void finishRow(const unsigned char* end, std::size_t values, std::size_t line);
 
   std::vector<Block> blocks_;
   std::size_t rows_ = 0;

@@ -56,8 +56,7 @@ bool ProductCursor::next() {
       done_ = true;
       return false;
     }
-    const std::uint32_t* numbers = chosen_->numbers.data() + next_++ * n;
-    for (std::size_t k = 0; k < n; ++k) parts_[k] = &lists_[k][numbers[k]];
+    chosen_->partsOf(next_++, lists_, parts_);
     return true;
   }
   std::size_t from = 0;  // the factors from here on start over

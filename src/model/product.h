@@ -24,6 +24,14 @@ struct ChosenRows {
   std::vector<std::uint32_t, GatedAllocator<std::uint32_t>> numbers;
   std::uint64_t rows = 0;
   std::uint64_t values = 0;  // in the rows chosen, as built
+
+  // The parts of chosen row row (from 0) in factors, the factors' general
+  // rows: parts[k] is its row of factor k.
+  void partsOf(std::uint64_t row, const std::vector<Rows>& factors,
+               std::vector<const Row*>& parts) const {
+    const std::uint32_t* number = numbers.data() + row * factors.size();
+    for (std::size_t k = 0; k < factors.size(); ++k) parts[k] = &factors[k][number[k]];
+  }
 };
 
 // Every combination of one row of each factor, in nested order, the first

@@ -248,14 +248,14 @@ ChosenRows chooseByJoin(const Product& product, const Condition& condition) {
 }
 
 Table selectByJoin(const Product& product, const Condition& condition) {
-  const ChosenRows chosen = chooseByJoin(product, condition);
   Table result = emptyTableLike(product);
-  ProductCursor cursor(product, &chosen);
+  const Planner planner(product, condition);
+  if (!planner.anyRowPossible()) return result;
   std::vector<ValueView> views;
-  while (cursor.next()) {
-    viewsOfParts(cursor.parts().data(), cursor.parts().size(), views);
+  planner.forEachMatch([&result, &views](const std::vector<const Row*>& rows) {
+    viewsOfParts(rows.data(), rows.size(), views);
     result.addRow(views.data(), views.size());
-  }
+  });
   return result;
 }
 

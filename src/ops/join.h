@@ -38,7 +38,8 @@ Table selectEachProductRow(const Product& product, const Condition& condition);
 // their row numbers are kept. product has every combination as a row, and
 // fewer than 2^32 rows in each factor.
 ChosenRows chooseByJoin(const Product& product, const Condition& condition);
-// chooseByJoin's rows, built.
+// The rows chooseByJoin chooses, built as they are found, with no row
+// numbers kept: for factors of any number of rows.
 Table selectByJoin(const Product& product, const Condition& condition);
 
 // chooseByJoin's rows written to writer as they are found, where

@@ -135,8 +135,7 @@ class ChosenSource {
 
  private:
   void viewsOf(std::uint64_t row, std::vector<ValueView>& views) {
-    const std::uint32_t* numbers = chosen_.numbers.data() + row * parts_.size();
-    for (std::size_t k = 0; k < parts_.size(); ++k) parts_[k] = &factors_[k][numbers[k]];
+    chosen_.partsOf(row, factors_, parts_);
     viewsOfParts(parts_.data(), parts_.size(), views);
   }
 
@@ -334,22 +333,24 @@ Table projectFrom(Source& source, const std::string& name, const Schema& schema,
   std::vector<ValueView> views;
   std::vector<ValueView> projected;
   projected.reserve(positions.size());
+  // The projected values of an entry's row, into projected.
+  const auto project = [&](const KeyEntry& entry) {
+    source.rowAt(entry.row, views);
+    projected.clear();
+    for (const std::size_t position : positions) projected.push_back(views[position]);
+  };
   if (writer != nullptr) {
     // Nothing can fail from here on: the rows go out as they are read.
     writer->begin(result.name, result.schema, longestLine);
     for (const KeyEntry& entry : entries) {
-      source.rowAt(entry.row, views);
-      projected.clear();
-      for (const std::size_t position : positions) projected.push_back(views[position]);
+      project(entry);
       writer->row(projected.data(), projected.size());
     }
     writer->end();
     return result;
   }
   for (const KeyEntry& entry : entries) {
-    source.rowAt(entry.row, views);
-    projected.clear();
-    for (const std::size_t position : positions) projected.push_back(views[position]);
+    project(entry);
     result.addRow(projected.data(), projected.size());
   }
   return result;
