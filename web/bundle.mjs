@@ -1,13 +1,16 @@
 // Build step for the page's folder:
 //
-//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR REFERENCE MESSAGES_H
+//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR REFERENCE MESSAGES_H KEYWORDS_H
 //
 // The page's scripts are ES modules (SOURCE_WEB_DIR/*.js); esbuild bundles
 // them into classic scripts, so that the page also opens from disk, where
 // module scripts cannot load:
 // - WEB_DIR/page.js, from page.js and what it imports (CodeMirror included),
 //   with every exercise sheet EXAMPLES_DIR/sheets/*.sheet as the module
-//   "raeval:sheets" (each byte of a file as one character of a string);
+//   "raeval:sheets" (each byte of a file as one character of a string), and
+//   what each keyword of KEYWORDS_H does, from REFERENCE, as the module
+//   "raeval:meanings" (help.mjs, keywordMeanings; the build fails when one
+//   has no meaning);
 // - WEB_DIR/engine.js, the worker's whole code as one function, and the
 //   bundle of start.js, which starts the workers from that function's text,
 //   with every EXAMPLES_DIR/*.txt as the module "raeval:examples" (in the
@@ -17,7 +20,9 @@
 // - WEB_DIR/help.html, from REFERENCE (docs/reference.md): every message
 //   of the output file with what causes it and what to do, and the
 //   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
-//   fails when a message of MESSAGES_H has no entry or an entry no advice;
+//   fails when a message of MESSAGES_H has no entry or an entry no advice,
+//   and when the page's explanations (explain.js) name a message MESSAGES_H
+//   lacks or leave one of the output file's unexplained;
 // - WEB_DIR/sw.js, the service worker that keeps the page for offline use
 //   when it is served over HTTP(S) (sw_template.js).
 import {execFileSync} from 'node:child_process';
@@ -26,9 +31,10 @@ import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {build, buildSync} from 'esbuild';
 import {minify} from 'terser';
-import {helpPage} from './help.mjs';
+import {EXPLAINED, NEVER_MET} from './explain.js';
+import {checkExplained, helpPage, keywordMeanings} from './help.mjs';
 
-const [webDir, sourceDir, examplesDir, reference, messagesHeader] = process.argv.slice(2);
+const [webDir, sourceDir, examplesDir, reference, messagesHeader, keywordsHeader] = process.argv.slice(2);
 
 const examples = readdirSync(examplesDir)
   .filter((name) => name.endsWith('.txt'))
@@ -44,7 +50,7 @@ const dataModule = (name, value) => ({
   name: 'raeval-' + name,
   setup(on) {
     on.onResolve({filter: new RegExp(`^raeval:${name}$`)}, () => ({path: name, namespace: 'raeval-data'}));
-    on.onLoad({filter: /.*/, namespace: 'raeval-data'}, () => ({loader: 'js', contents:
+    on.onLoad({filter: new RegExp(`^${name}$`), namespace: 'raeval-data'}, () => ({loader: 'js', contents:
       `export const ${name} = ${JSON.stringify(value)};\n`}));
   },
 });
@@ -59,7 +65,8 @@ const shipped = async (code) => debug ? code
 const common = {bundle: true, format: 'iife', target: 'es2022', minify: !debug, write: false,
   legalComments: 'none', charset: 'utf8'};
 const pageBundle = await build({...common, entryPoints: [join(sourceDir, 'page.js')],
-  plugins: [dataModule('sheets', sheets)]});
+  plugins: [dataModule('sheets', sheets),
+    dataModule('meanings', keywordMeanings(readFileSync(reference, 'utf8'), readFileSync(keywordsHeader, 'utf8')))]});
 writeFileSync(join(webDir, 'page.js'), await shipped(pageBundle.outputFiles[0].text));
 const workerBundle = buildSync({...common, entryPoints: [join(sourceDir, 'worker.js')]});
 const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start.js')],
@@ -97,6 +104,7 @@ ${startBundle.outputFiles[0].text}`;
 writeFileSync(join(webDir, 'engine.js'), await shipped(engine));
 
 writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));
+checkExplained(EXPLAINED, NEVER_MET, readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8'));
 
 // The service worker, with the files it keeps: the page's own, and the
 // examples' files. Its version changes with any of their bytes.

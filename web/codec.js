@@ -146,3 +146,19 @@ export function latin1Bytes(text) {
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
   return bytes;
 }
+
+// The byte-order mark, as the editor shows it and as a file's bytes begin
+// with it.
+export const BYTE_ORDER_MARK = '\ufeff';
+const MARK_BYTES = new TextEncoder().encode(BYTE_ORDER_MARK);
+
+// The query line of an input file's bytes (a Uint8Array): the bytes of its
+// first line, after a byte-order mark, without the line's end.
+export function queryLine(input) {
+  const end = input.indexOf(0x0a);
+  const from = MARK_BYTES.every((b, i) => input[i] === b) ? MARK_BYTES.length : 0;
+  return input.subarray(from, end < 0 ? input.length : end);
+}
+
+// Whether bytes hold nothing but blanks (spaces, tabs, carriage returns).
+export const isBlank = (bytes) => bytes.every((b) => b === 0x20 || b === 0x09 || b === 0x0d);

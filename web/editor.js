@@ -11,15 +11,15 @@
 // query line's bytes after a leading byte-order mark; columnOffsets turns
 // them into the editor's positions, so a mark shifts nothing.
 import {Annotation, EditorState, StateEffect, StateField, Transaction} from '@codemirror/state';
-import {Decoration, EditorView, drawSelection, highlightActiveLine, highlightSpecialChars,
+import {Decoration, EditorView, highlightActiveLine, highlightSpecialChars,
   keymap, lineNumbers} from '@codemirror/view';
 import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
 import {bracketMatching} from '@codemirror/language';
-import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
+import {search, searchKeymap} from '@codemirror/search';
 import {autocompletion, closeCompletion, completionKeymap} from '@codemirror/autocomplete';
-import {SPECIAL_SIGNS, isShownSpecially, signName} from './codec.js';
+import {meanings} from 'raeval:meanings';
+import {BYTE_ORDER_MARK, SPECIAL_SIGNS, isShownSpecially, signName} from './codec.js';
 
-const BOM = '\ufeff';
 // A long file goes into the editor this many characters at a time, a task
 // each, so that opening it never holds the page up for long.
 const LOAD_CHUNK = 1 << 18;
@@ -31,7 +31,7 @@ const loading = Annotation.define();
 // end. A column c (from 1) starts at offsets[c - 1].
 export function columnOffsets(lineText) {
   const offsets = [];
-  for (let i = lineText.startsWith(BOM) ? 1 : 0; i < lineText.length;) {
+  for (let i = lineText.startsWith(BYTE_ORDER_MARK) ? 1 : 0; i < lineText.length;) {
     const code = lineText.codePointAt(i);
     const size = isShownSpecially(code) || code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     for (let k = 0; k < size; ++k) offsets.push(i);
@@ -127,12 +127,12 @@ export class InputEditor {
       // Long lines wrap, so that the tables below a long query stay in view.
       EditorView.lineWrapping,
       highlightSpecialChars({addSpecialChars: SPECIAL_SIGNS, render: drawSign}),
+      // The browser's own selection and caret: CodeMirror's drawn ones
+      // would take 2 KB of the page's first visit.
       history(),
-      drawSelection(),
       highlightActiveLine(),
       bracketMatching(),
       search({top: true}),
-      highlightSelectionMatches(),
       autocompletion({override: [(context) => this.complete(context)], activateOnTyping: true}),
       keymap.of([{key: 'Mod-Enter', run}, ...completionKeymap, ...searchKeymap, ...historyKeymap,
         ...defaultKeymap]),
@@ -315,6 +315,21 @@ export class InputEditor {
     return [...names];
   }
 
+  // Whether the query line up to the caret (before) ends inside a
+  // condition: in a condition keyword's parentheses, or after the first
+  // comma of a SELECT's.
+  static inCondition(before, keywords) {
+    const conditions = new Set(keywords?.conditions ?? []);
+    const open = [];  // per "(" not closed: [its keyword, commas since]
+    for (const match of before.replace(/'[^']*'?/g, "''").matchAll(/([^\s(),']*)\s*\(|[),]/g)) {
+      if (match[0] === ')') open.pop();
+      else if (match[0] !== ',') open.push([match[1].replaceAll(' ', '').toUpperCase(), 0]);
+      else if (open.length) ++open[open.length - 1][1];
+    }
+    const [keyword, commas] = open[open.length - 1] ?? ['', 0];
+    return conditions.has(keyword) || (keyword === 'SELECT' && commas > 0);
+  }
+
   complete(context) {
     const line = context.state.doc.line(1);
     if (context.pos > line.to) return null;
@@ -322,15 +337,18 @@ export class InputEditor {
     if (!word || (word.from === word.to && !context.explicit)) return null;
     const options = [];
     const seen = new Set();
-    const offer = (label, type, detail) => {
+    // In a condition: its attributes, then the condition keywords; else
+    // the tables first.
+    const inCondition = InputEditor.inCondition(line.text.slice(0, context.pos - line.from), this.keywords);
+    const offer = (label, type, detail, boost) => {
       if (seen.has(label)) return;
       seen.add(label);
-      options.push({label, type, detail, boost: type === 'variable' ? 2 : type === 'class' ? 1 : 0});
+      options.push({label, type, detail, boost, info: meanings[label]});
     };
-    for (const name of this.attributesInScope(context.pos)) offer(name, 'variable', 'attribute');
-    for (const table of this.analysis?.tables ?? []) offer(table.name, 'class', 'table');
-    for (const keyword of this.keywords?.forms ?? []) offer(keyword, 'keyword', 'keyword');
-    for (const keyword of this.keywords?.conditions ?? []) offer(keyword, 'keyword', 'condition');
+    for (const name of this.attributesInScope(context.pos)) offer(name, 'variable', 'attribute', 3);
+    for (const table of this.analysis?.tables ?? []) offer(table.name, 'class', 'table', inCondition ? 0 : 2);
+    for (const keyword of this.keywords?.forms ?? []) offer(keyword, 'keyword', 'keyword', inCondition ? -1 : 1);
+    for (const keyword of this.keywords?.conditions ?? []) offer(keyword, 'keyword', 'condition', inCondition ? 2 : 0);
     return {from: word.from, options, validFor: /^[^\s(),']*$/};
   }
 }

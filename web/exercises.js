@@ -18,7 +18,7 @@ const shownJson = (value) => (typeof value === 'string' ? jsonText(value)
   : Array.isArray(value) ? value.map(shownJson)
     : value && typeof value === 'object' ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shownJson(v)]))
       : value);
-import {jsonText, latin1Bytes, textToBytes} from './codec.js';
+import {bytesToText, isBlank, jsonText, latin1Bytes, queryLine, signName, textToBytes} from './codec.js';
 import {onChoice} from './menu_choice.js';
 import {appendText} from './output.js';
 import {store} from './store.js';
@@ -29,7 +29,9 @@ const $ = (id) => document.getElementById(id);
 export class Exercises {
   // handlers: {engine (an EngineClient), state (the PageState, whose
   // exercise is the one open), open(source, name, bytes, label, quiet,
-  // exercise), run(), openCounterexample(name, bytes)}.
+  // exercise), run() (resolves to {line, explained} of the run's error
+  // line and its explanation's elements, or null), openCounterexample(name,
+  // bytes), closed() (the exercise was closed)}.
   constructor(handlers) {
     this.handlers = handlers;
     this.state = handlers.state;
@@ -155,6 +157,13 @@ export class Exercises {
     if (this.menu.selectedIndex < 0) this.menu.value = '';
   }
 
+  // A sheet's text as the page flows it: the lines of a paragraph joined,
+  // so that they wrap to the window; blank lines, and lines that begin
+  // with a blank or a dash (a list, a table), stay.
+  static paragraphs(text) {
+    return text.trim().replace(/([^\n])\n(?=[^\s-])/g, '$1 ');
+  }
+
   // The exercise's file to start from: an empty query line, a comment, and
   // the tables of its first visible instance.
   static startingFile(described, exercise) {
@@ -196,7 +205,7 @@ export class Exercises {
     const exercise = sheet?.described.exercises.find((e) => e.id === id);
     if (!exercise) return false;
     if (!openFile) {
-      this.state.exercise = {key, id};
+      this.state.setExercise({key, id});
       this.show();
       return true;
     }
@@ -250,8 +259,9 @@ export class Exercises {
 
   // Closes the exercise: the file open stays, for free practice.
   leave() {
-    this.state.exercise = null;
+    this.state.setExercise(null);
     this.show();
+    this.handlers.closed();
   }
 
   // Shows the state's exercise: its menu entry and panel, or none. The
@@ -270,24 +280,29 @@ export class Exercises {
       delete this.verdict.dataset.verdict;
       return;
     }
-    this.showPanel(sheet.described.title || sheet.name, described);
+    this.showPanel(sheet.described.title || sheet.name, described, sheet.described.text);
   }
 
   // A sheet refused: the panel says why, and no exercise is open.
   refuse(name, why) {
-    this.state.exercise = null;
+    this.state.setExercise(null);
     this.shown = null;
     this.menu.value = '';
     this.showPanel(name, null);
     this.say(why, 'refused');
   }
 
-  showPanel(title, exercise) {
+  // Shows the panel of an exercise (null: of a sheet refused), with the
+  // sheet's introduction (sheetText) above the exercise's own text.
+  showPanel(title, exercise, sheetText = '') {
     this.panel.hidden = false;
     $('exercise-title').replaceChildren();
     appendText($('exercise-title'), exercise ? `${title}: ${exercise.id}` : title);
-    $('exercise-text').replaceChildren();
-    appendText($('exercise-text'), exercise ? exercise.text : '');
+    for (const [id, text] of [['sheet-text', sheetText], ['exercise-text', exercise ? exercise.text : '']]) {
+      $(id).replaceChildren();
+      appendText($(id), Exercises.paragraphs(text));
+      $(id).hidden = !text;
+    }
     this.checkButton.disabled = !exercise;
     this.verdict.replaceChildren();
     delete this.verdict.dataset.verdict;
@@ -311,12 +326,15 @@ export class Exercises {
     this.verdict.dataset.verdict = 'checking';
     this.verdict.replaceChildren('Checking…');
     let answer;
+    let ran = null;
     try {
       await this.state.settled();
       if (!same(this.state.exercise)) return;
-      this.handlers.run();
-      answer = await this.ask('check', {type: 'check', sheet: this.sheets.get(exercise.key).bytes,
-        exercise: textToBytes(exercise.id), query: this.state.queryBytes()});
+      ran = this.handlers.run();
+      // No answer yet: nothing is checked, and nothing is kept as a verdict.
+      answer = isBlank(queryLine(this.state.inputBytes())) ? {empty: true}
+        : await this.ask('check', {type: 'check', sheet: this.sheets.get(exercise.key).bytes,
+          exercise: textToBytes(exercise.id), query: this.state.queryBytes()});
     } catch (error) {
       answer = {report: {error: error.message}};
     } finally {
@@ -324,6 +342,11 @@ export class Exercises {
       this.checkButton.removeAttribute('aria-disabled');
     }
     if (!answer || !same(this.state.exercise)) return;
+    if (answer.empty) {
+      this.say(`${this.says(exercise.key, 'missing')}: line 1 is empty. Write your query there, then press Check.`,
+        'missing');
+      return;
+    }
     const report = answer.report;
     if (report.error) {
       this.say('The check could not be made: ' + report.error, 'refused');
@@ -335,6 +358,21 @@ export class Exercises {
     store.saveProgress(exercise.key, progress);
     this.fillMenu();
     this.showVerdict(exercise.key, result);
+    this.explainWithVerdict(result, await ran);
+  }
+
+  // An error of the answer explained beside its verdict, where the run of
+  // the file in the editor (ran: {line, explained} of its error, or null)
+  // stopped with the same error line as an instance did.
+  explainWithVerdict(result, ran) {
+    if (!ran || this.verdict.querySelector('.verdict-head') === null) return;
+    const index = result.instances.findIndex((i) => i.error?.line === ran.line);
+    const item = index < 0 ? null : this.verdict.querySelectorAll('li')[index];
+    if (!item || !ran.explained.length) return;
+    const why = document.createElement('div');
+    why.className = 'verdict-explained';
+    why.append(...ran.explained);
+    item.append(why);
   }
 
   showVerdict(key, result) {
@@ -371,12 +409,28 @@ export class Exercises {
       line.dataset.kind = result.decision.kind;
       line.textContent = kind + '.';
       box.append(line);
+      if (result.decision.kind === 'up-to') {
+        const rows = result.decision.rows === 1 ? '1 row' : `${result.decision.rows} rows`;
+        const means = document.createElement('p');
+        means.className = 'right-kind-means';
+        means.textContent = `No database of up to ${rows} in all tells your answer from the reference; ` +
+          'larger ones were not tried.';
+        box.append(means);
+      }
+    }
+    const bytes = result.verdict === 'wrong-result' && this.otherBytes(key);
+    if (bytes) {
+      const line = document.createElement('p');
+      line.className = 'other-bytes';
+      line.textContent = bytes;
+      box.append(line);
     }
     if (hiddenOnly || (allRight && found)) {
       const lead = document.createElement('p');
       lead.className = 'hidden-only';
       lead.textContent = hiddenOnly
-        ? 'Your query is right on the tables you can see, and wrong on a hidden instance: those tables lack ' +
+        ? 'Your query is right on the sheet\'s tables you can see (those the exercise opened with, whatever ' +
+          'your edits), and wrong on a hidden instance: those tables lack ' +
           'the rows on which your query and the expected one part. ' + (found
           ? 'These are the smallest tables on which they do:'
           : 'Think of rows they do not have (a value at the edge of a condition, a duplicate, a row that ' +
@@ -386,6 +440,22 @@ export class Exercises {
       if (found) lead.append(' ', this.counterexampleButton(key, 'decided', found));
       box.append(lead);
     }
+  }
+
+  // Where the query holds a letter beyond ASCII (typed, so in UTF-8) and
+  // the sheet's tables hold bytes that are not UTF-8 (a Latin-1 sheet):
+  // the words that say the two never match; else null.
+  otherBytes(key) {
+    const query = bytesToText(queryLine(this.state.inputBytes()));
+    const typed = [...new Set(query.match(/[^\0-\x7f\u2400\u21b5\uf700-\uf7ff]/gu))];
+    const tables = this.sheets.get(key)?.described.instances.map((i) => i.tables ?? '').join('');
+    const raw = tables?.match(/[\uf780-\uf7ff]/)?.[0];
+    if (!typed.length || !raw) return null;
+    const hex = (letter) => [...textToBytes(letter)].map((b) => b.toString(16).toUpperCase()).join(' ');
+    return `Your query's ${typed.map((l) => `${l} (bytes ${hex(l)})`).join(', ')} ` +
+      `${typed.length > 1 ? 'are' : 'is'} written in UTF-8, while this sheet's tables write such letters in ` +
+      `other bytes, one each (as ${signName(raw.charCodeAt(0))}): they never match. Copy the letter from the ` +
+      'tables in the editor to use their byte.';
   }
 
   // The button that opens a counterexample's file (its rows written as the
@@ -404,8 +474,9 @@ export class Exercises {
     return button;
   }
 
-  // What the report holds for an instance's verdict, in words: an error,
-  // the rule broken, the limit passed, other columns, or other rows.
+  // What the report holds for an instance's verdict, in words, as the
+  // verdict says: an error, the rule broken, the limit passed, other
+  // columns (wrong-schema), or other rows.
   details(key, instance) {
     const part = document.createDocumentFragment();
     if (instance.error) {
@@ -414,7 +485,7 @@ export class Exercises {
       part.append(instance.rule + '.');
     } else if (instance.limit) {
       part.append(`It passed the ${instance.limit} limit.`);
-    } else if (instance.answerSchema !== instance.referenceSchema) {
+    } else if (instance.verdict === 'wrong-schema') {
       appendText(part, `Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
     } else if (instance.answerRows !== null && !this.isBest(key, instance.verdict)) {
       const rows = (n) => (n === 1 ? '1 row' : `${n} rows`);

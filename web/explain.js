@@ -206,5 +206,8 @@ export function explain(errorLine, result, analysis, trace, queryBytes, keywords
   return [paragraph];
 }
 
-// Every message explained, for the tests.
+// Every message explained, and the messages of the output file that the
+// page never meets (its engine reads no file): the build checks both
+// against the engine's (bundle.mjs, help.mjs checkExplained).
 export const EXPLAINED = Object.keys(EXPLAIN);
+export const NEVER_MET = ['Cannot read input file'];

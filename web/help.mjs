@@ -1,5 +1,6 @@
-// help.html, the page's own copy of the reference's list of the messages of
-// the output file (docs/reference.md): one entry per message, with what
+// help.html, the page's own copy of the reference's (docs/reference.md)
+// operators and conditions, each in a line, and of its list of the messages
+// of the output file: one entry per message, with what
 // raises it, an example, what to do about it, and the rows of the
 // reference's troubleshooting table that name it. The page's explanations
 // link to these entries, which open from the page's folder with no network.
@@ -55,6 +56,82 @@ function checkCoverage(entries, ownTexts, header) {
   if (faults.length) throw new Error('help.mjs: ' + faults.join('; '));
 }
 
+// The operators as the reference introduces them, in its order: [{form,
+// says}], form as "UNION(left, right)", says the first sentence of its
+// section, which begins with the form in code.
+function operatorsOf(reference) {
+  const found = [];
+  for (const match of reference.matchAll(/^### [A-Z]+\n\n`([A-Z]+\([^`]*\))`: ([^]*?\.)(?:\s|$)/gm)) {
+    found.push({form: match[1], says: match[2].replace(/\s+/g, ' ')});
+  }
+  return found;
+}
+
+// The condition keywords as the reference's table gives them: [{form, says}],
+// form as "GTE(a, b)", says when it holds.
+const conditionsOf = (reference) => tableAfter(reference, '### Conditions')
+  .map(([form, says]) => ({form: form.replace(/^`|`$/g, ''), says}));
+
+// What each keyword of the query language means, for the editor's
+// completion: {KEYWORD: "FORM: what it does"}, from the reference, in a
+// clause.
+// keywordsHeader: src/query/keywords.h's text; throws unless each keyword
+// it spells has a meaning.
+export function keywordMeanings(reference, keywordsHeader) {
+  const meanings = {};
+  for (const {form, says} of [...operatorsOf(reference), ...conditionsOf(reference)]) {
+    // Its first clause: a line of a completion list.
+    meanings[form.slice(0, form.indexOf('('))] = `${form}: ${says.split(/; | \(|\.$/)[0].replace(/`/g, '')}`;
+  }
+  const keywords = [...keywordsHeader.matchAll(/\{"([A-Z]+)", (?:Operator|Condition)Kind::/g)].map((m) => m[1]);
+  const missing = keywords.filter((keyword) => !meanings[keyword]);
+  if (!keywords.length || missing.length) {
+    throw new Error(`help.mjs: the reference says nothing of ${missing.join(', ') || 'the keywords of keywords.h'}`);
+  }
+  return meanings;
+}
+
+// The section of help.html on the operators and the conditions.
+function languageSection(reference) {
+  const item = ({form, says}) => `<li><code>${escape(form)}</code>: ${inline(says)}</li>`;
+  return `<section id="operators">
+<h2>The operators</h2>
+<p>A query is a table's name, or an operator applied to queries:
+<code>PROJECT(SELECT(Emp, GT(age, 30)), name)</code>.</p>
+<ul>
+${operatorsOf(reference).map(item).join('\n')}
+</ul>
+</section>
+<section id="conditions">
+<h2>The conditions of SELECT</h2>
+<p>An operand is a string in single quotes, an integer, or an attribute's name.</p>
+<ul>
+${conditionsOf(reference).map(({form, says}) => item({form, says: `holds when ${says}.`})).join('\n')}
+</ul>
+</section>`;
+}
+
+// A troubleshooting cell without the names of the reference's own sample
+// files, which a reader of the page has not got: "(`tab-in-row.txt`)".
+const withoutFiles = (cell) => cell.replace(/ \((`[\w-]+\.\w+`(, )?)+\)/g, '');
+
+// Throws unless the page's explanations (explain.js, EXPLAINED: the
+// messages it explains) are of the engine's messages (header: messages.h's
+// text), each message of the output file (the reference's table) explained
+// but those the page never meets (neverMet).
+export function checkExplained(explained, neverMet, reference, header) {
+  const messages = engineMessages(header).map((message) => message.trim());
+  const inOutput = tableAfter(reference, '### In the output file').map(([message]) =>
+    message.replace(/^`|`$/g, '').replace(/^WORD/, ''));
+  const faults = [
+    ...explained.filter((key) => !messages.includes(key)).map((key) => `"${key}" is no message of messages.h`),
+    ...messages.filter((message) => inOutput.includes(message) && !explained.includes(message) &&
+      !neverMet.includes(message))
+      .map((message) => `"${message}" has no explanation in explain.js`),
+  ];
+  if (faults.length) throw new Error('help.mjs: ' + faults.join('; '));
+}
+
 // reference: docs/reference.md's text; header: src/model/messages.h's.
 export function helpPage(reference, header) {
   const troubles = tableAfter(reference, '## Troubleshooting');
@@ -69,7 +146,7 @@ export function helpPage(reference, header) {
 <h2><code>ERROR: ${escape(message)}</code></h2>
 <p>Raised when ${inline(when)}.${example ? ` For example: ${inline(example)}.` : ''}</p>
 <p class="advice"><strong>What to do:</strong> ${inline(advice)}.</p>
-${related.map(([seen, causes, fix]) => `<p><strong>When you see ${inline(seen)}:</strong> ${inline(causes)}.
+${related.map(([seen, causes, fix]) => `<p><strong>When you see ${inline(seen)}:</strong> ${inline(withoutFiles(causes))}.
 <strong>What to fix:</strong> ${inline(fix)}.</p>`).join('\n')}
 </section>`;
   });
@@ -79,14 +156,16 @@ ${related.map(([seen, causes, fix]) => `<p><strong>When you see ${inline(seen)}:
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'self'">
-<title>raeval: the messages and what to do about them</title>
+<title>raeval: the operators, the messages and what to do about them</title>
 <link rel="stylesheet" href="page.css">
 </head>
 <body class="help">
 <main>
-<h1>The messages of the output file, and what to do about them</h1>
-<p>The first fault ends a run with the line <code>ERROR: </code> and one of these messages.
-<a href="index.html">Back to the page</a>.</p>
+<h1>The operators, the messages of the output file, and what to do about them</h1>
+<p><a href="index.html">Back to the page</a>.</p>
+${languageSection(reference)}
+<h2 id="messages">The messages</h2>
+<p>The first fault ends a run with the line <code>ERROR: </code> and one of these messages.</p>
 ${sections.join('\n')}
 </main>
 </body>

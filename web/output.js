@@ -94,6 +94,8 @@ export class OutputView {
     while (line + 1 < starts.length && starts[line + 1] <= result) ++line;
     this.element.scrollTop = endsInError ? this.element.scrollHeight : line * this.lineHeight;
     this.drawInView();
+    // The spacer may have grown to hold the error line whole.
+    if (endsInError) this.element.scrollTop = this.element.scrollHeight;
   }
 
   measureLine() {
@@ -113,6 +115,12 @@ export class OutputView {
     this.window.textContent = '';
     this.window.style.transform = `translateY(${first * this.lineHeight}px)`;
     this.append(this.window, starts[first], last < starts.length ? starts[last] : this.text.length);
+    // The last lines drawn: the pane reaches the end of the window, an
+    // error line that wraps included.
+    if (last === starts.length) {
+      const end = first * this.lineHeight + this.window.getBoundingClientRect().height;
+      this.spacer.style.height = `${Math.max(starts.length * this.lineHeight, Math.ceil(end))}px`;
+    }
   }
 
   // Appends the text from..to, the error line as its own element.

@@ -7,7 +7,7 @@
 // Everything that comes from a file, a sheet or a link is put on the page as
 // text (textContent, never as HTML).
 import {sheets as bundledSheets} from 'raeval:sheets';
-import {jsonText, bytesToText, latin1Bytes, textToBytes} from './codec.js';
+import {jsonText, bytesToText, isBlank, latin1Bytes, queryLine, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {EngineClient} from './engine_client.js';
 import {Exercises} from './exercises.js';
@@ -34,7 +34,6 @@ const resetButton = $('reset');
 const notice = $('notice');
 const linkField = $('link');
 
-const ANALYSE_PAUSE_MS = 120;
 // When the first result appeared, in milliseconds since the page began to load.
 window.raevalFirstResult = null;
 
@@ -55,13 +54,12 @@ const tree = new OperatorTree(treeElement, {
 
 function onEdit() {
   state.edit();
-  clearTimeout(state.analyseTimer);
-  state.analyseTimer = setTimeout(analyse, ANALYSE_PAUSE_MS);
+  state.analyseAfterPause(analyse);
 }
 
 // Asks for the analysis of the editor's text; the latest asked is shown.
 async function analyse() {
-  clearTimeout(state.analyseTimer);
+  state.analysing();
   const text = editor.text();
   // An edited text's bytes are made by the worker: for a large file that
   // takes long enough to hold up the typing.
@@ -94,20 +92,11 @@ function clearShown(treeNote = '') {
   outputView.clear();
   explanation.replaceChildren();
   explanation.removeAttribute('aria-busy');
-  state.explaining = null;
-  state.lastRun = null;
+  explained();
+  state.forgetRun();
   tree.clear(treeNote);
   showFileButton.disabled = true;
   downloadButton.disabled = true;
-}
-
-// A query line of nothing but blanks (after a byte-order mark).
-function queryIsEmpty(input) {
-  for (let i = input[0] === 0xef && input[1] === 0xbb && input[2] === 0xbf ? 3 : 0; i < input.length; ++i) {
-    if (input[i] === 0x0a) return true;
-    if (input[i] !== 0x20 && input[i] !== 0x09 && input[i] !== 0x0d) return false;
-  }
-  return true;
 }
 
 // Runs the editor's text; an empty query line is asked for instead. asked:
@@ -119,7 +108,7 @@ async function run(asked = false) {
   const input = state.running ? null : state.runnableBytes();
   if (!input) return;
   clearShown('Running…');
-  if (queryIsEmpty(input)) {
+  if (isBlank(queryLine(input))) {
     tree.clear();
     setRunning(false);
     setPlace('Line 1 is empty: write the query there, then press Run' +
@@ -127,12 +116,12 @@ async function run(asked = false) {
     ++window.raevalPage.shown;
     return;
   }
-  state.running = {input, text: state.loading?.text ?? editor.text(), started: performance.now(), untraced: false, asked};
+  state.beginRun(input, state.loading?.text ?? editor.text(), asked);
   setRunning(true);
   setPlace('Running…');
   let reply = await (state.adoptRun(input) ?? engine.request('run', {type: 'run', input, trace: true}));
   if (reply?.type === 'stack-exceeded') {
-    state.running.untraced = true;
+    state.runUntraced();
     reply = await engine.request('run', {type: 'run', input, trace: false});
   }
   // Stopped, or left for another file: what did so shows its own state.
@@ -152,9 +141,8 @@ async function run(asked = false) {
 
 // Ends the run going on, if any, without a word: its reply is dropped.
 function dropRun() {
-  if (!state.running) return false;
+  if (!state.dropRun()) return false;
   engine.cancel('run');
-  state.running = null;
   setRunning(false);
   return true;
 }
@@ -167,7 +155,7 @@ function stop() {
 }
 
 function failRun(message) {
-  state.running = null;
+  state.dropRun();
   outputView.clear();
   tree.clear();
   setRunning(false);
@@ -177,11 +165,10 @@ function failRun(message) {
 // result: what Module.evaluate (engine_api.js) returns, with the trace
 // parsed and the output's text, from the worker.
 function finishRun(result) {
-  const {input, text, started, untraced, asked} = state.running;
-  state.running = null;
-  const outputBytes = result.output ?? textToBytes('ERROR: Out of memory\n');
   if (result.text === null) result.text = 'ERROR: Out of memory\n';
-  state.lastRun = {result, input, output: outputBytes, elapsed: performance.now() - started, asked};
+  // The engine's own time, in its worker: a run asked for before the page
+  // was ready (start.js) took no time of the page's.
+  const {input, text, untraced, asked} = state.finishRun(result, result.output ?? textToBytes(result.text));
   downloadButton.disabled = false;
   showOutputFile();
   const trace = result.trace;
@@ -191,9 +178,7 @@ function finishRun(result) {
   else if (untraced) tree.clear('This query nests too deeply for this browser to keep its tree.');
   else tree.clear(result.line > 0 ? 'The tables could not be read: no query was run.' : '');
   if (endsInError(result)) {
-    const query = input.subarray(0, queryEnd < 0 ? input.length : queryEnd);
-    const bom = query[0] === 0xef && query[1] === 0xbb && query[2] === 0xbf;
-    state.explaining = {result, trace, query: bom ? query.subarray(3) : query, text};
+    state.awaitExplanation({result, trace, query: queryLine(input), text});
     if (editor.analysedText === text) {
       explainError();
     } else {
@@ -208,25 +193,38 @@ function finishRun(result) {
   if (window.raevalFirstResult === null) window.raevalFirstResult = performance.now();
 }
 
-// The result a person asked for, in view: the output pane, and below it the
-// error's place and explanation, scrolled to where the window shows them.
+// The result a person asked for, in view: the output pane from its top
+// (where the place and the explanation are) to the output's end, or from
+// its top where the window is too short for all of it.
 function bringIntoView() {
-  const bottom = (explanation.childElementCount ? explanation : place).getBoundingClientRect().bottom;
   const top = outputPane.getBoundingClientRect().top;
+  const bottom = output.getBoundingClientRect().bottom;
   if (top >= 0 && bottom <= innerHeight) return;
-  // The pane's top, unless that leaves the explanation below the window.
-  const by = Math.min(top, Math.max(0, bottom - innerHeight + 8));
-  window.scrollBy({top: by < 0 ? top : by});
+  window.scrollBy({top: top >= 0 && bottom - top <= innerHeight ? bottom - innerHeight + 8 : top});
+}
+
+// Who waits for the last run's error to be explained (or taken away).
+const awaitingExplanation = [];
+const explained = () => awaitingExplanation.splice(0).forEach((resolve) => resolve());
+
+// Runs the file for Check: resolves once its error is explained, to
+// {line, explained}: the error line and copies of the explanation's
+// elements; to null when the run ended without an error.
+async function runForCheck() {
+  await run();
+  if (explanation.hasAttribute('aria-busy')) await new Promise((resolve) => awaitingExplanation.push(resolve));
+  if (!state.lastRun || !endsInError(state.lastRun.result)) return null;
+  return {line: errorLineText(), explained: [...explanation.children].map((node) => node.cloneNode(true))};
 }
 
 // The last run's error, explained with the analysis of the text it ran,
 // which may come after the run.
 function explainError() {
-  const {result, trace, query, text} = state.explaining;
-  state.explaining = null;
+  const {result, trace, query, text} = state.takeExplanation();
   const analysis = editor.analysedText === text ? editor.analysis : null;
   explanation.replaceChildren(...explain(errorLineText(), result, analysis, trace, query, editor.keywords));
   explanation.removeAttribute('aria-busy');
+  explained();
   if (state.lastRun?.asked) bringIntoView();
 }
 
@@ -285,13 +283,14 @@ function describePlace(result, input, elapsed) {
   } else if (result.status !== 0) {
     setPlace('The engine ran out of memory.', true);
   } else {
-    setPlace(`Done in ${Math.round(elapsed)} ms.`);
+    setPlace(elapsed < 1 ? 'Done in less than 1 ms.' : `Done in ${Math.round(elapsed)} ms.`);
   }
 }
 
 // Opens a file (page_state.js says how) and runs it once the editor holds
 // it. From the moment it is asked for, the file that was open is neither
-// run nor shown.
+// run nor shown. Resolves to true once the editor holds it and its run is
+// asked for, false when it could not be read or another took its place.
 async function open(source, name, bytes, options = {}) {
   dropRun();
   linkField.hidden = true;
@@ -305,23 +304,24 @@ async function open(source, name, bytes, options = {}) {
   const loading = state.loading;
   await loading.known;
   const early = state.loading === loading && state.runnableBytes() !== null;
-  let ran = early ? run() : null;
+  let ran = early ? run(options.asked) : null;
   try {
-    if (!await opening) return;
+    if (!await opening) return false;
   } catch (error) {
     output.dataset.state = 'done';
     setPlace(`${name} could not be read: ${error.message}`, true);
     ++window.raevalPage.shown;
-    return;
+    return false;
   }
   showInMenu(source, name);
   resetButton.disabled = false;
-  ran ??= run();
+  ran ??= run(options.asked);
   // The first file's run has the engine to itself: the analysis's and the
   // checker's workers start once it is shown.
   if (window.raevalFirstResult === null) await ran;
   analyse();
   exercises.readBundled(bundledSheets);
+  return true;
 }
 
 // Opens what a snapshot holds; where it leaves behind another text of the
@@ -352,7 +352,7 @@ function backButton(id, to) {
 // offers.
 function openAnother(source, name, bytes, label, options = {}, earlier = null) {
   const before = state.snapshot();
-  open(source, name, bytes, options);
+  const opened = open(source, name, bytes, options);
   const controls = [];
   let text = `Opened ${label}.`;
   if (before && before.source !== source) {
@@ -365,15 +365,17 @@ function openAnother(source, name, bytes, label, options = {}, earlier = null) {
   }
   if (controls.length) showNotice(text, ...controls);
   else hideNotice();
+  return opened;
 }
 
 // Opens a file's bytes (or a promise of them) anew under source: the file's
 // own text, never edits kept from an earlier opening, which are offered by
 // Back instead.
-function openAnew(source, name, bytes, label) {
+// asked: its run is brought into view, as one a person asked for.
+function openAnew(source, name, bytes, label, asked = false) {
   const shown = source === state.file.source ? state.snapshot() : null;
   const earlier = shown ? (shown.text !== shown.original ? shown : null) : state.keptEdits(source, name);
-  openAnother(source, name, bytes, label, {anew: true}, earlier);
+  openAnother(source, name, bytes, label, {anew: true, asked}, earlier);
 }
 
 function showNotice(text, ...controls) {
@@ -424,12 +426,12 @@ instead.addEventListener('click', downloadInput);
 // The field never shows a link of an earlier text while the new one is made,
 // and of two presses the later one's link is shown.
 async function copyLink() {
-  const made = ++state.linking;
+  const made = state.askLink();
   linkField.value = '';
   await state.settled();
   const {exercise, sheet} = exercises.linked();
   const link = await makeLink(location.href.split('#')[0], state.inputBytes(), exercise, sheet);
-  if (made !== state.linking) return;
+  if (!state.isLatestLink(made)) return;
   if (link.length > LINK_LIMIT) {
     linkField.hidden = true;
     showNotice(`This file makes a link of ${link.length.toLocaleString('en')} characters, longer than ` +
@@ -460,11 +462,17 @@ function fragmentKey(fragment) {
 const exercises = new Exercises({
   engine,
   state,
-  open: (source, name, bytes, label, quiet, exercise) => (quiet ? open(source, name, bytes, {exercise})
-    : openAnother(source, name, bytes, label, {exercise})),
-  // Check runs the query too; what it asked for is the verdict, above.
-  run: () => run(),
-  openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name),
+  // An exercise chosen opens with the editor focused on its query line.
+  open: async (source, name, bytes, label, quiet, exercise) => {
+    if (quiet) return open(source, name, bytes, {exercise});
+    if (await openAnother(source, name, bytes, label, {exercise}) && state.file.source === source) editor.focus();
+  },
+  // Check runs the query too; what it asked for is the verdict, above,
+  // with the explanation of an error.
+  run: runForCheck,
+  openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name, true),
+  // The notice of the exercise's opening goes with it.
+  closed: hideNotice,
 });
 
 // The example menu names the file open: an example as itself, any other
@@ -484,7 +492,8 @@ function showInMenu(source, name) {
     examplesMenu.value = source.slice('example:'.length);
     return;
   }
-  ownFile.textContent = source.startsWith('exercise:') ? `exercise ${source.slice(source.lastIndexOf('/') + 1)}`
+  // An exercise's file is named in the Exercise menu alone.
+  ownFile.textContent = source.startsWith('exercise:') ? 'None: an exercise is open'
     : source.startsWith('link:') ? `${name} (from a link)`
       : source.startsWith('counterexample:') ? `${name} (the smallest tables)` : `${name} (your file)`;
   examplesMenu.value = '';
@@ -531,11 +540,12 @@ async function start() {
   // The bundled sheets are read by the checker's worker once the first file
   // has run; a link to an exercise, or one left open, waits for them.
   const sheetsRead = () => exercises.readBundled(bundledSheets);
+  const reloaded = performance.getEntriesByType('navigation')[0]?.type === 'reload';
   if (location.hash.length > 1) {
     try {
       const linked = await readLink(location.hash);
       if (linked) {
-        await openLink(linked, sheetsRead);
+        await openLink(linked, sheetsRead, location.hash, reloaded);
         return;
       }
     } catch {
@@ -547,6 +557,13 @@ async function start() {
     return;
   }
   const last = PageState.lastSource();
+  // A link's file open last comes back with its exercise and the edits kept.
+  const fragment = last?.startsWith('link:') ? PageState.keptLink(last) : null;
+  const kept = fragment && await readLink(fragment).catch(() => null);
+  if (kept) {
+    await openLink(kept, sheetsRead, fragment, true);
+    return;
+  }
   if (last?.startsWith('exercise:')) {
     const opening = state.opening;
     await sheetsRead();
@@ -564,10 +581,12 @@ async function start() {
   openExample(DEFAULT_EXAMPLE, true);
 }
 
-// A link opens exactly the file it holds, with its exercise; edits of the
-// same link kept from before are offered by Back.
-async function openLink(linked, sheetsRead) {
-  const source = 'link:' + fragmentKey(location.hash);
+// A link (its fragment) opens exactly the file it holds, with its
+// exercise; edits of the same link kept from before are offered by Back.
+// Reopened (its tab reloaded, or the page opened without a fragment while
+// the link's file was open last), it opens with the edits kept.
+async function openLink(linked, sheetsRead, fragment, reopened) {
+  const source = 'link:' + fragmentKey(fragment);
   let exercise = null;
   if (linked.exercise) {
     const opening = state.opening;
@@ -576,8 +595,12 @@ async function openLink(linked, sheetsRead) {
     if (state.opening !== opening) return;
     if (!exercise) showNotice('The exercise this link names could not be opened; its file is open.');
   }
+  if (reopened) {
+    open(source, 'linked.txt', linked.bytes, {exercise, link: fragment});
+    return;
+  }
   const earlier = state.keptEdits(source, 'linked.txt');
-  open(source, 'linked.txt', linked.bytes, {anew: true, exercise});
+  open(source, 'linked.txt', linked.bytes, {anew: true, exercise, link: fragment});
   if (earlier) {
     showNotice('This link\'s file is open exactly as the link holds it. Your earlier edits of it are set ' +
         'aside, and Back brings them back while this page is open:',
@@ -586,8 +609,13 @@ async function openLink(linked, sheetsRead) {
 }
 start();
 
-// Served over HTTP(S), the page keeps itself for offline use (sw.js); opened
-// from disk, it has nothing to keep.
-if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
-  navigator.serviceWorker.register('sw.js').catch(() => {});
+// Served over HTTP(S), the page keeps itself for offline use (sw.js) and
+// can be installed (its manifest); opened from disk, it has nothing to keep,
+// and a browser would refuse to read the manifest there.
+if (location.protocol.startsWith('http')) {
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.append(manifest);
+  navigator.serviceWorker?.register('sw.js').catch(() => {});
 }

@@ -1,8 +1,9 @@
 // What the page holds: the file open in the editor (its source, name, bytes
 // and text as opened), the exercise open with it, whether its text is still
 // going into the editor, the run going on and the last one finished, and what
-// the browser keeps of it all (store.js). page.js shows this state and asks
-// for its transitions; it keeps none of its own.
+// the browser keeps of it all (store.js). page.js and exercises.js show this
+// state and change it only through its transitions (the methods below); they
+// keep none of their own.
 //
 // Opening is one transition, begun at once when a person asks (the bytes of
 // an upload may come later): from then on the file that was open is no
@@ -12,6 +13,7 @@ import {bytesToText, textToBytes} from './codec.js';
 import {store} from './store.js';
 
 const SAVE_PAUSE_MS = 300;
+const ANALYSE_PAUSE_MS = 120;
 // The longest text kept at each pause in typing. Keeping a longer one holds
 // up the typing for a noticeable time; it is kept when the page is hidden or
 // left (a reload, a closed tab, another tab or application in front) and
@@ -50,6 +52,81 @@ export class PageState {
     this.linking = 0;  // links asked for
   }
 
+  // The transitions of a run, the only writers of running, lastRun and
+  // explaining. A run begins (its input, the editor's text it stands for,
+  // whether a person asked for it); it ends finished, with its result and
+  // output file, or dropped (stopped, failed, left for another file).
+  beginRun(input, text, asked) {
+    this.running = {input, text, started: performance.now(), untraced: false, asked};
+  }
+
+  // The run going on is made again without its trace (too deep for it).
+  runUntraced() {
+    this.running.untraced = true;
+  }
+
+  // Ends the run going on; returns it ({input, text, started, untraced,
+  // asked}), or null when none went on.
+  dropRun() {
+    const run = this.running;
+    this.running = null;
+    return run;
+  }
+
+  // Ends the run going on with its result (engine_api.js) and output file's
+  // bytes; returns the run as dropRun does. elapsed: the engine's time when
+  // the result says it, else the page's.
+  finishRun(result, output) {
+    const run = this.dropRun();
+    this.lastRun = {result, input: run.input, output, elapsed: result.elapsed ?? performance.now() - run.started,
+      asked: run.asked};
+    return run;
+  }
+
+  // What the last run showed is taken away.
+  forgetRun() {
+    this.lastRun = null;
+    this.explaining = null;
+  }
+
+  // The last run's error waits for its analysis: {result, trace, query, text}.
+  awaitExplanation(explaining) {
+    this.explaining = explaining;
+  }
+
+  // The error waiting to be explained, taken: no longer waiting.
+  takeExplanation() {
+    const explaining = this.explaining;
+    this.explaining = null;
+    return explaining;
+  }
+
+  // After an edit, analysis is asked for at the next pause: run, once.
+  analyseAfterPause(run) {
+    clearTimeout(this.analyseTimer);
+    this.analyseTimer = setTimeout(run, ANALYSE_PAUSE_MS);
+  }
+
+  // The analysis is asked for now: none waits for a pause.
+  analysing() {
+    clearTimeout(this.analyseTimer);
+  }
+
+  // A link is asked for: its number, which isLatestLink tells apart from
+  // any asked for later.
+  askLink() {
+    return ++this.linking;
+  }
+
+  isLatestLink(made) {
+    return made === this.linking;
+  }
+
+  // The exercise open with the file: {key, id}, or null (free practice).
+  setExercise(exercise) {
+    this.exercise = exercise;
+  }
+
   // Resolves once no opening is under way.
   async settled() {
     while (this.loading) await this.loading.done;
@@ -63,7 +140,8 @@ export class PageState {
   // forgotten. options.exercise: the exercise open with it ({key, id} or
   // null); without it the one open stays. options.original: the text as
   // first opened, kept again where the page keeps the source's original
-  // (Back to an upload or a link). Resolves to true once the editor
+  // (Back to an upload or a link). options.link: the fragment of the link
+  // the file comes from, kept with it. Resolves to true once the editor
   // holds the file, false when a later opening took its place; rejects
   // when the bytes could not be read.
   async open(source, name, bytes, options = {}) {
@@ -71,7 +149,7 @@ export class PageState {
     if (this.file.source && this.file.source !== source) this.keep();
     clearTimeout(this.saveTimer);
     this.edited = false;
-    if (options.exercise !== undefined) this.exercise = options.exercise;
+    if (options.exercise !== undefined) this.setExercise(options.exercise);
     let ended;
     let known;
     const loading = {done: new Promise((resolve) => { ended = resolve; }),
@@ -98,6 +176,7 @@ export class PageState {
       store.forgetText(source);
       if (!store.saveOriginal(source, text)) store.forgetText(source);
     }
+    if (options.link) store.saveLink(source, options.link);
     this.file = {source, name, bytes: fileBytes, text};
     store.setCurrent(source);
     loading.text = options.text ?? store.text(source) ?? text;
@@ -195,5 +274,10 @@ export class PageState {
 
   static keptOriginal(source) {
     return store.original(source);
+  }
+
+  // The fragment of the link a source was opened from, or null.
+  static keptLink(source) {
+    return store.link(source);
   }
 }

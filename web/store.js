@@ -1,7 +1,8 @@
 // The browser's keeping of the student's work (localStorage): the editor's
 // text of each source (an example, an exercise, an uploaded file, a link),
 // saved as it is typed; the original text of sources the page cannot make
-// again (uploads, links); which source was open last.
+// again (uploads, links), and a link's fragment, which names its exercise
+// too; which source was open last.
 const PREFIX = 'raeval:';
 
 function get(key) {
@@ -36,6 +37,8 @@ export const store = {
   forgetText: (source) => remove('text:' + source),
   original: (source) => get('original:' + source),
   saveOriginal: (source, text) => put('original:' + source, text),
+  link: (source) => get('link:' + source),
+  saveLink: (source, fragment) => put('link:' + source, fragment),
   current: () => get('current'),
   setCurrent: (source) => put('current', source),
   progress: (sheet) => JSON.parse(get('progress:' + sheet) ?? '{}'),

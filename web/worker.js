@@ -11,7 +11,8 @@
 //                                 reading; answered by
 //     {type: 'result', result}    what Module.evaluate returns, its trace
 //                                 parsed, with text: the output file as the
-//                                 page shows it (its first 16 MB, shownBytes);
+//                                 page shows it (its first 16 MB, shownBytes)
+//                                 and elapsed, the run's milliseconds;
 //     {type: 'stack-exceeded'}    the trace overran the browser's stack;
 //     {type: 'too-deep'}          the run overran it without the trace too;
 //   {type: 'analyse', input}      answered by {type: 'analysis', analysis}:
@@ -79,6 +80,7 @@ function answer(engine, message) {
   }
   const {input, trace} = message;
   let result;
+  const started = performance.now();
   try {
     result = engine.evaluate(input, {trace});
   } catch (error) {
@@ -94,6 +96,7 @@ function answer(engine, message) {
   result.text = shown ? bytesToText(shown) : null;
   result.shownBytes = shown ? shown.length : 0;
   result.trace = result.trace ? JSON.parse(result.trace) : null;
+  result.elapsed = performance.now() - started;
   return {type: 'result', result};
 }
 

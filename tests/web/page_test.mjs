@@ -775,7 +775,8 @@ test('an exercise checked wrong: the rows missing, or as many rows that differ, 
   await setQuery(page, 'PROJECT(SELECT(Emp, GT(age, 29)), name, dept)');
   expect(await verdictOf(page)).toBe('wrong-result');
   await expect(page.locator('#verdict')).toContainText('Instance tutorial: Right.');
-  await expect(page.locator('#verdict .hidden-only')).toContainText('Your query is right on the tables you can see, and wrong on a hidden instance');
+  await expect(page.locator('#verdict .hidden-only')).toContainText('Your query is right on the sheet\'s tables you can see ' +
+    '(those the exercise opened with, whatever your edits), and wrong on a hidden instance');
   await shot(page, '13-hidden-only', true);
   // The deciding checker's smallest tables, made of the visible values: one
   // employee of 30, whom the answer keeps and the reference does not.
@@ -999,4 +1000,260 @@ test('a file of 100,000 rows gives the command line\'s output file, and its edit
   await page.reload();
   await settled(page);
   expect(await editorText(page)).toBe(edited);
+});
+
+// The state at a desktop's width and at a phone's: check(width) asserts it
+// at each, its screenshots are taken, and axe-core finds no violation.
+async function atBothWidths(page, name, check) {
+  for (const [width, height] of [[1280, 800], [390, 844]]) {
+    await page.setViewportSize({width, height});
+    await check(width);
+    await shot(page, `${name}-${width}`);
+    await expectAccessible(page);
+  }
+  await page.setViewportSize({width: 1280, height: 800});
+}
+
+// Whether the element's box is within the window.
+const inWindow = (page, selector) => page.evaluate((s) => {
+  const box = document.querySelector(s).getBoundingClientRect();
+  return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight;
+}, selector);
+
+const neverRed = 'PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), ' +
+  'AND(EQ(bid, b), NOT(EQ(color, \'red\')))), sid)';
+
+test('a wrong result is told by its rows and smallest tables, whatever its tables are named; the sheet\'s text is shown', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:sailors\nnever-red');
+  // The sheet's introduction, its lines flowed into paragraphs, above the exercise's text.
+  await expect(page.locator('#sheet-text')).toContainText('rename them before a product');
+  expect(await page.locator('#sheet-text').textContent()).not.toContain('\n');
+  await expect(page.locator('#exercise-text')).toHaveText('The ids of the sailors who never reserved a red boat.');
+  // Named in the Exercise menu alone.
+  await expect(page.locator('#examples option:checked')).toHaveText('None: an exercise is open');
+  // The editor has the focus on the empty query line, and the prompt is in view.
+  expect(await page.evaluate(() => document.activeElement?.closest('#editor-host') !== null)).toBe(true);
+  expect(await page.evaluate(() => window.raevalPage.view.state.selection.main.head)).toBe(0);
+  expect(await inWindow(page, '#place')).toBe(true);
+  await expect(page.locator('#place')).toHaveText(/^Line 1 is empty/);
+  await atBothWidths(page, '17-exercise-chosen', async () => {
+    await expect(page.locator('#sheet-text')).toBeVisible();
+  });
+  // Sailors' sid against Reserves' sid: the same columns, other rows.
+  await setQuery(page, neverRed);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  const verdict = await page.locator('#verdict').textContent();
+  expect(verdict).not.toContain('Your columns');
+  expect(verdict).toContain('Missing from your result:');
+  expect(verdict).toContain('In excess in your result:');
+  await atBothWidths(page, '17-wrong-result-renamed', async () => {
+    await expect(page.locator('#verdict li').first().locator('.open-counterexample')).toBeVisible();
+  });
+  // Opened, the smallest tables and their run are brought into view.
+  await page.setViewportSize({width: 390, height: 844});
+  await andSettled(page, () => page.locator('#verdict li').first().locator('.open-counterexample').click());
+  expect((await editorText(page)).startsWith(neverRed + '\n')).toBe(true);
+  expect(await inWindow(page, '#output-label')).toBe(true);
+  expect(await inWindow(page, '#place')).toBe(true);
+  await shot(page, '17-counterexample-in-view-390');
+  await page.setViewportSize({width: 1280, height: 800});
+  // A wrong schema is told by its columns.
+  await andSettled(page, () => page.locator('#undo-open').click());
+  await setQuery(page, 'PROJECT(Sailors, sname)');
+  expect(await verdictOf(page)).toBe('wrong-schema');
+  await expect(page.locator('#verdict li').first()).toContainText('Your columns: Sailors(sname char(20)); expected: Sailors(sid int).');
+  // Closed, an exercise takes the notice of its opening with it.
+  await openExercise(page, 'bundled:sailors\nred-boats');
+  await expect(page.locator('#notice')).toContainText('Opened the exercise red-boats.');
+  await page.locator('#exercise').selectOption('');
+  await expect(page.locator('#notice')).toBeHidden();
+});
+
+test('a folded step hides its rows, and the arrow keys move over the rows shown', async ({page}) => {
+  await openPage(page);
+  const rows = page.locator('#tree .node');
+  await rows.first().locator('.fold').click();
+  await expect(rows.first()).toHaveAttribute('aria-expanded', 'false');
+  await expect(rows.nth(1)).toBeHidden();
+  await expect(rows.nth(2)).toBeHidden();
+  await atBothWidths(page, '18-tree-folded', async () => {
+    await expect(page.locator('#tree .node:visible')).toHaveCount(1);
+  });
+  // Down from the folded PROJECT: no row shown below it.
+  await rows.first().focus();
+  await page.keyboard.press('ArrowDown');
+  expect(await page.evaluate(() => document.activeElement?.dataset.span)).toBe(await rows.first().getAttribute('data-span'));
+  await page.keyboard.press('ArrowRight');
+  await expect(page.locator('#tree .node:visible')).toHaveCount(3);
+  // Folding SELECT hides Emp alone; Down from PROJECT then stops at SELECT.
+  await rows.nth(1).focus();
+  await page.keyboard.press('ArrowLeft');
+  await expect(rows.nth(2)).toBeHidden();
+  await rows.first().focus();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  expect(await page.evaluate(() => document.activeElement?.dataset.span)).toBe(await rows.nth(1).getAttribute('data-span'));
+});
+
+test('Check with line 1 empty says so and keeps nothing; an error is explained beside its verdict', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  expect(await verdictOf(page)).toBe('missing');
+  await expect(page.locator('#verdict')).toHaveText('No answer: line 1 is empty. Write your query there, then press Check.');
+  await expect(page.locator('#exercise option:checked')).toHaveText('over-thirty');
+  expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => localStorage.getItem(k).includes('missing')))).toEqual([]);
+  await atBothWidths(page, '19-check-empty', async () => {
+    await page.locator('#check').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#verdict')).toBe(true);
+  });
+  await setQuery(page, 'PROJECT(Emp, agee)');
+  expect(await verdictOf(page)).toBe('error');
+  const why = page.locator('#verdict li').first().locator('.verdict-explained p.explained');
+  await expect(why).toContainText('has no attribute');
+  await expect(why).toContainText('agee');
+  await atBothWidths(page, '19-check-error-explained', async () => {
+    await page.locator('#check').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#verdict .verdict-explained')).toBe(true);
+  });
+});
+
+test('the output wraps in its pane: no sideways scroll at either width', async ({page}) => {
+  await openPage(page);
+  await runQuery(page, withQuery('PRODUCT(Emp, RENAME(Emp, E2(id2, name2, age2, dept2)))'));
+  await atBothWidths(page, '20-output-wraps', async () => {
+    expect(await page.evaluate(() => {
+      const output = document.querySelector('#output');
+      return output.scrollWidth <= output.clientWidth;
+    })).toBe(true);
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+});
+
+test('the error line at the end of a long output is in view, its pane reaching the end', async ({page}) => {
+  await openPage(page);
+  const rows = Array.from({length: 100000}, (_, i) => `${i + 1}, 'Name${i + 1}', ${20 + (i % 45)}, 'IT'`);
+  const large = Buffer.from('SELECT(Emp, GT(agee, 40))\n100,000 rows\nEmp(id int, name char(20), age int, dept char(8))\n' +
+    rows.join('\n') + '\n');
+  await upload(page, 'large-error.txt', large);
+  await atBothWidths(page, '21-long-output-error', async () => {
+    await andSettled(page, () => page.locator('#run').click());
+    await expect(page.locator('#output .error-line')).toHaveText('ERROR: Construct error: scheme mismatch');
+    const [line, pane] = await page.evaluate(() => [document.querySelector('#output .error-line').getBoundingClientRect().toJSON(),
+      document.querySelector('#output').getBoundingClientRect().toJSON()]);
+    expect(line.top).toBeGreaterThanOrEqual(pane.top);
+    expect(line.bottom).toBeLessThanOrEqual(pane.bottom);
+    // The pane is at its end: past the error line lies no more than its padding.
+    expect(line.bottom).toBeGreaterThan(pane.bottom - 40);
+    expect(await page.evaluate(() => {
+      const output = document.querySelector('#output');
+      return output.scrollHeight - output.scrollTop - output.clientHeight;
+    })).toBeLessThanOrEqual(8);
+  });
+});
+
+test('an exercise opened from a link stays: its tab reloaded, and the page opened again without the link', async ({page, context}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  await page.locator('#copy-link').click();
+  await page.waitForFunction(() => document.querySelector('#link').value.includes('&x='));
+  const link = await page.locator('#link').inputValue();
+  await page.close();
+  const linked = await context.newPage();
+  await openPage(linked, link);
+  await linked.waitForFunction(() => document.querySelector('#exercise').value === 'bundled:employees\nover-thirty');
+  await setQuery(linked, 'PROJECT(Emp, name, dept)');
+  const answer = await editorText(linked);
+  await linked.waitForFunction((text) => Object.keys(localStorage).some((key) =>
+    key.startsWith('raeval:text:link:') && localStorage.getItem(key) === text), answer);
+  // Reloaded, the tab shows the answer, with no notice of anything set aside.
+  await linked.reload();
+  await settled(linked);
+  expect(await editorText(linked)).toBe(answer);
+  await expect(linked.locator('#notice')).toBeHidden();
+  // Opened without the link, as a bookmark would: the answer and its exercise.
+  await openPage(linked, pageUrl);
+  await linked.waitForFunction(() => document.querySelector('#exercise').value === 'bundled:employees\nover-thirty');
+  expect(await editorText(linked)).toBe(answer);
+  await expect(linked.locator('#check')).toBeEnabled();
+  await atBothWidths(linked, '22-link-exercise-kept', async () => {
+    await expect(linked.locator('#exercise-title')).toHaveText(/: over-thirty$/);
+  });
+  expect(await verdictOf(linked)).toBe('wrong-result');
+});
+
+test('help before an error: the page links its help, and completion in a condition offers its keywords, each said', async ({page}) => {
+  await openPage(page);
+  const help = page.locator('header a[href="help.html"]');
+  await expect(help).toBeVisible();
+  const [helpPage] = await Promise.all([page.context().waitForEvent('page'), help.click()]);
+  await helpPage.waitForLoadState();
+  await expect(helpPage.locator('#conditions')).toContainText('GTE(a, b): holds when a is greater than or equal to b.');
+  await expect(helpPage.locator('#operators')).toContainText('SELECT(table, condition): the rows for which the condition holds');
+  // No file a reader of the page cannot open is named.
+  expect(await helpPage.locator('body').textContent()).not.toMatch(/[\w-]+\.(txt|query)\b/);
+  await atBothWidths(helpPage, '23-help-operators', async () => {
+    expect(await scrollsSideways(helpPage)).toBe(false);
+  });
+  await helpPage.close();
+  await runQuery(page, withQuery('SELECT(Emp, '));
+  await page.locator('#editor').focus();
+  await page.evaluate(() => {
+    const view = window.raevalPage.view;
+    view.dispatch({selection: {anchor: view.state.doc.line(1).to}});
+  });
+  await page.keyboard.press('Control+Space');
+  const options = page.locator('.cm-tooltip-autocomplete li');
+  await expect(options.first()).toBeVisible();
+  // In a condition: the condition keywords before the tables and the operators.
+  const labels = await options.locator('.cm-completionLabel').allTextContents();
+  for (const later of ['Emp', 'PROJECT']) expect(labels.indexOf('GTE')).toBeLessThan(labels.indexOf(later));
+  await page.keyboard.type('GTE');
+  await expect(options.first().locator('.cm-completionLabel')).toHaveText('GTE');
+  await expect(page.locator('.cm-completionInfo')).toHaveText('GTE(a, b): a is greater than or equal to b');
+  await atBothWidths(page, '23-completion-condition', async () => {
+    await expect(page.locator('.cm-completionInfo')).toBeVisible();
+  });
+  // Outside a condition, the tables come before the keywords.
+  await page.keyboard.press('Escape');
+  await setQuery(page, 'E');
+  await page.evaluate(() => window.raevalPage.view.dispatch({selection: {anchor: 1}}));
+  await page.keyboard.press('Control+Space');
+  await expect(options.first().locator('.cm-completionLabel')).toHaveText('Emp');
+});
+
+test('a right answer up to a size says what that means; a typed letter against a Latin-1 sheet is said to be other bytes', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nnot-it');
+  await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
+  expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .right-kind-means')).toHaveText(
+    'No database of up to 4 rows in all tells your answer from the reference; larger ones were not tried.');
+  await atBothWidths(page, '24-right-up-to', async () => {
+    await expect(page.locator('#verdict .right-kind-means')).toBeVisible();
+  });
+  const sheet = Buffer.from('=== sheet Latin-1\n\n=== instance one visible\nT(n int, s char(10))\n' +
+    '1, \'Ren\xe9\'\n2, \'Ada\'\n\n=== exercise rene\n--- text\nThe row of Ren\xe9.\n' +
+    '--- reference SELECT(T, EQ(n, 1))\n', 'latin1');
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'latin1.sheet', mimeType: 'text/plain', buffer: sheet}));
+  await setQuery(page, 'SELECT(T, EQ(s, \'René\'))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await expect(page.locator('#verdict .other-bytes')).toHaveText(/^Your query's é \(bytes C3 A9\) is written in UTF-8, while this sheet's tables write such letters in other bytes, one each \(as E9\)/);
+  await atBothWidths(page, '24-latin1-typed', async () => {
+    await expect(page.locator('#verdict .other-bytes')).toBeVisible();
+  });
+  // An answer with no such letter hears nothing of bytes.
+  await setQuery(page, 'SELECT(T, EQ(n, 2))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  expect(await page.locator('#verdict .other-bytes').count()).toBe(0);
+});
+
+test('opened from disk: no console error, and the time of the first run is the engine\'s, never 0 ms', async ({page}) => {
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  await openPage(page);
+  await expect(page.locator('#place')).toHaveText(/^Done in (less than 1|[1-9][0-9]*) ms\.$/);
+  expect(errors).toEqual([]);
 });
