@@ -40,6 +40,9 @@ def wall(argv):
 # What a browser downloads on a first visit to the hosted page, compressed, at
 # most this many bytes.
 SIZE_TARGET = 250_000
+# The first example's output painted within this many milliseconds of the
+# navigation, opened from disk (the median of the loads).
+FIRST_PAINT_TARGET_MS = 300
 
 
 def page_files(web):
@@ -128,15 +131,18 @@ def main():
     else:
         print("\nlongest tasks: not measured (chromium or playwright-core missing)", tasks.stderr[-300:])
 
-    print(f"\nfirst result after page load (the page's own mark), {args.reps} loads, median")
-    for mode, what in (("file", "opened from disk"), ("http-cold", "over HTTP, nothing cached"),
+    print(f"\nfirst result after navigation, {args.reps} loads, median: the page's own mark, and the "
+          f"browser's paint of it (target: painted within {FIRST_PAINT_TARGET_MS} ms from disk)")
+    for mode, what in (("file", "opened from disk, a fresh browser each"), ("http-cold", "over HTTP, nothing cached"),
                        ("http-sw", "over HTTP, kept by the service worker")):
         first = subprocess.run(["node", os.path.join(HERE, "web_first_result.mjs"), args.web,
                                 str(args.reps), mode], capture_output=True, text=True, cwd=ROOT)
         if first.returncode == 0:
-            times = [float(x) for x in first.stdout.split()]
-            print(f"  {what:38} {statistics.median(times):5.0f} ms "
-                  f"(runs: {', '.join(f'{t:.0f}' for t in times)})")
+            marks, paints = zip(*[[float(x) for x in line.split()] for line in first.stdout.split("\n") if line])
+            met = "" if mode != "file" else (" (met)" if statistics.median(paints) <= FIRST_PAINT_TARGET_MS
+                                             else " (missed)")
+            print(f"  {what:38} mark {statistics.median(marks):5.0f} ms, painted "
+                  f"{statistics.median(paints):5.0f} ms{met} (painted: {', '.join(f'{t:.0f}' for t in paints)})")
         else:
             print(f"  {what:38} not measured: {first.stderr.strip()[-200:]}")
 

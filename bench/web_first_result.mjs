@@ -1,9 +1,13 @@
-// How soon the page shows its first result, by the page's own mark
+// How soon the page shows its first result, RUNS loads in headless
+// Chromium; prints one line per load: the page's own mark
 // (window.raevalFirstResult, milliseconds from the start of its loading to
-// the first example's output), RUNS loads in headless Chromium; prints one
-// line per load. MODE: file (opened from disk), http-cold (served over
-// HTTP, each load in a fresh browser profile: nothing cached), http-sw
-// (served over HTTP, loaded again once its service worker keeps it).
+// the first example's output put in the pane) and the browser's paint of
+// that output (the Element Timing of #output, whose elementtiming
+// attribute names it: when its text was first drawn), both in milliseconds
+// from the navigation's start. MODE: file (opened from disk, each load in a
+// browser started afresh), http-cold (served over HTTP, each load in a fresh
+// browser profile: nothing cached), http-sw (served over HTTP, loaded again
+// once its service worker keeps it).
 //
 //   node bench/web_first_result.mjs WEB_DIR RUNS [MODE]
 import {resolve} from 'node:path';
@@ -11,13 +15,20 @@ import {pathToFileURL} from 'node:url';
 import {launch, serve} from './web_browser.mjs';
 
 const [webDir, runs, mode = 'file'] = process.argv.slice(2);
-const browser = await launch();
+let browser = await launch();
 const server = mode === 'file' ? null : await serve(resolve(webDir));
 const url = server ? server.url + 'index.html' : pathToFileURL(resolve(webDir, 'index.html')).href;
 const firstResult = async (page) => {
   await page.waitForFunction(() => window.raevalFirstResult !== null, null, {timeout: 60000});
   return page.evaluate(() => window.raevalFirstResult);
 };
+// The browser's paint of the output's text.
+const painted = (page) => page.evaluate(() => new Promise((resolve) => {
+  new PerformanceObserver((list) => {
+    const entry = list.getEntries().find((e) => e.identifier === 'output' && e.renderTime > 0);
+    if (entry) resolve(entry.renderTime);
+  }).observe({type: 'element', buffered: true});
+}));
 let kept = null;
 if (mode === 'http-sw') {
   kept = await browser.newContext();
@@ -27,13 +38,17 @@ if (mode === 'http-sw') {
   await page.close();
 }
 for (let i = 0; i < Number(runs); ++i) {
+  if (mode === 'file' && i > 0) {
+    await browser.close();
+    browser = await launch();
+  }
   const context = kept ?? await browser.newContext();
   const page = await context.newPage();
   await page.goto(url);
   if (mode === 'http-sw' && !await page.evaluate(() => navigator.serviceWorker.controller !== null)) {
     throw new Error('the service worker does not serve the page');
   }
-  console.log((await firstResult(page)).toFixed(1));
+  console.log((await firstResult(page)).toFixed(1), (await painted(page)).toFixed(1));
   await page.close();
   if (!kept) await context.close();
 }
