@@ -8,7 +8,7 @@
 // mean size of the smallest databases found.
 //
 //   build/default/decide-bench SHEET...   (bench/run.sh --decide)
-#include "check/decide.h"
+#include "check/decide/decide.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "check/audit.h"
-#include "check/run.h"
-#include "check/sheet.h"
-#include "check/sheet_validation.h"
+#include "check/grade/audit.h"
+#include "check/grade/sheet_validation.h"
+#include "check/sheet/run.h"
+#include "check/sheet/sheet.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "check/checker.h"
-#include "check/report.h"
-#include "check/sheet.h"
-#include "check/sheet_validation.h"
+#include "check/grade/checker.h"
+#include "check/grade/sheet_validation.h"
+#include "check/report/report.h"
+#include "check/sheet/sheet.h"
 #include "io/analysis.h"
 #include "io/driver.h"
 #include "io/json_writer.h"
@@ -138,7 +138,7 @@ const Sheet& sheetOf(std::string_view text) {
 // tables of its visible instances only (a hidden one is named, its tables
 // stay out of the page's view), and the verdicts and kinds of right its
 // checks can give, from the checker's tables (verdictTableJson and
-// rightKindTableJson in check/report.h).
+// rightKindTableJson in check/report/report.h).
 std::string describeSheet(const Sheet& sheet) {
   std::string json = "{\"title\":" + jsonString(sheet.title) +
                      ",\"text\":" + jsonString(sheet.text) + ",\"instances\":[";
@@ -192,7 +192,7 @@ EMSCRIPTEN_KEEPALIVE int raevalSheet(const char* text, std::size_t size) {
 }
 
 // Checks query as the answer to the exercise of that id in the sheet: the
-// JSON at raevalSheetJson() is the checker's JSON report (check/report.h)
+// JSON at raevalSheetJson() is the checker's JSON report (check/report/report.h)
 // of one submission that answers that exercise, with counterexamples, or
 // {"error": ...} when the sheet is refused or has no such exercise.
 // Returns 0, or 1 when memory ran out (the JSON is then empty).

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "check/audit.h"
-#include "check/checker.h"
-#include "check/report.h"
-#include "check/sheet.h"
-#include "check/sheet_validation.h"
+#include "check/grade/audit.h"
+#include "check/grade/checker.h"
+#include "check/grade/sheet_validation.h"
+#include "check/report/report.h"
+#include "check/sheet/sheet.h"
 #include "checktool/check_error.h"
 #include "checktool/command_line.h"
 #include "checktool/progress.h"

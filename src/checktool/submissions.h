@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/answers.h"
+#include "check/sheet/answers.h"
 
 // One submission: the answers of one student (or one group).
 struct Submission {

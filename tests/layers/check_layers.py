@@ -4,10 +4,13 @@
 The folders of src/ are layers, and LAYERS says which layers each may
 include besides its own: text and platform are the floor (reading text; the
 calls to the operating system), model knows nothing of the machine, and
-every layer above takes what is below it. Files directly in src/ (main.cpp)
-stand above them all. There is no exception. The check also fails on a cycle
-among the headers, and on a folder it does not know, which must first be
-given its place in LAYERS.
+every layer above takes what is below it. The checker (src/check/) is a
+house of rooms, each a layer of its own: the sheet, the comparison of
+results, the decision, grading and the reports, in that order. Files
+directly in src/ (main.cpp) stand above them all. There is no exception.
+The check also fails on a cycle among the files, a header and its source
+counting as one (a.cpp includes b.h, whose b.cpp includes a.h), and on a
+folder it does not know, which must first be given its place in LAYERS.
 
     check_layers.py SRC_DIR     check the tree; exit 1 on a violation
     check_layers.py --self-test  show that the check catches what it should
@@ -25,10 +28,14 @@ LAYERS = {
     "query": {"model", "text"},
     "ops": {"query", "model", "text", "platform"},
     "io": {"ops", "query", "model", "text", "platform"},
-    "check": {"io", "ops", "query", "model", "text"},
-    # raeval-check's program: its files, its terminal and its command line.
-    "checktool": {"check", "io", "ops", "query", "model", "text", "platform"},
 }
+ENGINE = {"io", "ops", "query", "model", "text"}
+# The checker's rooms, lowest first; each may include the rooms before it.
+CHECK_ROOMS = ["check/sheet", "check/compare", "check/decide", "check/grade", "check/report"]
+for number, room in enumerate(CHECK_ROOMS):
+    LAYERS[room] = ENGINE | set(CHECK_ROOMS[:number])
+# raeval-check's program: its files, its terminal and its command line.
+LAYERS["checktool"] = ENGINE | set(CHECK_ROOMS) | {"platform"}
 TOP = "."  # the files directly in src/
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
@@ -39,6 +46,9 @@ def layer_of(path):
     parts = path.split("/")
     if len(parts) == 1:
         return TOP
+    room = "/".join(parts[:2])
+    if len(parts) > 2 and room in LAYERS:
+        return room
     return parts[0] if parts[0] in LAYERS else None
 
 
@@ -62,11 +72,18 @@ def includes(src):
     return edges
 
 
-def header_cycle(edges):
-    """A cycle among the included files, as a list of paths, or None."""
+def unit(path):
+    """A file's unit: its path without the ending, so that a header and its
+    source are one node."""
+    return os.path.splitext(path)[0]
+
+
+def file_cycle(edges):
+    """A cycle among the files' units, as a list of units, or None."""
     graph = {}
     for source, target in edges:
-        graph.setdefault(source, []).append(target)
+        if unit(source) != unit(target):
+            graph.setdefault(unit(source), []).append(unit(target))
     state = {}
 
     def visit(node, trail):
@@ -91,9 +108,11 @@ def header_cycle(edges):
 
 def violations(src):
     found = []
-    for folder in sorted(os.listdir(src)):
-        if os.path.isdir(os.path.join(src, folder)) and folder not in LAYERS:
-            found.append(f"src/{folder}/ has no place among the layers {sorted(LAYERS)}")
+    for root, dirs, _ in os.walk(src):
+        for folder in sorted(dirs):
+            path = os.path.relpath(os.path.join(root, folder), src).replace(os.sep, "/")
+            if path not in LAYERS and not any(room.startswith(path + "/") for room in LAYERS):
+                found.append(f"src/{path}/ has no place among the layers {sorted(LAYERS)}")
     edges = includes(src)
     for source, target in edges:
         if not os.path.exists(os.path.join(src, target)):
@@ -104,7 +123,7 @@ def violations(src):
             continue
         if not may_include(here, there):
             found.append(f"{source} includes {target}: {here}/ may not include {there}/")
-    cycle = header_cycle(edges)
+    cycle = file_cycle(edges)
     if cycle:
         found.append("the includes go round: " + " -> ".join(cycle))
     return found
@@ -116,12 +135,16 @@ def self_test():
     cases = {
         "clean": {"model/a.h": "", "io/b.cpp": '#include "model/a.h"\n',
                   "ops/c.cpp": '#include "platform/d.h"\n', "platform/d.h": "",
-                  "check/e.cpp": '#include "io/b.h"\n', "io/b.h": "", "main.cpp": '#include "check/e.h"\n',
-                  "check/e.h": ""},
+                  "check/grade/e.cpp": '#include "check/sheet/f.h"\n', "check/sheet/f.h": '#include "io/b.h"\n',
+                  "io/b.h": "", "main.cpp": '#include "check/grade/e.h"\n', "check/grade/e.h": ""},
         "upward": {"model/a.h": '#include "io/b.h"\n', "io/b.h": ""},
         "evaluator to forms": {"query/a.cpp": '#include "ops/b.h"\n', "ops/b.h": ""},
         "model to platform": {"model/a.cpp": '#include "platform/b.h"\n', "platform/b.h": ""},
-        "check to platform": {"check/a.cpp": '#include "platform/b.h"\n', "platform/b.h": ""},
+        "check to platform": {"check/sheet/a.cpp": '#include "platform/b.h"\n', "platform/b.h": ""},
+        "room upward": {"check/sheet/a.cpp": '#include "check/grade/b.h"\n', "check/grade/b.h": ""},
+        "file cycle": {"model/a.cpp": '#include "model/b.h"\n', "model/b.h": "",
+                       "model/b.cpp": '#include "model/a.h"\n', "model/a.h": ""},
+        "room folder": {"check/extra/a.h": ""},
         "platform to text": {"platform/a.cpp": '#include "text/b.h"\n', "text/b.h": ""},
         "cycle": {"model/a.h": '#include "model/b.h"\n', "model/b.h": '#include "model/a.h"\n'},
         "folder": {"extra/a.h": ""},

@@ -1,13 +1,13 @@
 // The audit: the mutants made of a query, and which of them a sheet's
 // instances catch.
-#include "check/audit.h"
+#include "check/grade/audit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "check/sheet.h"
+#include "check/sheet/sheet.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "check/audit.h"
-#include "check/sheet.h"
-#include "check/shrink.h"
+#include "check/compare/shrink.h"
+#include "check/grade/audit.h"
+#include "check/sheet/sheet.h"
 
 namespace {
 

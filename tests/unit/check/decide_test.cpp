@@ -5,7 +5,7 @@
 // with as few rows or fewer; every database the decision shows must tell
 // the queries apart, keep the constraints, and lose that with any row taken
 // away; and what the decision calls right the brute force must not refute.
-#include "check/decide.h"
+#include "check/decide/decide.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "check/audit.h"
-#include "check/checker.h"
-#include "check/constraints.h"
-#include "check/run.h"
-#include "check/shrink.h"
+#include "check/compare/shrink.h"
+#include "check/grade/audit.h"
+#include "check/grade/checker.h"
+#include "check/sheet/constraints.h"
+#include "check/sheet/run.h"
 #include "io/driver.h"
 #include "io/output.h"
 

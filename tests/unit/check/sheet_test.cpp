@@ -1,7 +1,7 @@
 // Reading exercise sheets: what a sheet holds once read, and every fault
 // that refuses a sheet as a whole, at the sheet's line, whether reading it
 // or running its references finds it.
-#include "check/sheet.h"
+#include "check/sheet/sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/sheet_validation.h"
+#include "check/grade/sheet_validation.h"
 #include "model/relation.h"
 #include "ops/forms.h"
 #include "query/condition.h"

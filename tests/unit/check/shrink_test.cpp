@@ -1,6 +1,6 @@
 // The shrinking of a selection of rows: what it keeps for predicates whose
 // smallest answers are known.
-#include "check/shrink.h"
+#include "check/compare/shrink.h"
 
 #include <gtest/gtest.h>
 

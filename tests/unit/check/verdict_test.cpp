@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "check/checker.h"
-#include "check/sheet.h"
+#include "check/grade/checker.h"
+#include "check/sheet/sheet.h"
 #include "io/driver.h"
 #include "io/output.h"
 

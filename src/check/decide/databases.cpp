@@ -1,0 +1,409 @@
+#include "check/decide/databases.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace {
+
+// A relevant cell of a database being made.
+struct Cell {
+  std::size_t table = 0;
+  std::size_t row = 0;
+  std::size_t column = 0;
+  std::size_t valueClass = 0;
+  // Cells before it, one of whose values it must take (a foreign key).
+  std::vector<std::size_t> references;
+  // Cells before it whose values it must not take (a key of one column).
+  std::vector<std::size_t> peers;
+  // Whether it takes its value from references alone.
+  bool constrained = false;
+};
+
+// One class's values: the constants at the odd slots, the gaps around them
+// at the even ones (gap g at slot 2g), each gap holding up to `ranks` fresh
+// values. A value's code is slot * ranks + rank, so codes order as values.
+struct ClassValues {
+  std::size_t ranks = 1;
+  std::vector<std::size_t> capacity;  // by gap
+  std::vector<Value> values;          // by code; unused codes hold 0
+  std::size_t cells = 0;
+};
+
+bool within(const Value& value, const Value* low, const Value* high) {
+  return (low == nullptr || valueLess(*low, value)) && (high == nullptr || valueLess(value, *high));
+}
+
+// Up to count values strictly between low and high (either may be absent),
+// ascending: the preferred ones there first, then made ones.
+std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
+                               const std::vector<Value>& preferred, std::size_t count) {
+  std::vector<Value> found;
+  const auto take = [&](const Value& value) {
+    if (found.size() >= count || !within(value, low, high)) return;
+    for (const Value& other : found) {
+      if (valueEquals(other, value)) return;
+    }
+    found.push_back(value);
+  };
+  for (const Value& value : preferred) take(value);
+  if (isChar) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    const std::string base = low != nullptr ? std::string(low->text()) : std::string();
+    for (const char c : letters) take(Value(std::string(1, c)));
+    for (const char c : letters) take(Value(base + c));
+    for (const char c : letters) {
+      for (const char d : letters) take(Value(base + c + d));
+    }
+    for (const char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+      take(Value(std::string(1, c)));
+      take(Value(base + c));
+    }
+  } else {
+    // A stored table holds integers from 0 up: its rows are written unsigned.
+    const std::int64_t least = 0;
+    const std::int64_t greatest = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t from = low != nullptr    ? std::int64_t{low->number()} + 1
+                              : high != nullptr ? std::int64_t{high->number()} - 1
+                                                : 1;
+    const std::int64_t step = low == nullptr && high != nullptr ? -1 : 1;
+    // Upwards from the least value there is, where the gap starts below it.
+    const std::int64_t start = step > 0 ? std::max(from, least) : from;
+    for (std::int64_t v = start; v >= least && v <= greatest && found.size() < count; v += step) {
+      take(Value(static_cast<std::int32_t>(v)));
+      if ((high != nullptr && v >= std::int64_t{high->number()}) ||
+          (low != nullptr && v <= std::int64_t{low->number()})) {
+        break;
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), valueLess);
+  return found;
+}
+
+class Maker {
+ public:
+  Maker(const SearchSpace& space, const std::vector<std::size_t>& counts,
+        const std::function<bool(const TableRegistry&)>& visit,
+        std::chrono::steady_clock::time_point deadline)
+      : space_(space), counts_(counts), visit_(visit), deadline_(deadline) {}
+
+  SearchEnd run() {
+    layOut();
+    codes_.assign(cells_.size(), 0);
+    return assign(0);
+  }
+
+ private:
+  // The cells class by class, in each class a referenced table's before
+  // the tables that refer to it; and each class's values.
+  void layOut() {
+    const std::size_t tableCount = space_.tables.size();
+    std::vector<std::size_t> rank(tableCount, 0);
+    // A table's rank is above every table it refers to (a cycle of
+    // foreign keys ends the climb; the constraints are checked whole at the
+    // end anyway).
+    for (std::size_t round = 0; round < tableCount; ++round) {
+      for (const ForeignKey& foreign : space_.constraints.foreignKeys) {
+        const std::size_t from = tableIndex(foreign.from.table);
+        const std::size_t to = tableIndex(foreign.to.table);
+        if (from < tableCount && to < tableCount && from != to && rank[from] <= rank[to]) {
+          rank[from] = rank[to] + 1;
+        }
+      }
+    }
+    const ValueClasses& classes = space_.classes;
+    for (std::size_t t = 0; t < tableCount; ++t) {
+      for (std::size_t r = 0; r < counts_[t]; ++r) {
+        for (std::size_t c = 0; c < space_.tables[t].schema.size(); ++c) {
+          if (!classes.relevant({t, c})) continue;
+          cells_.push_back({t, r, c, classes.classOf({t, c}), {}, {}, false});
+        }
+      }
+    }
+    std::stable_sort(cells_.begin(), cells_.end(), [&](const Cell& a, const Cell& b) {
+      if (a.valueClass != b.valueClass) return a.valueClass < b.valueClass;
+      return rank[a.table] < rank[b.table];
+    });
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      Cell& cell = cells_[i];
+      for (const Key& key : space_.constraints.keys) {
+        if (key.key.columns.size() != 1 || !names(key.key, cell.table, cell.column)) continue;
+        for (std::size_t j = 0; j < i; ++j) {
+          if (cells_[j].table == cell.table && cells_[j].column == cell.column) {
+            cell.peers.push_back(j);
+          }
+        }
+      }
+      for (const ForeignKey& foreign : space_.constraints.foreignKeys) {
+        if (foreign.from.columns.size() != 1 || !names(foreign.from, cell.table, cell.column)) {
+          continue;
+        }
+        const std::size_t to = tableIndex(foreign.to.table);
+        if (to >= tableCount || to == cell.table) continue;
+        const std::ptrdiff_t column = columnIndex(space_.tables[to].schema, foreign.to.columns[0]);
+        if (column < 0 || !classes.relevant({to, static_cast<std::size_t>(column)}) ||
+            classes.classOf({to, static_cast<std::size_t>(column)}) != cell.valueClass) {
+          continue;
+        }
+        // An empty list where the referenced table has no rows: no value
+        // can be taken, and the database cannot be made.
+        cell.references.clear();
+        for (std::size_t j = 0; j < i; ++j) {
+          if (cells_[j].table == to && cells_[j].column == static_cast<std::size_t>(column)) {
+            cell.references.push_back(j);
+          }
+        }
+        cell.constrained = true;
+      }
+    }
+    at_.assign(tableCount, {});
+    for (std::size_t t = 0; t < tableCount; ++t) {
+      at_[t].assign(counts_[t], std::vector<std::size_t>(space_.tables[t].schema.size(), 0));
+    }
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      at_[cells_[i].table][cells_[i].row][cells_[i].column] = i;
+    }
+    // The order rows of a table whose order does not count are taken in:
+    // ascending by their cells' codes, class by class.
+    keyColumns_.assign(tableCount, {});
+    for (std::size_t t = 0; t < tableCount; ++t) {
+      for (std::size_t c = 0; c < space_.tables[t].schema.size(); ++c) {
+        if (classes.relevant({t, c})) keyColumns_[t].push_back(c);
+      }
+      std::stable_sort(keyColumns_[t].begin(), keyColumns_[t].end(),
+                       [&](std::size_t a, std::size_t b) {
+                         return classes.classOf({t, a}) < classes.classOf({t, b});
+                       });
+    }
+    values_.assign(classes.classCount(), ClassValues{});
+    for (const Cell& cell : cells_) ++values_[cell.valueClass].cells;
+    for (std::size_t k = 0; k < values_.size(); ++k) makeValues(k);
+  }
+
+  void makeValues(std::size_t k) {
+    ClassValues& made = values_[k];
+    if (made.cells == 0) return;
+    const std::vector<Value> constants = space_.classes.constants(k);
+    bool isChar = false;
+    std::vector<Value> preferred;
+    for (const Cell& cell : cells_) {
+      if (cell.valueClass != k) continue;
+      isChar = space_.classes.isChar({cell.table, cell.column});
+      break;
+    }
+    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
+      for (std::size_t c = 0; c < space_.tables[t].schema.size(); ++c) {
+        if (!space_.classes.relevant({t, c}) || space_.classes.classOf({t, c}) != k) continue;
+        if (t >= space_.preferred.size() || c >= space_.preferred[t].size()) continue;
+        for (const Value& value : space_.preferred[t][c]) {
+          if (value.isString() == isChar) preferred.push_back(value);
+        }
+      }
+    }
+    made.ranks = made.cells;
+    made.values.assign((2 * constants.size() + 1) * made.ranks, Value(0));
+    for (std::size_t g = 0; g <= constants.size(); ++g) {
+      const Value* low = g > 0 ? &constants[g - 1] : nullptr;
+      const Value* high = g < constants.size() ? &constants[g] : nullptr;
+      std::vector<Value> fresh = freshValues(isChar, low, high, preferred, made.ranks);
+      made.capacity.push_back(fresh.size());
+      for (std::size_t r = 0; r < fresh.size(); ++r) {
+        made.values[2 * g * made.ranks + r] = std::move(fresh[r]);
+      }
+      if (g < constants.size()) made.values[(2 * g + 1) * made.ranks] = constants[g];
+    }
+  }
+
+  std::size_t tableIndex(const std::string& name) const {
+    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
+      if (space_.tables[t].name == name) return t;
+    }
+    return space_.tables.size();
+  }
+
+  bool names(const ColumnList& list, std::size_t table, std::size_t column) const {
+    return space_.tables[table].name == list.table &&
+           columnIndex(space_.tables[table].schema, list.columns[0]) ==
+               static_cast<std::ptrdiff_t>(column);
+  }
+
+  // How many fresh ranks of class k are skipped: the canonical ordering
+  // uses ranks 0, 1, ... of each gap without a hole. Codes of cells before
+  // `upto` count.
+  std::size_t holes(std::size_t k, std::size_t upto) const {
+    const ClassValues& made = values_[k];
+    std::size_t total = 0;
+    for (std::size_t g = 0; g < made.capacity.size(); ++g) {
+      std::vector<bool> used(made.ranks, false);
+      std::size_t highest = 0;
+      bool any = false;
+      for (std::size_t i = 0; i < upto; ++i) {
+        if (cells_[i].valueClass != k) continue;
+        const std::size_t code = codes_[i];
+        if (code / made.ranks != 2 * g) continue;
+        used[code % made.ranks] = true;
+        highest = std::max(highest, code % made.ranks);
+        any = true;
+      }
+      if (!any) continue;
+      for (std::size_t r = 0; r <= highest; ++r) {
+        if (!used[r]) ++total;
+      }
+    }
+    return total;
+  }
+
+  // Whether cell i's code puts its row before the row above it in a table
+  // whose rows are taken in one order only.
+  bool outOfOrder(std::size_t i) const {
+    const Cell& cell = cells_[i];
+    if (cell.row == 0 || cell.table >= space_.ordered.size() || space_.ordered[cell.table]) {
+      return false;
+    }
+    const auto& above = at_[cell.table][cell.row - 1];
+    const auto& here = at_[cell.table][cell.row];
+    for (const std::size_t c : keyColumns_[cell.table]) {
+      if (c == cell.column) return codes_[here[c]] < codes_[above[c]];
+      if (codes_[here[c]] != codes_[above[c]]) return false;
+    }
+    return false;
+  }
+
+  std::size_t remainingInClass(std::size_t i) const {
+    std::size_t left = 0;
+    for (std::size_t j = i + 1; j < cells_.size() && cells_[j].valueClass == cells_[i].valueClass;
+         ++j) {
+      ++left;
+    }
+    return left;
+  }
+
+  SearchEnd assign(std::size_t i) {
+    if (i == cells_.size()) return leaf();
+    const Cell& cell = cells_[i];
+    const ClassValues& made = values_[cell.valueClass];
+    std::vector<std::size_t> choices;
+    if (cell.constrained) {
+      for (const std::size_t j : cell.references) {
+        if (std::find(choices.begin(), choices.end(), codes_[j]) == choices.end()) {
+          choices.push_back(codes_[j]);
+        }
+      }
+      std::sort(choices.begin(), choices.end());
+    } else {
+      for (std::size_t g = 0; g < made.capacity.size(); ++g) {
+        for (std::size_t r = 0; r < made.capacity[g]; ++r)
+          choices.push_back(2 * g * made.ranks + r);
+        if (g + 1 < made.capacity.size()) choices.push_back((2 * g + 1) * made.ranks);
+      }
+    }
+    const std::size_t left = remainingInClass(i);
+    for (const std::size_t code : choices) {
+      if (std::any_of(cell.peers.begin(), cell.peers.end(),
+                      [&](std::size_t j) { return codes_[j] == code; })) {
+        continue;
+      }
+      codes_[i] = code;
+      if (outOfOrder(i) || holes(cell.valueClass, i + 1) > left) continue;
+      const SearchEnd end = assign(i + 1);
+      if (end != SearchEnd::DONE) return end;
+    }
+    return SearchEnd::DONE;
+  }
+
+  SearchEnd leaf() {
+    if (std::chrono::steady_clock::now() >= deadline_) return SearchEnd::TIME_OUT;
+    TableRegistry registry;
+    std::size_t next = 0;
+    std::vector<std::vector<Row>> rows(space_.tables.size());
+    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
+      rows[t].resize(counts_[t]);
+      for (Row& row : rows[t]) row.reserve(space_.tables[t].schema.size());
+    }
+    // Cells are laid out class by class; the rows are filled column by
+    // column, each from its cell or the column's one value.
+    std::vector<std::vector<std::vector<const Value*>>> at(space_.tables.size());
+    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
+      at[t].assign(counts_[t], std::vector<const Value*>(space_.tables[t].schema.size(), nullptr));
+    }
+    for (; next < cells_.size(); ++next) {
+      const Cell& cell = cells_[next];
+      at[cell.table][cell.row][cell.column] = &values_[cell.valueClass].values[codes_[next]];
+    }
+    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
+      Table table(space_.tables[t].name);
+      table.schema = space_.tables[t].schema;
+      std::vector<Value> fixed;
+      for (std::size_t c = 0; c < table.schema.size(); ++c) fixed.push_back(fixedValue(t, c));
+      std::vector<ValueView> row;
+      for (std::size_t r = 0; r < counts_[t]; ++r) {
+        row.clear();
+        for (std::size_t c = 0; c < table.schema.size(); ++c) {
+          const Value* value = at[t][r][c];
+          row.push_back(viewOf(value != nullptr ? *value : fixed[c]));
+        }
+        table.addRow(row.data(), row.size());
+      }
+      registry.registerTable(std::move(table));
+    }
+    if (!space_.constraints.empty()) {
+      std::size_t line = 0;
+      if (!brokenConstraint(registry, space_.constraints, line).empty()) return SearchEnd::DONE;
+    }
+    return visit_(registry) ? SearchEnd::STOPPED : SearchEnd::DONE;
+  }
+
+  // The one value of a column no query reads.
+  Value fixedValue(std::size_t t, std::size_t c) const {
+    if (t < space_.preferred.size() && c < space_.preferred[t].size() &&
+        !space_.preferred[t][c].empty()) {
+      return space_.preferred[t][c].front();
+    }
+    return space_.tables[t].schema[c].isChar() ? Value(std::string_view("a")) : Value(1);
+  }
+
+  const SearchSpace& space_;
+  const std::vector<std::size_t>& counts_;
+  const std::function<bool(const TableRegistry&)>& visit_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::vector<Cell> cells_;
+  std::vector<ClassValues> values_;
+  std::vector<std::size_t> codes_;
+  // By table, row and column: the index of its cell (relevant columns only).
+  std::vector<std::vector<std::vector<std::size_t>>> at_;
+  std::vector<std::vector<std::size_t>> keyColumns_;
+};
+
+SearchEnd distribute(const SearchSpace& space, std::vector<std::size_t>& counts, std::size_t t,
+                     std::size_t left, const std::function<bool(const TableRegistry&)>& visit,
+                     std::chrono::steady_clock::time_point deadline) {
+  if (t == space.tables.size()) {
+    if (left != 0) return SearchEnd::DONE;
+    Maker maker(space, counts, visit, deadline);
+    return maker.run();
+  }
+  std::size_t least = 0;
+  for (const NonEmpty& table : space.constraints.nonEmpty) {
+    if (table.table == space.tables[t].name) least = 1;
+  }
+  const std::size_t most = space.varies[t] ? left : std::min(left, least);
+  for (std::size_t n = least; n <= most; ++n) {
+    counts[t] = n;
+    const SearchEnd end = distribute(space, counts, t + 1, left - n, visit, deadline);
+    if (end != SearchEnd::DONE) return end;
+  }
+  counts[t] = 0;
+  return SearchEnd::DONE;
+}
+
+}  // namespace
+
+SearchEnd forEachDatabase(const SearchSpace& space, std::size_t rows,
+                          const std::function<bool(const TableRegistry&)>& visit,
+                          std::chrono::steady_clock::time_point deadline) {
+  std::vector<std::size_t> counts(space.tables.size(), 0);
+  return distribute(space, counts, 0, rows, visit, deadline);
+}

@@ -1,0 +1,82 @@
+// The decision: whether an answer gives the reference's result on every
+// database a sheet allows (its tables' schemas, keys, foreign keys and
+// tables that are never empty), row orders included, as the engine runs
+// both. Databases are tried by size, fewest rows first, every one of a size
+// before the next size (see databases.h), so the first that tells the two
+// apart is a smallest one.
+//
+// Where both queries are free of MINUS, each is a union of branches that
+// read a fixed number of rows, and a row set that shows a difference keeps
+// showing it with every other row taken away (with the rows its foreign
+// keys reach and one row of each table that is never empty added back).
+// Neither UNION nor PROJECT, SELECT, RENAME or PRODUCT changes which rows a
+// result holds when rows come in another order; so, compared as sets (or
+// when both results are sorted and duplicate-free, whatever the policy),
+// two such queries that agree on every database up to that many rows agree
+// on all: right is proved. Elsewhere right holds up to the size searched.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/sheet/constraints.h"
+#include "check/sheet/limits.h"
+#include "check/sheet/sheet.h"
+#include "model/table.h"
+
+enum class DecisionKind {
+  PROVED,     // equal results on every allowed database
+  BOUNDED,    // equal results on every allowed database of up to rows rows
+  DIFFERS,    // database is an allowed database on which they differ
+  UNDECIDED,  // a query does not run on the schemas, or not even the
+              // database without rows was tried in time
+};
+
+struct Decision {
+  DecisionKind kind = DecisionKind::UNDECIDED;
+  // PROVED: the size the search reached; BOUNDED: every database of up to
+  // this many rows was tried; DIFFERS: the rows of database in all.
+  std::size_t rows = 0;
+  // DIFFERS: whether no allowed database of fewer rows differs (the search
+  // tried every one of them).
+  bool certified = false;
+  // DIFFERS: the tables, under their names, and the names in sheet order.
+  TableRegistry database;
+  std::vector<std::string> tableNames;
+  // How many databases were tried.
+  std::uint64_t tried = 0;
+};
+
+struct DecideOptions {
+  // The largest size searched where no proof needs more: "right up to N rows".
+  std::size_t rows = 4;
+  // The time the whole search may take; a search cut short says up to
+  // which size it tried every database.
+  std::uint32_t milliseconds = 500;
+  // What each evaluation may spend.
+  Limits limits;
+};
+
+// What a sheet allows: its tables (names and schemas, in sheet order; rows
+// are not read) and its constraints, and the values databases are best
+// made of (an instance the student sees), or none.
+struct AllowedDatabases {
+  std::vector<Table> tables;
+  Constraints constraints;
+  const TableRegistry* preferred = nullptr;
+};
+
+// What the sheet allows for an exercise: the tables of its schema (those of
+// its first instance where the sheet has none) and its constraints, and
+// the values of its first visible instance, where it has one.
+AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise);
+
+// Decides whether answer and reference agree under the policies on every
+// database allowed. Raises nothing.
+Decision decide(const AllowedDatabases& allowed, std::string_view answer,
+                std::string_view reference, RowPolicy rows, ColumnPolicy columns,
+                const DecideOptions& options = DecideOptions{});

@@ -1,0 +1,47 @@
+// What the decision needs to know of a query, read from what the engine
+// read of it on tables without rows: the tables it names, which columns it
+// compares, sorts, merges or prints, the constants it compares them with,
+// and the operators that bound what a search must try.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/decide/value_classes.h"
+#include "model/table.h"
+
+// The stored tables, by index, that one branch of a query reads.
+using Branch = std::vector<std::size_t>;
+
+struct QueryShape {
+  // Whether the query ran without error on the tables without rows; none of
+  // the rest is set otherwise.
+  bool runs = false;
+  // By table index: whether the query names the table.
+  std::vector<bool> reads;
+  // By table index: whether the order of the table's rows can change the
+  // query's result as it is compared (it reaches a merge, or the result
+  // when the order counts); a PROJECT sorts away the order of its operand.
+  std::vector<bool> ordersRows;
+  bool hasMinus = false;
+  // Whether its result is sorted and duplicate-free on every database: a
+  // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
+  bool sorted = false;
+  // The query's branches: a UNION takes one of its operands in each, and
+  // each branch reads the tables it lists, once for each time it names
+  // them; none for a query of too many branches. The result of a query
+  // without MINUS is the union of what its branches give.
+  std::optional<std::vector<Branch>> branches;
+};
+
+// Runs query on tables (whose rows are not read; their names and schemas
+// are) and adds to classes what the query does with each column: joins the
+// columns a condition compares or a merge aligns, marks relevant every
+// column it compares, sorts, merges or prints, and adds the constants a
+// column is compared with. ordered: whether the order of the query's result
+// counts.
+QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, bool ordered,
+                   ValueClasses& classes);

@@ -1,0 +1,86 @@
+// The audit of a sheet: the usual mistakes made in each reference (its
+// mutants), each run on the exercise's instances. A mutant that every
+// instance accepts is decided: it survives where an allowed database tells
+// it from the reference (the teacher can add those rows to an instance),
+// and is equivalent to the reference where none does, which no data can
+// catch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/decide/decide.h"
+#include "check/sheet/limits.h"
+#include "check/sheet/sheet.h"
+#include "model/table.h"
+
+// One mistake made in a query: the query text with one place changed.
+struct Mutant {
+  std::string query;
+  // What was changed, e.g. "GT -> GTE", "AND operand dropped", "PROJECT
+  // left out", "MINUS operands swapped", "join condition dropped", "NOT
+  // added".
+  std::string change;
+  // The query's columns (from 1) of the text that was changed.
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// The mutants of query, which must run without error on tables: the engine
+// reads it there and the mutants are made by splicing the query text at the
+// spans it recorded. Each mutant differs from query and from every other
+// mutant; the order is that of the places in the query.
+//   GT <-> GTE, LT <-> LTE, EQ <-> NEQ; an AND operand dropped (either one),
+//   AND <-> OR; a PROJECT left out, given one attribute more (each attribute
+//   of its operand not yet projected) or one fewer (each one dropped, where
+//   more than one); MINUS's operands swapped, UNION <-> MINUS; a join
+//   condition dropped (an EQ between two attributes of a SELECT over a
+//   PRODUCT, with the AND around it); a NOT added around a condition or
+//   removed.
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
+
+enum class Survival {
+  CAUGHT,         // some instance of the sheet tells it from the reference
+  SURVIVED,       // every instance accepts it; a database the sheet allows does not
+  EQUIVALENT,     // proved equivalent to the reference: no data can catch it
+  EQUIVALENT_UP,  // no allowed database of up to rows rows tells them apart
+  UNDECIDED,      // every instance accepts it, and the decision could not tell
+};
+
+struct MutantAudit {
+  Mutant mutant;
+  Survival survival = Survival::CAUGHT;
+  // CAUGHT: the instances that catch it, by name.
+  std::vector<std::string> caughtBy;
+  // SURVIVED: a raeval input file (the mutant's query on line 1, then the
+  // tables) of a smallest database the sheet allows on which the mutant and
+  // the reference differ: the rows an instance needs to catch it.
+  std::string catchingInput;
+  // SURVIVED: the rows of that database; EQUIVALENT_UP: the size up to
+  // which every allowed database was tried.
+  std::size_t rows = 0;
+};
+
+struct ReferenceAudit {
+  std::string exercise;
+  std::size_t reference = 0;  // index into Exercise::references
+  std::string query;
+  std::vector<MutantAudit> mutants;
+};
+
+struct AuditOptions {
+  Limits limits;
+  // The decision's size and time for each mutant no instance catches, and
+  // for each pair of references.
+  DecideOptions decide;
+};
+
+// The audit of every reference of every exercise, in sheet order: each
+// mutant no instance catches is decided on the databases the sheet allows.
+// Raises SheetError, at the reference's line, where two references of an
+// exercise differ on an allowed database (the database in the message).
+std::vector<ReferenceAudit> auditSheet(const Sheet& sheet,
+                                       const AuditOptions& options = AuditOptions{});

@@ -1,0 +1,263 @@
+#include "check/grade/checker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "check/compare/compare.h"
+#include "check/compare/shrink.h"
+#include "check/decide/decide.h"
+#include "check/sheet/constraints.h"
+#include "check/sheet/rules.h"
+#include "check/sheet/run.h"
+#include "model/relation.h"
+#include "query/trace.h"
+
+namespace {
+
+// The counterexample of a database on which query and reference differ.
+std::optional<Counterexample> exampleOn(const TableRegistry& tables,
+                                        const std::vector<std::string>& names,
+                                        std::string_view query, std::string_view reference,
+                                        const std::string& comment, const Limits& limits) {
+  const Outcome answer = runQuery(query, tables, limits);
+  const Outcome expected = runQuery(reference, tables, limits);
+  if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
+    return std::nullopt;
+  }
+  Counterexample example;
+  example.input = std::string(query) + "\n# " + comment + "\n" + tablesText(tables, names);
+  example.answerResult = printedResult(*answer.result);
+  example.referenceResult = printedResult(*expected.result);
+  for (const std::string& name : names)
+    example.rows += Relation(*tables.findTable(name)).rowCount();
+  return example;
+}
+
+// The instance's tables with their schemas and no row.
+TableRegistry emptyTables(const Instance& instance) {
+  TableRegistry empty;
+  for (const std::string& name : instance.tableNames) {
+    Table table(name);
+    table.schema = instance.registry.findTable(name)->schema;
+    empty.registerTable(std::move(table));
+  }
+  return empty;
+}
+
+// Whether the answer's schema, found without its rows (on the instance's
+// tables emptied), disagrees with the reference's; result then gets the
+// verdict wrong-schema with both schemas, its rows uncounted. A result's
+// schema never depends on the rows.
+bool wrongSchemaWithoutRows(const Exercise& exercise, const Instance& instance,
+                            std::string_view query, const Limits& limits, InstanceResult& result) {
+  const TableRegistry empty = emptyTables(instance);
+  const Outcome answer = runQuery(query, empty, limits);
+  const Outcome reference = runQuery(exercise.references.front().query, empty, limits);
+  if (answer.kind != OutcomeKind::RESULT || reference.kind != OutcomeKind::RESULT) return false;
+  InstanceResult compared;
+  compareResults(*answer.result, *reference.result, exercise.rows, exercise.columns, compared);
+  if (compared.verdict != Verdict::WRONG_SCHEMA) return false;
+  result.verdict = Verdict::WRONG_SCHEMA;
+  result.answerSchema = compared.answerSchema;
+  result.referenceSchema = compared.referenceSchema;
+  result.rowsCounted = false;
+  return true;
+}
+
+// The fewest rows of the instance on which query and the reference differ,
+// keeping the sheet's constraints; replaced by a database the decision
+// makes where one of fewer rows exists, and certified where none does.
+std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercise,
+                                     const Instance& instance, std::string_view query,
+                                     const CheckOptions& options) {
+  const std::string& reference = exercise.references.front().query;
+  const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
+  const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
+  std::vector<std::size_t> sizes;
+  sizes.reserve(whole.size());
+  for (const Table& table : whole) sizes.push_back(table.rowCount());
+  const RowSelection selection = shrinkRows(
+      sizes,
+      [&](const RowSelection& kept) {
+        const TableRegistry tables = selectRows(whole, kept);
+        std::size_t line = 0;
+        return brokenConstraint(tables, allowed.constraints, line).empty() &&
+               resultsDiffer(query, reference, tables, exercise.rows, exercise.columns,
+                             options.limits);
+      },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.shrinkMilliseconds));
+  std::optional<Counterexample> example =
+      exampleOn(selectRows(whole, selection), instance.tableNames, query, reference,
+                "the fewest rows of instance " + instance.name +
+                    " on which this answer and the reference differ",
+                options.limits);
+  if (!example) return example;
+  for (const Table& table : whole) example->instanceRows += table.rowCount();
+  if (!options.decide || example->rows == 0) {
+    example->certified = example->rows == 0;
+    return example;
+  }
+  DecideOptions search = options.decideOptions;
+  search.rows = example->rows - 1;
+  const Decision decision =
+      decide(allowed, query, reference, exercise.rows, exercise.columns, search);
+  if (decision.kind == DecisionKind::DIFFERS && decision.rows < example->rows) {
+    std::optional<Counterexample> smaller =
+        exampleOn(decision.database, decision.tableNames, query, reference,
+                  "the fewest rows on which this answer and the reference differ", options.limits);
+    if (smaller) {
+      smaller->certified = true;
+      return smaller;
+    }
+  }
+  example->certified =
+      decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::DIFFERS ||
+      (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
+  return example;
+}
+
+// The decision on an answer that every instance accepts, or that only
+// instances whose rows are not shown refute.
+AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                            const CheckOptions& options) {
+  AnswerDecision result;
+  const std::string& reference = exercise.references.front().query;
+  const Decision decision = decide(allowedDatabases(sheet, exercise), query, reference,
+                                   exercise.rows, exercise.columns, options.decideOptions);
+  switch (decision.kind) {
+    case DecisionKind::PROVED:
+      result.kind = RightKind::PROVED;
+      break;
+    case DecisionKind::BOUNDED:
+      result.kind = RightKind::UP_TO;
+      result.rows = decision.rows;
+      break;
+    case DecisionKind::DIFFERS:
+      result.kind = RightKind::WRONG;
+      result.rows = decision.rows;
+      result.counterexample = exampleOn(
+          decision.database, decision.tableNames, query, reference,
+          "the fewest rows on which this answer and the reference differ", options.limits);
+      if (result.counterexample) result.counterexample->certified = decision.certified;
+      break;
+    case DecisionKind::UNDECIDED:
+      break;
+  }
+  return result;
+}
+
+InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
+  InstanceResult result;
+  result.instance = instance.name;
+  result.visible = instance.visible;
+  result.verdict = verdict;
+  result.pointsPossible = instance.points;
+  return result;
+}
+
+void total(AnswerResult& answer) {
+  answer.verdict = Verdict::RIGHT;
+  for (const InstanceResult& result : answer.instances) {
+    answer.points += result.points;
+    answer.pointsPossible += result.pointsPossible;
+    if (precedes(result.verdict, answer.verdict)) answer.verdict = result.verdict;
+  }
+}
+
+}  // namespace
+
+AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                         const CheckOptions& options) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  answer.query = std::string(query);
+  for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
+    const Instance& instance = sheet.instances[exercise.instances[k]];
+    InstanceResult result = emptyResult(instance, Verdict::RIGHT);
+    Outcome outcome;
+    if (k == 0) {
+      // The rules are decided on what the engine read of the query on the
+      // first instance; a broken rule stands for every instance.
+      QueryTrace trace;
+      outcome = runQuery(query, instance.registry, options.limits, &trace);
+      const std::string rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
+      if (!rule.empty()) {
+        for (const std::size_t index : exercise.instances) {
+          InstanceResult refused = emptyResult(sheet.instances[index], Verdict::NOT_ALLOWED);
+          refused.rule = rule;
+          answer.instances.push_back(std::move(refused));
+        }
+        total(answer);
+        return answer;
+      }
+    } else {
+      outcome = runQuery(query, instance.registry, options.limits);
+    }
+    if (outcome.kind == OutcomeKind::ERROR) {
+      result.verdict = Verdict::ERROR;
+      result.errorLine = outcome.errorLine;
+      result.errorColumn = outcome.errorColumn;
+    } else if (outcome.kind == OutcomeKind::LIMIT) {
+      if (!wrongSchemaWithoutRows(exercise, instance, query, options.limits, result)) {
+        result.verdict = Verdict::LIMIT;
+        result.limit = outcome.limit;
+      }
+    } else {
+      // The sheet's reading ran the reference on every instance; it runs
+      // within the limits again.
+      const Outcome reference =
+          runQuery(exercise.references.front().query, instance.registry, options.limits);
+      if (reference.kind != OutcomeKind::RESULT) {
+        result.verdict = Verdict::LIMIT;
+        result.limit = reference.kind == OutcomeKind::LIMIT ? reference.limit : "time";
+      } else {
+        compareResults(*outcome.result, *reference.result, exercise.rows, exercise.columns, result);
+        if (result.verdict == Verdict::WRONG_RESULT && options.counterexamples &&
+            instance.counterexampleShown) {
+          result.counterexample = shrink(sheet, exercise, instance, query, options);
+        }
+      }
+    }
+    if (result.verdict == Verdict::RIGHT) result.points = instance.points;
+    answer.instances.push_back(std::move(result));
+  }
+  total(answer);
+  if (!options.decide) return answer;
+  // A wrong result with nothing to open: only hidden rows show it.
+  const bool wrongUnseen =
+      options.counterexamples && answer.verdict == Verdict::WRONG_RESULT &&
+      std::none_of(answer.instances.begin(), answer.instances.end(), [](const InstanceResult& r) {
+        return r.verdict == Verdict::WRONG_RESULT && r.counterexample;
+      });
+  if (answer.verdict == Verdict::RIGHT || wrongUnseen) {
+    answer.decision = decideAnswer(sheet, exercise, query, options);
+    if (answer.decision->kind == RightKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;
+  }
+  return answer;
+}
+
+AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  for (const std::size_t index : exercise.instances) {
+    answer.instances.push_back(emptyResult(sheet.instances[index], Verdict::MISSING));
+  }
+  total(answer);
+  answer.verdict = Verdict::MISSING;
+  return answer;
+}
+
+AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                          const std::string& fault) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  answer.query = std::string(query);
+  for (const std::size_t index : exercise.instances) {
+    InstanceResult result = emptyResult(sheet.instances[index], Verdict::ERROR);
+    result.errorLine = fault;
+    answer.instances.push_back(std::move(result));
+  }
+  total(answer);
+  return answer;
+}

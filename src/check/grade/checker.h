@@ -1,0 +1,76 @@
+// Checking one answer against an exercise: the answer and the reference are
+// run in process on every instance of the exercise, and each instance gets a
+// verdict with what explains it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/compare/results.h"
+#include "check/compare/verdict.h"
+#include "check/decide/decide.h"
+#include "check/sheet/limits.h"
+#include "check/sheet/sheet.h"
+#include "model/value.h"
+
+// What the decision says of an answer that every instance accepts, or that
+// only instances whose rows are not shown refute: whether it gives the
+// reference's result on every database the sheet allows (verdict.h's kinds).
+struct AnswerDecision {
+  RightKind kind = RightKind::UNDECIDED;
+  std::size_t rows = 0;  // UP_TO: the rows up to which every database was tried
+  // WRONG: a smallest allowed database on which they differ, made of the
+  // values of a visible instance where they serve, never of hidden rows.
+  std::optional<Counterexample> counterexample;
+};
+
+struct AnswerResult {
+  std::string exercise;
+  std::string query;
+  // The answer's verdict: of its instances' verdicts, the one that goes
+  // first (verdict.h); missing when there is no answer.
+  Verdict verdict = Verdict::MISSING;
+  int points = 0;
+  int pointsPossible = 0;
+  std::vector<InstanceResult> instances;
+  // Set when the decision ran (CheckOptions::decide): for an answer every
+  // instance accepts, the kind of right, or wrong with its database; for
+  // one wrong only where rows are not shown, a database that shows it.
+  std::optional<AnswerDecision> decision;
+};
+
+struct CheckOptions {
+  Limits limits;
+  // Whether to shrink wrong results to counterexamples (where the instance
+  // allows them to be shown). Off, checking is faster.
+  bool counterexamples = true;
+  // Limits for all the evaluations of one shrinking together; a shrinking
+  // cut short keeps the smallest sub-instance found so far.
+  std::uint32_t shrinkMilliseconds = 5000;
+  // Whether to decide, beyond the instances, whether the answer is right on
+  // every database the sheet allows; and the search's size and time.
+  bool decide = true;
+  DecideOptions decideOptions;
+};
+
+// Checks query as the answer to exercise, on each of its instances in
+// order, then decides it where options ask for it: an answer right on
+// every instance that differs on another allowed database becomes
+// wrong-result (its points stay those of its instances). The operator rules are checked on what the
+// engine read of the query (its operator forms and condition keywords), never on its text: a rule
+// broken gives not-allowed on every instance. Raises nothing for any query; a runaway answer ends
+// in the limit verdict.
+AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                         const CheckOptions& options = CheckOptions{});
+
+// The result for an exercise that has no answer: missing on every instance.
+AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise);
+
+// The result for an answer that its file holds with a fault ("PATH:LINE:
+// message"): error on every instance, with the fault; query is not run.
+AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                          const std::string& fault);

@@ -1,0 +1,198 @@
+#include "check/report/report.h"
+#include "check/report/report_details.h"
+#include "io/json_writer.h"
+
+namespace {
+
+std::string_view survivalName(Survival survival) {
+  switch (survival) {
+    case Survival::CAUGHT:
+      return "caught";
+    case Survival::SURVIVED:
+      return "survived";
+    case Survival::EQUIVALENT:
+      return "equivalent";
+    case Survival::EQUIVALENT_UP:
+      return "equivalent-up-to";
+    case Survival::UNDECIDED:
+      return "undecided";
+  }
+  return "caught";
+}
+
+struct AuditCounts {
+  std::size_t mutants = 0, caught = 0, survived = 0, equivalent = 0, equivalentUp = 0,
+              undecided = 0;
+  // Of those caught, the ones a hidden instance catches: an answer fitted
+  // to the visible instances, whose tables students see, passes the others.
+  std::size_t caughtHidden = 0;
+
+  void add(const AuditCounts& other) {
+    mutants += other.mutants;
+    caught += other.caught;
+    survived += other.survived;
+    equivalent += other.equivalent;
+    caughtHidden += other.caughtHidden;
+    equivalentUp += other.equivalentUp;
+    undecided += other.undecided;
+  }
+};
+
+std::string rowsText(std::size_t rows) {
+  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+std::string where(const Mutant& mutant) {
+  return "(" + mutant.change + ", columns " + std::to_string(mutant.first) + "-" +
+         std::to_string(mutant.last) + ")";
+}
+
+bool isHidden(const Sheet& sheet, const std::string& instance) {
+  for (const Instance& candidate : sheet.instances) {
+    if (candidate.name == instance) return !candidate.visible;
+  }
+  return false;
+}
+
+bool caughtByHidden(const Sheet& sheet, const MutantAudit& m) {
+  for (const std::string& instance : m.caughtBy) {
+    if (isHidden(sheet, instance)) return true;
+  }
+  return false;
+}
+
+bool hasHiddenInstance(const Sheet& sheet, const Exercise& exercise) {
+  for (const std::size_t index : exercise.instances) {
+    if (!sheet.instances[index].visible) return true;
+  }
+  return false;
+}
+
+AuditCounts countsOf(const Sheet& sheet, const std::vector<MutantAudit>& mutants) {
+  AuditCounts counts;
+  for (const MutantAudit& m : mutants) {
+    ++counts.mutants;
+    if (m.survival == Survival::CAUGHT) ++counts.caught;
+    if (m.survival == Survival::CAUGHT && caughtByHidden(sheet, m)) ++counts.caughtHidden;
+    if (m.survival == Survival::SURVIVED) ++counts.survived;
+    if (m.survival == Survival::EQUIVALENT) ++counts.equivalent;
+    if (m.survival == Survival::EQUIVALENT_UP) ++counts.equivalentUp;
+    if (m.survival == Survival::UNDECIDED) ++counts.undecided;
+  }
+  return counts;
+}
+
+std::string sheetName(const Sheet& sheet) {
+  return sheet.title.empty() ? sheet.path : sheet.title + " (" + sheet.path + ")";
+}
+
+}  // namespace
+
+bool auditClean(const std::vector<ReferenceAudit>& audits) {
+  for (const ReferenceAudit& audit : audits) {
+    for (const MutantAudit& m : audit.mutants) {
+      if (m.survival == Survival::SURVIVED) return false;
+    }
+  }
+  return true;
+}
+
+std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit>& audits) {
+  std::string out = "Audit of the sheet: " + sheetName(sheet) + "\n";
+  AuditCounts total;
+  for (const ReferenceAudit& audit : audits) {
+    const Exercise* exercise = sheet.findExercise(audit.exercise);
+    const bool several = exercise != nullptr && exercise->references.size() > 1;
+    const bool hidden = exercise != nullptr && hasHiddenInstance(sheet, *exercise);
+    const AuditCounts counts = countsOf(sheet, audit.mutants);
+    total.add(counts);
+    out += "\n" + audit.exercise;
+    if (several) out += ", reference " + std::to_string(audit.reference + 1);
+    out += ": " + std::to_string(counts.caught) + " of " + std::to_string(counts.mutants) +
+           " mutants caught, " +
+           (hidden ? std::to_string(counts.caughtHidden) + " by a hidden instance"
+                   : std::string("none by a hidden instance (it has none)")) +
+           "\n";
+    out += "  reference: " + audit.query + "\n";
+    for (const MutantAudit& m : audit.mutants) {
+      if (hidden && m.survival == Survival::CAUGHT && !caughtByHidden(sheet, m)) {
+        std::string by;
+        for (const std::string& instance : m.caughtBy) by += (by.empty() ? "" : ", ") + instance;
+        out += "  caught by visible instances only (" + by +
+               "), whose tables students see; no hidden one catches it (" + m.mutant.change +
+               ", columns " + std::to_string(m.mutant.first) + "-" + std::to_string(m.mutant.last) +
+               "):\n";
+        out += "    " + m.mutant.query + "\n";
+      }
+    }
+    for (const MutantAudit& m : audit.mutants) {
+      if (m.survival == Survival::SURVIVED) {
+        out += "  survives, every instance accepts it " + where(m.mutant) + ":\n";
+        out += "    " + m.mutant.query + "\n";
+        out += "    the fewest rows on which it differs from the reference (" + rowsText(m.rows) +
+               "), for an instance to hold:\n";
+        for (const std::string& line : indentedLines(m.catchingInput, "      ")) out += line + "\n";
+      }
+    }
+    for (const MutantAudit& m : audit.mutants) {
+      if (m.survival == Survival::EQUIVALENT) {
+        out += "  equivalent to the reference, proved: no data can catch it " + where(m.mutant) +
+               ":\n    " + m.mutant.query + "\n";
+      } else if (m.survival == Survival::EQUIVALENT_UP) {
+        out += "  equivalent to the reference on every database of up to " + rowsText(m.rows) +
+               " " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
+      } else if (m.survival == Survival::UNDECIDED) {
+        out += "  not decided " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
+      }
+    }
+  }
+  out += "\nTotal: " + std::to_string(total.caught) + " of " + std::to_string(total.mutants) +
+         " mutants caught, " + std::to_string(total.caughtHidden) + " by a hidden instance, " +
+         std::to_string(total.survived) + " survive, " + std::to_string(total.equivalent) +
+         " proved equivalent, " + std::to_string(total.equivalentUp) + " equivalent up to a size";
+  if (total.undecided > 0) out += ", " + std::to_string(total.undecided) + " not decided";
+  out += "\n";
+  return out;
+}
+
+std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit>& audits) {
+  std::string json = "{\"sheet\":{\"path\":" + jsonString(sheet.path) +
+                     ",\"title\":" + jsonString(sheet.title) + "},\"references\":[";
+  AuditCounts total;
+  for (std::size_t a = 0; a < audits.size(); ++a) {
+    const ReferenceAudit& audit = audits[a];
+    if (a > 0) json += ',';
+    json += "{\"exercise\":" + jsonString(audit.exercise) +
+            ",\"reference\":" + std::to_string(audit.reference + 1) +
+            ",\"query\":" + jsonString(audit.query) + ",\"mutants\":[";
+    for (std::size_t i = 0; i < audit.mutants.size(); ++i) {
+      const MutantAudit& m = audit.mutants[i];
+      if (i > 0) json += ',';
+      json += "{\"query\":" + jsonString(m.mutant.query) +
+              ",\"change\":" + jsonString(m.mutant.change) +
+              ",\"first\":" + std::to_string(m.mutant.first) +
+              ",\"last\":" + std::to_string(m.mutant.last) +
+              ",\"survival\":" + jsonString(survivalName(m.survival)) + ",\"caughtBy\":[";
+      for (std::size_t c = 0; c < m.caughtBy.size(); ++c) {
+        if (c > 0) json += ',';
+        json += jsonString(m.caughtBy[c]);
+      }
+      json += "],\"catchingInput\":";
+      json += m.survival == Survival::SURVIVED ? jsonString(m.catchingInput) : "null";
+      json += ",\"rows\":";
+      json += m.survival == Survival::SURVIVED || m.survival == Survival::EQUIVALENT_UP
+                  ? std::to_string(m.rows)
+                  : "null";
+      json += '}';
+    }
+    json += "]}";
+    total.add(countsOf(sheet, audit.mutants));
+  }
+  json += "],\"totals\":{\"mutants\":" + std::to_string(total.mutants) +
+          ",\"caught\":" + std::to_string(total.caught) +
+          ",\"survived\":" + std::to_string(total.survived) +
+          ",\"equivalent\":" + std::to_string(total.equivalent) +
+          ",\"equivalentUpTo\":" + std::to_string(total.equivalentUp) +
+          ",\"undecided\":" + std::to_string(total.undecided) + "}}\n";
+  return json;
+}

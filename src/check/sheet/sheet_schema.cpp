@@ -1,0 +1,112 @@
+#include "check/sheet/sheet_schema.h"
+
+#include <algorithm>
+
+#include "check/sheet/run.h"
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+const Table* findTable(const std::vector<Table>& tables, const std::string& name) {
+  for (const Table& table : tables) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+const Attribute& columnOf(const std::vector<Table>& tables, const ColumnList& list, std::size_t i) {
+  const Table* table = findTable(tables, list.table);
+  if (table == nullptr) throw SchemaError("no table " + list.table + " in the schema");
+  const std::ptrdiff_t at = columnIndex(table->schema, list.columns[i]);
+  if (at < 0) throw SchemaError("no column " + list.columns[i] + " in table " + list.table);
+  return table->schema[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+ColumnList readColumnList(std::string_view text) {
+  const std::string whole = trimmed(text);
+  const std::size_t open = whole.find('(');
+  if (open == std::string::npos || whole.back() != ')') {
+    throw SchemaError("expected TABLE(COLUMN, ...), found \"" + whole + "\"");
+  }
+  ColumnList list;
+  list.table = trimmed(std::string_view(whole).substr(0, open));
+  std::string_view inside = std::string_view(whole).substr(open + 1, whole.size() - open - 2);
+  for (;;) {
+    const std::size_t comma = inside.find(',');
+    std::string name = trimmed(inside.substr(0, comma));
+    if (name.empty()) throw SchemaError("an empty column name in \"" + whole + "\"");
+    list.columns.push_back(std::move(name));
+    if (comma == std::string_view::npos) break;
+    inside.remove_prefix(comma + 1);
+  }
+  if (list.table.empty()) throw SchemaError("no table name in \"" + whole + "\"");
+  return list;
+}
+
+Key readKey(std::string_view text) { return Key{readColumnList(text), 0}; }
+
+ForeignKey readForeignKey(std::string_view text) {
+  const std::size_t arrow = text.find("->");
+  if (arrow == std::string_view::npos) {
+    throw SchemaError("expected TABLE(COLUMN, ...) -> TABLE(COLUMN, ...), found \"" +
+                      trimmed(text) + "\"");
+  }
+  return ForeignKey{readColumnList(text.substr(0, arrow)), readColumnList(text.substr(arrow + 2)),
+                    0};
+}
+
+NonEmpty readNonEmpty(std::string_view text) {
+  NonEmpty table{trimmed(text), 0};
+  if (table.table.empty()) throw SchemaError("expected a table's name");
+  return table;
+}
+
+void checkConstraintColumns(const std::vector<Table>& tables, const Key& key) {
+  for (std::size_t i = 0; i < key.key.columns.size(); ++i) columnOf(tables, key.key, i);
+}
+
+void checkConstraintColumns(const std::vector<Table>& tables, const ForeignKey& foreign) {
+  if (foreign.from.columns.size() != foreign.to.columns.size()) {
+    throw SchemaError("the two sides of a foreign key name different numbers of columns");
+  }
+  for (std::size_t i = 0; i < foreign.from.columns.size(); ++i) {
+    if (!attributesCompatible(columnOf(tables, foreign.from, i), columnOf(tables, foreign.to, i))) {
+      throw SchemaError("columns " + foreign.from.columns[i] + " and " + foreign.to.columns[i] +
+                        " of a foreign key differ in type");
+    }
+  }
+}
+
+void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& table) {
+  if (findTable(tables, table.table) == nullptr) {
+    throw SchemaError("no table " + table.table + " in the schema");
+  }
+}
+
+std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
+                             const std::vector<std::string>& instanceTables) {
+  for (const Table& table : schema) {
+    const Table* found = instance.findTable(table.name);
+    if (found == nullptr) return "table " + table.name + " of the schema is missing";
+    const std::string expected = printedSchema(table.name, table.schema);
+    const std::string given = printedSchema(found->name, found->schema);
+    if (given != expected) {
+      std::string difference = "table " + given;
+      difference += " differs from the schema's ";
+      difference += expected;
+      return difference;
+    }
+  }
+  for (const std::string& name : instanceTables) {
+    if (findTable(schema, name) == nullptr) return "table " + name + " is not in the schema";
+  }
+  return {};
+}

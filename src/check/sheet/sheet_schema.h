@@ -1,0 +1,51 @@
+// The parts of a sheet that say what databases it allows: the tables'
+// schema, written once for the sheet, and the constraints on them.
+//
+//   === schema
+//   Sailors(sid int, sname char(20), rating int, age int)
+//   Reserves(sid int, bid int, day char(10))
+//   --- key Sailors(sid)
+//   --- foreign key Reserves(sid) -> Sailors(sid)
+//   --- never empty Sailors
+//
+// Each reader takes the text after the section's words and returns what it
+// read, or raises SchemaError with what is wrong; the sheet's reader adds
+// the line.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/sheet/constraints.h"
+#include "model/table.h"
+
+class SchemaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Sailors(sid)" or "Reserves(sid, bid)": a table's name, then one or more
+// column names in parentheses; blanks around names are dropped.
+ColumnList readColumnList(std::string_view text);
+
+// The argument of "--- key": one column list.
+Key readKey(std::string_view text);
+// The argument of "--- foreign key": two column lists around "->".
+ForeignKey readForeignKey(std::string_view text);
+// The argument of "--- never empty": a table's name.
+NonEmpty readNonEmpty(std::string_view text);
+
+// Raises SchemaError where a constraint names a table or a column that
+// tables lacks, or a foreign key's two sides differ in their number of
+// columns or in a column's type.
+void checkConstraintColumns(const std::vector<Table>& tables, const Key& key);
+void checkConstraintColumns(const std::vector<Table>& tables, const ForeignKey& foreign);
+void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& table);
+
+// What keeps an instance's tables from agreeing with the schema: a table of
+// the schema it lacks, a table the schema lacks, or a header that differs
+// (names, types and declared lengths, in order). Empty when they agree.
+std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
+                             const std::vector<std::string>& instanceTables);
