@@ -1048,7 +1048,9 @@ test('a wrong result is told by its rows and smallest tables, whatever its table
   expect(verdict).toContain('Missing from your result:');
   expect(verdict).toContain('In excess in your result:');
   await atBothWidths(page, '17-wrong-result-renamed', async () => {
+    await page.locator('#check').scrollIntoViewIfNeeded();
     await expect(page.locator('#verdict li').first().locator('.open-counterexample')).toBeVisible();
+    expect(await inWindow(page, '#verdict .verdict-head')).toBe(true);
   });
   // Opened, the smallest tables and their run are brought into view.
   await page.setViewportSize({width: 390, height: 844});
@@ -1230,7 +1232,8 @@ test('a right answer up to a size says what that means; a typed letter against a
   await expect(page.locator('#verdict .right-kind-means')).toHaveText(
     'No database of up to 4 rows in all tells your answer from the reference; larger ones were not tried.');
   await atBothWidths(page, '24-right-up-to', async () => {
-    await expect(page.locator('#verdict .right-kind-means')).toBeVisible();
+    await page.locator('#verdict .right-kind-means').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#verdict .right-kind-means')).toBe(true);
   });
   const sheet = Buffer.from('=== sheet Latin-1\n\n=== instance one visible\nT(n int, s char(10))\n' +
     '1, \'Ren\xe9\'\n2, \'Ada\'\n\n=== exercise rene\n--- text\nThe row of Ren\xe9.\n' +
@@ -1240,7 +1243,8 @@ test('a right answer up to a size says what that means; a typed letter against a
   expect(await verdictOf(page)).toBe('wrong-result');
   await expect(page.locator('#verdict .other-bytes')).toHaveText(/^Your query's é \(bytes C3 A9\) is written in UTF-8, while this sheet's tables write such letters in other bytes, one each \(as E9\)/);
   await atBothWidths(page, '24-latin1-typed', async () => {
-    await expect(page.locator('#verdict .other-bytes')).toBeVisible();
+    await page.locator('#verdict .other-bytes').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#verdict .other-bytes')).toBe(true);
   });
   // An answer with no such letter hears nothing of bytes.
   await setQuery(page, 'SELECT(T, EQ(n, 2))');
