@@ -1,8 +1,7 @@
 // How soon the page shows its first result, RUNS loads in headless
-// Chromium; prints one line per load: the page's own mark
-// (window.raevalFirstResult, milliseconds from the start of its loading to
-// the first example's output put in the pane) and the browser's paint of
-// that output (the Element Timing of #output, whose elementtiming
+// Chromium; prints one line per load: the page's own mark (its performance
+// mark "raeval-first-result": the first example's output put in the pane)
+// and the browser's paint of that output (the Element Timing of #output, whose elementtiming
 // attribute names it: when its text was first drawn), both in milliseconds
 // from the navigation's start. MODE: file (opened from disk, each load in a
 // browser started afresh), http-cold (served over HTTP, each load in a fresh
@@ -19,8 +18,9 @@ let browser = await launch();
 const server = mode === 'file' ? null : await serve(resolve(webDir));
 const url = server ? server.url + 'index.html' : pathToFileURL(resolve(webDir, 'index.html')).href;
 const firstResult = async (page) => {
-  await page.waitForFunction(() => window.raevalFirstResult !== null, null, {timeout: 60000});
-  return page.evaluate(() => window.raevalFirstResult);
+  await page.waitForFunction(() => performance.getEntriesByName('raeval-first-result').length > 0, null,
+    {timeout: 60000});
+  return page.evaluate(() => performance.getEntriesByName('raeval-first-result')[0].startTime);
 };
 // The browser's paint of the output's text.
 const painted = (page) => page.evaluate(() => new Promise((resolve) => {

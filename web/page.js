@@ -34,8 +34,10 @@ const resetButton = $('reset');
 const notice = $('notice');
 const linkField = $('link');
 
-// When the first result appeared, in milliseconds since the page began to load.
-window.raevalFirstResult = null;
+// The first result shown is marked in the browser's performance timeline
+// (bench/web_first_result.mjs reads it).
+const FIRST_RESULT = 'raeval-first-result';
+const firstResultShown = () => performance.getEntriesByName(FIRST_RESULT).length > 0;
 
 const engine = new EngineClient();
 // When the page opens an example as it is, its run was asked for before the
@@ -190,7 +192,7 @@ function finishRun(result) {
   }
   setRunning(false);
   if (asked) bringIntoView();
-  if (window.raevalFirstResult === null) window.raevalFirstResult = performance.now();
+  if (!firstResultShown()) performance.mark(FIRST_RESULT);
 }
 
 // The result a person asked for, in view: the output pane from its top
@@ -318,7 +320,7 @@ async function open(source, name, bytes, options = {}) {
   ran ??= run(options.asked);
   // The first file's run has the engine to itself: the analysis's and the
   // checker's workers start once it is shown.
-  if (window.raevalFirstResult === null) await ran;
+  if (!firstResultShown()) await ran;
   analyse();
   exercises.readBundled(bundledSheets);
   return true;
