@@ -312,6 +312,12 @@ class Grade:
         """"2/3 points"."""
         return points_text(self.points, self.possible)
 
+    def decision_text(self) -> str:
+        """The decision's points, "0/1 point"; empty where it holds none."""
+        if not self.decision_possible:
+            return ""
+        return points_text(self.decision_points, self.decision_possible)
+
 
 def points_text(points: int, possible: int) -> str:
     """"2/3 points", "1/1 point"."""

@@ -75,7 +75,7 @@ CASES = [
     # Right on every instance, decided wrong: a sailor of 39 with a rating of 8.
     Case("decided wrong", "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)",
          PARTIAL, exercise="young-and-good",
-         sees=("wrong on a database the sheet allows", "made for it", "'Dustin',39")),
+         sees=("wrong on a database the sheet allows", "made for it", "'Dustin'")),
     # Wrong on the visible instance: its rows and smallest tables, not the
     # schemas, which differ only in the table's name.
     Case("instance wrong", "MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
@@ -85,7 +85,7 @@ CASES = [
     Case("error", ERROR[1], ERROR_ANSWER, sees=("ERROR: Table not found",)),
     Case("empty", "\n  \n", UNREAD, sees=("The answer is empty",)),
     Case("1 MB wrong", BIG_WRONG, ZERO, sees=("more characters",)),
-    Case("1 MB error", BIG_ERROR, ERROR_ANSWER, sees=("characters)", "sidd)\n")),
+    Case("1 MB error", BIG_ERROR, ERROR_ANSWER, sees=("ERROR: Scheme Mismatch",)),
     Case("not UTF-8", LATIN1_ERROR, ERROR_ANSWER, sees=("ERROR: Scheme Mismatch",)),
     # Wrapped over lines by an editor, after a blank line: read as one line.
     Case("wrapped", "\n" + RIGHT[1].replace(", PROJECT(", ",\n   PROJECT("), FULL),

@@ -217,7 +217,7 @@ def verdict_output(answer: dict) -> RaOutput:
     def row(title: str, row_verdict: str, points: str, details_html: str, lines: list):
         rows.append(f"<tr><td>{html.escape(title)}</td><td>{html.escape(row_verdict)}"
                     f"</td><td>{points}</td><td>{details_html}</td></tr>")
-        plain.append(f"{title}: {row_verdict}, {points}")
+        plain.append(", ".join(part for part in (f"{title}: {row_verdict}", points) if part))
         plain.extend("  " + line if line else "" for line in lines)
 
     for instance in answer["instances"]:
@@ -228,7 +228,7 @@ def verdict_output(answer: dict) -> RaOutput:
     if decision:
         grade = raeval_host.Grade(answer)
         row(raeval_host.DECISION_TITLE, raeval_host.decision_verdict(decision),
-            raeval_host.points_text(grade.decision_points, grade.decision_possible),
+            grade.decision_text(),
             raeval_host.decision_html(decision), raeval_host.decision_lines(decision))
     table = ('<table class="raeval-table"><tr><th>instance</th><th>verdict</th><th>points</th>'
              "<th>details</th></tr>" + "".join(rows) + "</table>")
