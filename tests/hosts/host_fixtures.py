@@ -141,6 +141,15 @@ class ConformanceCases:
     in run_case."""
 
     OUTCOMES = {}
+    # Cases that do not arise on the host, each with the reason.
+    NOT_ON_HOST = {}
+
+    def expected_outcome(self, case: Case) -> str:
+        return self.OUTCOMES.get(case.outcome, case.outcome)
+
+    def sees(self, case: Case) -> tuple:
+        """What the student sees of the case on this host."""
+        return case.sees
 
     def sheet_of(self, case: Case) -> str:
         if case.sheet == REFUSED_SHEET:
@@ -149,10 +158,12 @@ class ConformanceCases:
 
     def test_conformance_cases(self):
         for case in CASES:
+            if case.name in self.NOT_ON_HOST:
+                continue
             with self.subTest(case.name):
                 outcome, student, staff = self.run_case(case)
-                self.assertEqual(outcome, self.OUTCOMES.get(case.outcome, case.outcome))
-                for text in case.sees:
+                self.assertEqual(outcome, self.expected_outcome(case))
+                for text in self.sees(case):
                     self.assertIn(text, student)
                 for text in case.hidden:
                     self.assertNotIn(text, student)
