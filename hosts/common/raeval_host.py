@@ -27,7 +27,6 @@ import json
 import os
 import shutil
 import subprocess
-from typing import Optional
 
 # Every adapter starts a Python for each submission: modules that only some
 # paths need (html, signal) are not imported up front.
@@ -146,14 +145,14 @@ class Limits:
     --memory-limit; None keeps its default) and how long the whole run may
     take before the adapter stops it (seconds; None: no end)."""
 
-    def __init__(self, time: Optional[float] = None, memory_mib: Optional[int] = None,
-                 run_seconds: Optional[float] = None):
+    def __init__(self, time: float | None = None, memory_mib: int | None = None,
+                 run_seconds: float | None = None):
         self.time = time
         self.memory_mib = memory_mib
         self.run_seconds = run_seconds
 
 
-def limits_from_environment(run_seconds: Optional[float] = None) -> Limits:
+def limits_from_environment(run_seconds: float | None = None) -> Limits:
     """The limits that RAEVAL_TIME_LIMIT (seconds), RAEVAL_MEMORY_LIMIT (MiB)
     and RAEVAL_RUN_SECONDS (the whole run; run_seconds without it) set."""
     def number(name, convert, default=None):
@@ -164,8 +163,8 @@ def limits_from_environment(run_seconds: Optional[float] = None) -> Limits:
                   run_seconds=number("RAEVAL_RUN_SECONDS", float, run_seconds))
 
 
-def check(sheet: str, answer: str, exercise: Optional[str] = None,
-          limits: Limits = Limits(), checker: Optional[str] = None) -> dict:
+def check(sheet: str, answer: str, exercise: str | None = None,
+          limits: Limits = Limits(), checker: str | None = None) -> dict:
     """Checks the answer file against the sheet (one exercise when given) and
     returns the report's submission. Raises CheckFailure."""
     command = [checker or program("raeval-check", "RAEVAL_CHECK"), "--json"]
@@ -197,8 +196,8 @@ def check(sheet: str, answer: str, exercise: Optional[str] = None,
     return submission
 
 
-def check_one(sheet: str, answer: str, exercise: Optional[str], limits: Limits = Limits(),
-              checker: Optional[str] = None) -> dict:
+def check_one(sheet: str, answer: str, exercise: str | None, limits: Limits = Limits(),
+              checker: str | None = None) -> dict:
     """check() on one exercise, which a host must name: the submission's one
     answer. Raises CheckFailure, a setup one where exercise is empty."""
     if not exercise:
@@ -224,7 +223,7 @@ def the_answer(submission: dict) -> dict:
 
 # Text.
 
-def text(value: Optional[str]) -> str:
+def text(value: str | None) -> str:
     """A string of the report as the text it spells: the report writes a
     byte that is not UTF-8 as U+F700 plus the byte; each such byte shows as
     U+FFFD, one character, as a wrong byte shows in an editor."""
@@ -375,7 +374,7 @@ def decision_lines(decision: dict, with_example: bool = True) -> list[str]:
 
 # An instance's verdict.
 
-def error_place(answer: dict) -> Optional[tuple[str, int]]:
+def error_place(answer: dict) -> tuple[str, int] | None:
     """The ERROR: line of an error answer and the column (a byte, from 1; 0
     when unknown) of its query where reading stopped, from its first instance
     in error; None for another verdict."""
@@ -385,7 +384,7 @@ def error_place(answer: dict) -> Optional[tuple[str, int]]:
     return None
 
 
-def limit_of(answer: dict) -> Optional[str]:
+def limit_of(answer: dict) -> str | None:
     """"time" or "memory" when the answer ran past a limit, else None."""
     for instance in answer["instances"]:
         if instance["limit"]:

@@ -4,6 +4,8 @@ leaves a results.json whose keys, types and limits are the host's, for each
 kind of answer and each way the checker can fail."""
 
 import filecmp
+import importlib.machinery
+import importlib.util
 import json
 import os
 import re
@@ -18,9 +20,12 @@ QUESTION = os.path.join(HOST, "example-course", "questions", "raeval-never-red")
 GRADING_OPTIONS = {"image", "entrypoint", "serverFilesCourse", "timeout", "enableNetworking",
                    "environment", "enabled", "comment"}
 TEST_KEYS = {"name", "description", "points", "max_points", "message", "output", "images"}
-# PrairieLearn reads results.json up to 1 MiB; grade-ra's own cap is below.
+# PrairieLearn reads results.json up to 1 MiB; grade-ra keeps to its own
+# RESULTS_LIMIT, below.
 RESULTS_LIMIT = 1024 * 1024
-GRADE_RA_LIMIT = 1_024_000
+GRADE_RA = importlib.util.module_from_spec(importlib.util.spec_from_loader(
+    "grade_ra", importlib.machinery.SourceFileLoader("grade_ra", ENTRYPOINT)))
+GRADE_RA.__loader__.exec_module(GRADE_RA)
 
 
 class PrairieLearnTest(f.ConformanceCases, f.HostTest):
@@ -29,7 +34,8 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
     def run_case(self, case: f.Case) -> tuple:
         results = self.grade(case.answer, self.sheet_of(case),
                              RAEVAL_EXERCISE=case.exercise or "")
-        self.assertLessEqual(len(self.text.encode("utf-8")), GRADE_RA_LIMIT)
+        self.assertLessEqual(GRADE_RA.RESULTS_LIMIT, RESULTS_LIMIT)
+        self.assertLessEqual(len(self.text.encode("utf-8")), GRADE_RA.RESULTS_LIMIT)
         if not results["gradable"]:
             outcome = f.STAFF if "grader failed" in results["message"] else f.UNREAD
         else:
