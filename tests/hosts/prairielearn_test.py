@@ -122,6 +122,14 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(results["format_errors"],
                          [f"column {f.ERROR_COLUMN}: ERROR: Table not found"])
 
+    def test_error_in_a_wrapped_answer_says_its_line_and_column(self):
+        results = self.grade("\nPROJECT(Sailor,\n  sid)")
+        self.assertEqual(results["format_errors"],
+                         [f"line 2, column {f.ERROR_COLUMN}: ERROR: Table not found"])
+        # The query shown is the line read, the caret under the same name.
+        self.assertEqual(results["output"],
+                         "PROJECT(Sailor, sid)\n" + " " * (f.ERROR_COLUMN - 1) + "^")
+
     def test_runaway_answer_is_not_graded(self):
         results = self.grade(f.RUNAWAY[1])
         self.assertFalse(results["gradable"])
