@@ -120,9 +120,10 @@ class PrairieLearnTest(f.HostTest):
         results = self.grade(f"=== {f.EXERCISE}\n{f.RIGHT[1]}\n=== red-boats\n{f.ERROR[1]}",
                              RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
         self.assertTrue(results["gradable"])
-        # Eight exercises on two instances of 1 and 2 points, one on a third of 1.
+        # Eight exercises on two instances of 1 and 2 points and a decision of 1,
+        # one on a third instance of 1; never-red is right, up to a size.
         self.assertEqual(len(results["tests"]), 8 * 2 + 1)
-        self.assertAlmostEqual(results["score"], 3 / (8 * 3 + 1))
+        self.assertAlmostEqual(results["score"], 4 / (8 * 4 + 1))
 
     def test_example_question_is_one_the_host_takes_and_grades(self):
         with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
