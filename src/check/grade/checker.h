@@ -75,10 +75,10 @@ struct CheckOptions {
 // Checks query as the answer to exercise, on each of its instances in
 // order, then decides it where options ask for it: an answer right on
 // every instance that differs on another allowed database becomes
-// wrong-result (it keeps its instances' points, not the decision's). The operator rules are checked on what the
-// engine read of the query (its operator forms and condition keywords), never on its text: a rule
-// broken gives not-allowed on every instance. Raises nothing for any query; a runaway answer ends
-// in the limit verdict.
+// wrong-result (it keeps its instances' points, not the decision's). The operator rules are checked
+// on what the engine read of the query (its operator forms and condition keywords), never on its
+// text: a rule broken gives not-allowed on every instance. Raises nothing for any query; a runaway
+// answer ends in the limit verdict.
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options = CheckOptions{});
 

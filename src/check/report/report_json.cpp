@@ -289,7 +289,8 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       text(json, "visibility", "visible");
       key(json, "tags");
       json += '[';
-      if (answer.decision) appendJsonString(json, std::string(rightKindName(answer.decision->kind)));
+      if (answer.decision)
+        appendJsonString(json, std::string(rightKindName(answer.decision->kind)));
       json += "]}";
     }
   }

@@ -483,8 +483,7 @@ class SheetReader {
     noContent("instances");
   }
 
-  void readExerciseDecision(ExerciseDraft& draft, const TextLine& section,
-                            std::string_view rest) {
+  void readExerciseDecision(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
     draft.exercise.decisionPoints = decisionPoints(section, rest);
     draft.exercise.decisionLine = section.number;
   }

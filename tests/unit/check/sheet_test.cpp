@@ -154,9 +154,9 @@ TEST(SheetTest, TheDecisionsPointsComeFromTheExerciseTheSheetOrOne) {
 // them, over any number of submissions).
 TEST(SheetTest, ReadsPointsUpToTheMostASheetMayGive) {
   const std::string most = std::to_string(kMostPoints - 1);
-  const Sheet sheet = readSheet(
-      "=== instance i visible points " + most + "\nT(x int)\n1\n\n=== exercise e\n--- reference T\n",
-      "s");
+  const Sheet sheet = readSheet("=== instance i visible points " + most +
+                                    "\nT(x int)\n1\n\n=== exercise e\n--- reference T\n",
+                                "s");
   EXPECT_EQ(sheet.instances[0].points + sheet.exercises[0].decisionPoints, kMostPoints);
 }
 
@@ -267,8 +267,9 @@ TEST(SheetTest, RefusesABrokenSheetAtItsLine) {
        "=== instance i visible points 2147483647\nT(x int)\n1\n=== exercise e\n--- reference T\n",
        "s:1: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
        "instance \"i\" of exercise \"e\""},
-      {"points past any integer", "=== instance i visible points 99999999999999999999999\n"
-                                  "T(x int)\n1\n=== exercise e\n--- reference T\n",
+      {"points past any integer",
+       "=== instance i visible points 99999999999999999999999\n"
+       "T(x int)\n1\n=== exercise e\n--- reference T\n",
        "s:1: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
        "instance \"i\" of exercise \"e\""},
       {"points that add up past the most",
