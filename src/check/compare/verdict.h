@@ -46,7 +46,9 @@ constexpr bool precedes(Verdict a, Verdict b) {
 }
 
 // What the decision says of an answer that the instances do not refute,
-// each kind declared once: its name in every report and what it means.
+// each kind declared once: its name in every report, its words, what they
+// mean, and whether it earns the decision's points. The text and Gradescope
+// reports and the page (through the engine's JSON) all read this table.
 enum class RightKind {
   PROVED,     // right on every database the sheet allows
   UP_TO,      // right on every allowed database up to a number of rows
@@ -83,8 +85,11 @@ inline constexpr std::array<RightKindEntry, 4> kRightKinds = {{
      false},
 }};
 
-// The entry of kind; a kind missing from the table gets undecided's, which
-// earns nothing.
+// A kind missing from the table takes the last entry's words and earns
+// nothing: undecided's.
+static_assert(kRightKinds.back().kind == RightKind::UNDECIDED && !kRightKinds.back().earnsPoints);
+
+// The entry of kind; a kind missing from the table gets undecided's.
 constexpr const RightKindEntry& rightKindEntry(RightKind kind) {
   for (const RightKindEntry& entry : kRightKinds) {
     if (entry.kind == kind) return entry;
