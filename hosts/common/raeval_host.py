@@ -56,10 +56,6 @@ _REFUSED = 2
 LINE_LIMIT = 240
 # The rows missing or in excess listed for an instance; the rest are counted.
 ROWS_LISTED = 20
-# Where a decided-wrong answer still holds every point of its instances (a
-# checker that does not yet give the decision points of its own), the
-# decision counts as one more test of this many points, lost.
-DECISION_POINTS = 1
 
 # The blanks stripped from each line of an answer.
 BLANKS = b" \t\r\f\v"
@@ -285,22 +281,15 @@ def caret_lines(query: str, column: int) -> list[str]:
 
 class Grade:
     """An answer's points as a host gives them: the checker's points and
-    total, and the decision's share, which is what they hold above the
-    instances' (decision_points of decision_possible). Where a decided-wrong
-    answer still holds every point, the decision counts as one more test of
-    DECISION_POINTS points, lost: such an answer never gets full marks."""
+    total, the decision's share among them (decision_points of
+    decision_possible, none where the decision did not run), just as the
+    checker gives them."""
 
     def __init__(self, answer: dict):
         self.points = answer["points"]
         self.possible = answer["pointsPossible"]
-        instances = answer["instances"]
-        self.decision_points = self.points - sum(i["points"] for i in instances)
-        self.decision_possible = self.possible - sum(i["pointsPossible"] for i in instances)
-        decision = answer.get("decision")
-        if (decision and decision["kind"] == DECIDED_WRONG and self.possible > 0
-                and self.points >= self.possible):
-            self.possible += DECISION_POINTS
-            self.decision_possible += DECISION_POINTS
+        self.decision_points = answer.get("decisionPoints") or 0
+        self.decision_possible = answer.get("decisionPointsPossible") or 0
 
     @property
     def fraction(self) -> float:

@@ -166,7 +166,7 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         self.assertEqual([row[:4] for row in result["testresults"][1:]],
                          [[1, "textbook (visible)", "right", "1/1"],
                           [1, "harbour (hidden)", "right", "2/2"],
-                          [1, "every database the sheet allows", "right", ""]])
+                          [1, "every database the sheet allows", "right", "1/1"]])
 
     def test_wrong_answer_shows_the_counterexample_and_hides_hidden_rows(self):
         result = self.graded(f.WRONG[1])

@@ -160,29 +160,30 @@ class ExplanationTest(f.HostTest):
                 for text in absent:
                     self.assertNotIn(text, lines)
 
-    def test_a_decided_wrong_answer_never_gets_full_marks(self):
+    def test_the_grade_is_the_checkers_points_with_the_decisions_share(self):
         instances = [instance(), instance(instance="harbour", points=2, pointsPossible=2)]
-        decision = {"kind": "wrong", "rows": 2, "counterexample": EXAMPLE}
+        wrong = {"kind": "wrong", "rows": 2, "counterexample": EXAMPLE}
         cases = [
-            # The checker's points hold every instance's: the decision is one
-            # more test, lost.
-            ({"points": 3, "pointsPossible": 3}, (3, 4, 0, 1)),
-            # The checker's points hold the decision's share already.
-            ({"points": 3, "pointsPossible": 5}, (3, 5, 0, 2)),
-            ({"points": 4, "pointsPossible": 5, "decision": {"kind": "up-to", "rows": 4}},
-             (4, 5, 1, 2)),
-            ({"points": 3, "pointsPossible": 3, "decision": None}, (3, 3, 0, 0)),
+            # Decided wrong: the decision's point is lost, so never full marks.
+            ({"points": 3, "pointsPossible": 4, "decision": wrong, "decisionPoints": 0,
+              "decisionPointsPossible": 1}, (3, 4, 0, 1)),
+            ({"points": 3, "pointsPossible": 5, "decision": wrong, "decisionPoints": 0,
+              "decisionPointsPossible": 2}, (3, 5, 0, 2)),
+            ({"points": 5, "pointsPossible": 5, "decision": {"kind": "up-to", "rows": 4},
+              "decisionPoints": 2, "decisionPointsPossible": 2}, (5, 5, 2, 2)),
+            # No decision ran (--decide-rows 0): the instances alone.
+            ({"points": 3, "pointsPossible": 3, "decision": None, "decisionPoints": None,
+              "decisionPointsPossible": None}, (3, 3, 0, 0)),
         ]
         for points, expected in cases:
             with self.subTest(points):
                 answer = {"exercise": "q", "verdict": "wrong-result", "instances": instances,
-                          "decision": decision, **points}
+                          **points}
                 grade = h.Grade(answer)
                 self.assertEqual((grade.points, grade.possible, grade.decision_points,
                                   grade.decision_possible), expected)
                 if (answer["decision"] or {}).get("kind") == "wrong":
                     self.assertLess(grade.fraction, 1)
-
 
 if __name__ == "__main__":
     f.main()

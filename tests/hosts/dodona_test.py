@@ -118,7 +118,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         self.assertEqual([c["description"] for c in self.of(commands, "start-context")],
                          ["textbook (visible): right, 1/1 point",
                           "harbour (hidden): right, 2/2 points",
-                          "every database the sheet allows: right"])
+                          "every database the sheet allows: right, 1/1 point"])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 0)
 
     def test_wrong_answer_diffs_the_results_on_the_counterexample(self):

@@ -32,19 +32,12 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
     }
 
     # What the student reads where raeval-check's words are not the adapters'.
-    SEES = {"decided wrong": ("a database the sheet allows, of 2 rows, that no instance holds",
+    SEES = {"decided wrong": ("a database of 2 rows that no instance holds",
                               "made for it", "'Dustin'"),
             "empty": ("ERROR: Table not found",)}
 
     def sees(self, case: f.Case) -> tuple:
         return self.SEES.get(case.name, case.sees)
-
-    def expected_outcome(self, case: f.Case) -> str:
-        # Until raeval-check gives the decision points of its own, its
-        # --gradescope results keep a decided-wrong answer's instance points.
-        if self.decision_failed and self.decision_points == 0:
-            return f.FULL
-        return super().expected_outcome(case)
 
     def run_case(self, case: f.Case) -> tuple:
         root = os.path.join(self.folder, "autograder")
@@ -65,8 +58,8 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         decision = [t for t in ours if t["name"].endswith(" on every database the sheet allows")]
         self.decision_points = sum(t["max_score"] for t in decision)
         self.decision_failed = any(t["status"] == "failed" for t in decision)
-        if self.decision_failed:
-            # The decision's test shows its database.
+        if any(t["output"].startswith("wrong") for t in decision):
+            # A decision that finds the answer wrong shows its database.
             self.assertIn("made for it", decision[0]["output"])
         if run.returncode != 0:
             return f.STAFF, f.strings(results), run.stdout + run.stderr + f.strings(results)

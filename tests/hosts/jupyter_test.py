@@ -122,10 +122,10 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
         self.assertIn("ran past 0.5 s", bundle["text/html"])
 
     def test_check_gives_the_verdict_of_each_kind_of_answer(self):
-        expected = {"right": "never-red: right, 3/3 points",
-                    "wrong": "never-red: wrong-result, 0/3 points",
-                    "error": "never-red: error, 0/3 points",
-                    "runaway": "never-red: limit, 0/3 points"}
+        expected = {"right": "never-red: right, 4/4 points",
+                    "wrong": "never-red: wrong-result, 0/4 points",
+                    "error": "never-red: error, 0/4 points",
+                    "runaway": "never-red: limit, 0/4 points"}
         os.environ.update(f.LIMITS_ENV)
         for kind, (verdict, query) in f.ANSWERS.items():
             with self.subTest(kind):

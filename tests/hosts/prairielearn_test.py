@@ -95,11 +95,11 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
     def test_right_answer_scores_one_with_a_test_per_instance(self):
         results = self.grade(f.RIGHT[1])
         self.assertEqual(results["score"], 1)
-        # The decision's test holds no points of its own: it is drawn neutral.
+        # The decision is a test with a point of its own.
         self.assertEqual([t["name"] for t in results["tests"]],
                          ["never-red on textbook (visible)", "never-red on harbour (hidden)",
                           "never-red on every database the sheet allows"])
-        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2, 0])
+        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2, 1])
         self.assertEqual(results["tests"][2]["message"], "right")
 
     def test_wrong_answer_scores_zero_with_the_counterexample(self):
@@ -155,10 +155,11 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         results = self.grade(f"=== {f.EXERCISE}\n{f.RIGHT[1]}\n=== red-boats\n{f.ERROR[1]}",
                              RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
         self.assertTrue(results["gradable"])
-        # Eight exercises on two instances of 1 and 2 points, one on a third
-        # of 1, and the decision on the right answer.
+        # Eight exercises on two instances of 1 and 2 points and a decision of 1,
+        # one on a third instance of 1; never-red is right, up to a size, and
+        # its decision is a test of its own.
         self.assertEqual(len(results["tests"]), 8 * 2 + 1 + 1)
-        self.assertAlmostEqual(results["score"], 3 / (8 * 3 + 1))
+        self.assertAlmostEqual(results["score"], 4 / (8 * 4 + 1))
 
     def test_example_question_is_one_the_host_takes_and_grades(self):
         with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
