@@ -2,9 +2,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/evaluation_budget.h"
@@ -22,12 +20,12 @@ namespace {
 // Keys compare as byte strings, the shorter first where one is a prefix of
 // the other, and equal keys are equal rows.
 //
-// Sorting small entries touches far less memory than merging rows: an entry
+// Sorting small entries touches far less memory than sorting rows: an entry
 // is 12 bytes, the first 8 bytes of its row's key and the row's place in the
-// source. Where entries agree in those 8 bytes, their keys are made again
-// from the rows and compared whole, a run of such entries at a time, unless
-// every key has the same length of at most 8 bytes: then the 8 bytes are the
-// key. The kept rows are then built, or written, in their final order.
+// source. Entries whose 8 bytes agree form a run, whose rows are then told
+// apart by their projected values, unless every key has the same length of at
+// most 8 bytes: then the 8 bytes are the key. The kept rows are read once
+// more, in their final order, and built or written as each run is ordered.
 struct KeyEntry {
   std::uint32_t high;  // key bytes 0 to 3, big-endian, zero-padded
   std::uint32_t low;   // key bytes 4 to 7 likewise
@@ -45,38 +43,130 @@ constexpr std::size_t kPrefix = 8;
 // The entries grow with the rows: their growth passes the memory gate.
 using KeyEntries = std::vector<KeyEntry, GatedAllocator<KeyEntry>>;
 
-std::uint32_t loadBigEndian(const unsigned char* bytes) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | bytes[i];
-  return v;
+// The first 8 bytes of a key, zero-padded, and its length, where it is at
+// most 8; a longer key's length is given as 9.
+class KeyHead {
+ public:
+  KeyHead(const std::vector<ValueView>& row, const std::vector<std::size_t>& positions) {
+    const std::size_t last = positions.size() - 1;
+    for (std::size_t i = 0; i < positions.size() && length_ <= kPrefix; ++i) {
+      const ValueView& value = row[positions[i]];
+      if (!value.isString) {
+        const std::uint32_t u = static_cast<std::uint32_t>(value.number) ^ 0x80000000u;
+        for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<unsigned char>(u >> shift));
+        continue;
+      }
+      for (const char c : value.text) {
+        if (length_ > kPrefix) break;
+        put(static_cast<unsigned char>(c));
+        if (c == '\0' && i != last) put(0xff);
+      }
+      if (i != last) {
+        put(0);
+        put(0);
+      }
+    }
+  }
+
+  KeyEntry entry(std::uint32_t row) const {
+    return {loadBigEndian(bytes_), loadBigEndian(bytes_ + 4), row};
+  }
+  std::size_t length() const { return length_; }
+
+ private:
+  static std::uint32_t loadBigEndian(const unsigned char* bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | bytes[i];
+    return v;
+  }
+  void put(unsigned char byte) {
+    if (length_ < kPrefix) bytes_[length_] = byte;
+    if (length_ <= kPrefix) ++length_;
+  }
+
+  unsigned char bytes_[kPrefix] = {};
+  std::size_t length_ = 0;
+};
+
+// The order of two projected rows of width values each, whose values agree
+// in kind column by column, as their keys order: -1, 0, 1.
+int compareProjected(const ValueView* a, const ValueView* b, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) {
+    if (a[i].isString) {
+      // Strings compare as unsigned bytes, as the keys are ordered.
+      const int order = a[i].text.compare(b[i].text);
+      if (order != 0) return order < 0 ? -1 : 1;
+    } else if (a[i].number != b[i].number) {
+      return a[i].number < b[i].number ? -1 : 1;
+    }
+  }
+  return 0;
 }
 
-void appendKey(const std::vector<ValueView>& row, const std::vector<std::size_t>& positions,
-               std::string& keys) {
-  const std::size_t last = positions.size() - 1;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const ValueView& value = row[positions[i]];
-    if (!value.isString) {
-      const std::uint32_t u = static_cast<std::uint32_t>(value.number) ^ 0x80000000u;
-      const char bytes[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
-                             static_cast<char>(u >> 8), static_cast<char>(u)};
-      keys.append(bytes, 4);
-      continue;
-    }
-    std::string_view text = value.text;
-    if (i == last) {
-      keys.append(text);
-      continue;
-    }
-    for (std::size_t zero = text.find('\0'); zero != std::string_view::npos;
-         zero = text.find('\0')) {
-      keys.append(text.substr(0, zero));
-      keys.append("\0\xff", 2);
-      text.remove_prefix(zero + 1);
-    }
-    keys.append(text);
-    keys.append("\0\0", 2);
+// Byte depth (0 to 7) of an entry's 8 key bytes.
+unsigned prefixByte(const KeyEntry& entry, unsigned depth) {
+  const std::uint32_t half = depth < 4 ? entry.high : entry.low;
+  return (half >> (24 - 8 * (depth % 4))) & 0xffu;
+}
+
+// Runs this short are sorted by comparison.
+constexpr std::size_t kShortRun = 48;
+
+// Moves each entry of [begin, end) into the bucket of its byte depth, the
+// buckets in the order of their bytes, count[b] entries in bucket b.
+void formBuckets(KeyEntry* begin, const std::uint32_t (&count)[256], unsigned depth) {
+  std::uint32_t next[256];  // where the next entry of each bucket goes
+  std::uint32_t at = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
   }
+  std::uint32_t bucketEnd = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    bucketEnd += count[b];
+    while (next[b] < bucketEnd) {
+      KeyEntry moving = begin[next[b]];
+      for (unsigned d = prefixByte(moving, depth); d != b; d = prefixByte(moving, depth)) {
+        std::swap(moving, begin[next[d]++]);
+      }
+      begin[next[b]++] = moving;
+    }
+  }
+}
+
+// Sorts [begin, end), at most 2^32 entries, by the entries' 8 key bytes,
+// which agree before byte depth: a byte at a time, each byte's buckets formed
+// in place.
+void sortByPrefix(KeyEntry* begin, KeyEntry* end, unsigned depth) {
+  for (;;) {
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (n <= kShortRun) {
+      std::sort(begin, end, [](const KeyEntry& a, const KeyEntry& b) { return a.prefixLess(b); });
+      return;
+    }
+    if (depth == kPrefix) return;
+    std::uint32_t count[256] = {};
+    for (const KeyEntry* e = begin; e != end; ++e) ++count[prefixByte(*e, depth)];
+    if (count[prefixByte(*begin, depth)] == n) {
+      ++depth;  // one bucket holds them all
+      continue;
+    }
+    formBuckets(begin, count, depth);
+    for (unsigned b = 0; b < 256; ++b) {
+      if (count[b] > 1) sortByPrefix(begin, begin + count[b], depth + 1);
+      begin += count[b];
+    }
+    return;
+  }
+}
+
+// Asks for the memory at address to be brought near, for a read to come.
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
 }
 
 // The rows PROJECT reads, each with a 32-bit place where placesFit(): a
@@ -99,10 +189,13 @@ class PackedSource {
     rows_.forEachDecoded(views, [&visit](const unsigned char*,
                                          const std::vector<ValueView>& values) { visit(values); });
   }
-  // The values of the row at place, into views.
+  // The values of the row at place, into views; they stay valid as long as
+  // the source.
   void rowAt(std::uint32_t place, std::vector<ValueView>& views) const {
     PackedRows::decode(rows_.rowAt(place), views);
   }
+  // Readies the row at place for rowAt.
+  void prefetchRow(std::uint32_t place) const { prefetch(rows_.rowAt(place)); }
 
  private:
   const PackedRows& rows_;
@@ -132,6 +225,9 @@ class ChosenSource {
     }
   }
   void rowAt(std::uint32_t place, std::vector<ValueView>& views) { viewsOf(place, views); }
+  void prefetchRow(std::uint32_t place) const {
+    prefetch(chosen_.numbers.data() + std::size_t{place} * factors_.size());
+  }
 
  private:
   void viewsOf(std::uint64_t row, std::vector<ValueView>& views) {
@@ -144,100 +240,138 @@ class ChosenSource {
   std::vector<const Row*> parts_;
 };
 
-// Makes the whole keys of the source's rows.
-template <class Source>
-class KeyMaker {
- public:
-  KeyMaker(Source& source, const std::vector<std::size_t>& positions)
-      : source_(source), positions_(positions) {}
+// Runs of up to this many entries have their rows' projected values read once
+// each and held while the run is sorted; a longer run is sorted beforehand,
+// its rows read again at each comparison, holding none.
+constexpr std::size_t kRowsHeld = 16384;
 
-  // The key of an entry's row, into key (cleared first).
-  void make(const KeyEntry& entry, std::string& key) {
-    source_.rowAt(entry.row, views_);
-    key.clear();
-    appendKey(views_, positions_, key);
+// How many entries ahead of the one read the rows are prefetched.
+constexpr std::size_t kAhead = 16;
+
+// The end of the run of entries whose first 8 key bytes agree with those of
+// entries[first].
+std::size_t runEnd(const KeyEntries& entries, std::size_t first) {
+  std::size_t last = first + 1;
+  while (last < entries.size() && entries[last].samePrefix(entries[first])) ++last;
+  return last;
+}
+
+// The sorted entries of the projected rows, read back in order, one of each
+// distinct row handed on.
+template <class Source>
+class KeptRows {
+ public:
+  KeptRows(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries,
+           bool alike)
+      : source_(source), positions_(positions), entries_(entries), alike_(alike) {}
+
+  // Sorts each run longer than any held by the rows' projected values and
+  // makes room for the longest held, so that handing the rows on takes no
+  // memory that grows with them.
+  void prepare() {
+    const std::size_t width = positions_.size();
+    std::size_t longest = 1;
+    for (std::size_t first = 0; first < entries_.size();) {
+      const std::size_t last = runEnd(entries_, first);
+      const std::size_t n = last - first;
+      if (n > kRowsHeld && !alike_) {
+        const auto begin = entries_.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(begin, begin + static_cast<std::ptrdiff_t>(n),
+                  [this, width](const KeyEntry& a, const KeyEntry& b) {
+                    project(a, first_);
+                    project(b, second_);
+                    return compareProjected(first_.data(), second_.data(), width) < 0;
+                  });
+      } else if (!alike_) {
+        longest = std::max(longest, n);
+      }
+      first = last;
+    }
+    held_.reserve(longest * width);
+    order_.reserve(longest);
+    first_.reserve(width);
+    second_.reserve(width);
   }
 
-  // The whole keys' order of two entries: -1, 0, 1.
-  int compare(const KeyEntry& a, const KeyEntry& b) {
-    make(a, first_);
-    make(b, second_);
-    // Strings compare as unsigned bytes, as the keys are ordered.
-    const int order = first_.compare(second_);
-    return order < 0 ? -1 : (order == 0 ? 0 : 1);
+  // Calls keep(values, width) for one row of each distinct key, in order.
+  template <class Keep>
+  void forEachKept(Keep&& keep) {
+    const std::size_t width = positions_.size();
+    for (std::size_t first = 0; first < entries_.size();) {
+      const std::size_t last = runEnd(entries_, first);
+      const std::size_t n = last - first;
+      if (alike_ || n == 1) {
+        // Equal 8 bytes are equal rows.
+        read(first, first_);
+        keep(first_.data(), width);
+      } else if (n > kRowsHeld) {
+        // Sorted by prepare(); of each stretch of equal rows the first is kept.
+        for (std::size_t i = first; i < last; ++i) {
+          read(i, first_);
+          if (i > first && compareProjected(second_.data(), first_.data(), width) == 0) continue;
+          keep(first_.data(), width);
+          first_.swap(second_);  // the row kept last, in second_
+        }
+      } else {
+        held_.clear();
+        order_.clear();
+        for (std::size_t i = first; i < last; ++i) {
+          read(i, first_);
+          held_.insert(held_.end(), first_.begin(), first_.end());
+          order_.push_back(static_cast<std::uint32_t>(i - first));
+        }
+        const ValueView* rows = held_.data();
+        std::sort(order_.begin(), order_.end(), [rows, width](std::uint32_t a, std::uint32_t b) {
+          return compareProjected(rows + a * width, rows + b * width, width) < 0;
+        });
+        for (std::size_t k = 0; k < n; ++k) {
+          const ValueView* row = rows + order_[k] * width;
+          if (k > 0 && compareProjected(rows + order_[k - 1] * width, row, width) == 0) continue;
+          keep(row, width);
+        }
+      }
+      first = last;
+    }
   }
 
  private:
+  // The projected values of an entry's row, into projected.
+  void project(const KeyEntry& entry, std::vector<ValueView>& projected) {
+    source_.rowAt(entry.row, views_);
+    projected.clear();
+    for (const std::size_t position : positions_) projected.push_back(views_[position]);
+  }
+  // Likewise for entries_[i], with the row kAhead entries on readied.
+  void read(std::size_t i, std::vector<ValueView>& projected) {
+    if (i + kAhead < entries_.size()) source_.prefetchRow(entries_[i + kAhead].row);
+    project(entries_[i], projected);
+  }
+
   Source& source_;
   const std::vector<std::size_t>& positions_;
+  KeyEntries& entries_;
+  bool alike_;
   std::vector<ValueView> views_;
-  std::string first_;
-  std::string second_;
+  std::vector<ValueView> first_;
+  std::vector<ValueView> second_;
+  std::vector<ValueView> held_;  // a run's projected rows, one after the other
+  std::vector<std::uint32_t> order_;
 };
 
-// Runs of up to this many entries have their keys made once each and held
-// while the run is sorted; a longer run makes them again at each comparison,
-// holding none.
-constexpr std::size_t kKeysHeld = 16384;
-
-// Sorts the run [first, last) of entries whose first 8 key bytes agree by
-// their whole keys and appends one entry of each distinct key to kept.
+// The entries of the projected rows sorted by their first 8 key bytes, when
+// the projected values agree in kind column by column and every row's place
+// fits in an entry; otherwise empty and false. alike tells whether every key
+// has the same length of at most 8 bytes. Raises "Row too short at project"
+// for a row without a value at a requested position.
 template <class Source>
-class RunSorter {
- public:
-  RunSorter(Source& source, const std::vector<std::size_t>& positions) : keys_(source, positions) {}
-
-  // Returns the new end of the kept entries; kept <= first.
-  std::size_t keepDistinct(KeyEntries& entries, std::size_t first, std::size_t last,
-                           std::size_t kept) {
-    const std::size_t n = last - first;
-    if (n > kKeysHeld) {
-      const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-      std::sort(begin, begin + static_cast<std::ptrdiff_t>(n),
-                [this](const KeyEntry& a, const KeyEntry& b) { return keys_.compare(a, b) < 0; });
-      for (std::size_t i = first; i < last; ++i) {
-        if (i > first && keys_.compare(entries[kept - 1], entries[i]) == 0) continue;
-        entries[kept++] = entries[i];
-      }
-      return kept;
-    }
-    if (held_.size() < n) held_.resize(n);
-    run_.assign(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                entries.begin() + static_cast<std::ptrdiff_t>(last));
-    order_.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-      keys_.make(run_[i], held_[i]);
-      order_.push_back(i);
-    }
-    std::sort(order_.begin(), order_.end(),
-              [this](std::size_t a, std::size_t b) { return held_[a] < held_[b]; });
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i > 0 && held_[order_[i]] == held_[order_[i - 1]]) continue;
-      entries[kept++] = run_[order_[i]];
-    }
-    return kept;
-  }
-
- private:
-  KeyMaker<Source> keys_;
-  std::vector<std::string> held_;
-  std::vector<KeyEntry> run_;
-  std::vector<std::size_t> order_;
-};
-
-// The entries of the projected rows, sorted, one of each distinct key kept,
-// when the projected values agree in kind column by column and every row's
-// place fits in an entry; otherwise empty and false. Raises "Row too short
-// at project" for a row without a value at a requested position.
-template <class Source>
-bool sortedKeys(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries) {
+bool sortedKeys(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries,
+                bool& alike) {
   assert(!positions.empty());
   std::vector<char> isString;  // one flag per projected column
   std::vector<ValueView> views;
-  std::string key;
   bool agree = source.placesFit();
   std::size_t keyLength = 0;  // of every key so far, while they are alike
-  bool alike = true;          // every key has keyLength bytes, at most 8
+  alike = true;
   if (agree) entries.reserve(source.size());
   source.forEachPlaced(views, [&](std::uint32_t row, const std::vector<ValueView>& values) {
     for (const std::size_t position : positions) {
@@ -253,35 +387,17 @@ bool sortedKeys(Source& source, const std::vector<std::size_t>& positions, KeyEn
       }
       if (!agree) return;
     }
-    key.clear();
-    appendKey(values, positions, key);
-    if (entries.empty()) keyLength = key.size();
-    alike = alike && key.size() == keyLength && key.size() <= kPrefix;
-    unsigned char head[kPrefix] = {};
-    std::copy_n(key.begin(), std::min(key.size(), kPrefix), head);
-    entries.push_back({loadBigEndian(head), loadBigEndian(head + 4), row});
+    const KeyHead head(values, positions);
+    if (entries.empty()) keyLength = head.length();
+    alike = alike && head.length() == keyLength && head.length() <= kPrefix;
+    entries.push_back(head.entry(row));
   });
   if (!agree) {
     entries = KeyEntries();
     return false;
   }
-
-  std::sort(entries.begin(), entries.end(),
-            [](const KeyEntry& a, const KeyEntry& b) { return a.prefixLess(b); });
-  // Of each run of equal keys one stays: they are equal rows.
-  RunSorter<Source> runs(source, positions);
-  std::size_t kept = 0;
-  for (std::size_t first = 0; first < entries.size();) {
-    std::size_t last = first + 1;
-    while (last < entries.size() && entries[last].samePrefix(entries[first])) ++last;
-    if (alike || last - first == 1) {
-      entries[kept++] = entries[first];
-    } else {
-      kept = runs.keepDistinct(entries, first, last, kept);
-    }
-    first = last;
-  }
-  entries.resize(kept);
+  assert(entries.size() <= UINT32_MAX);
+  sortByPrefix(entries.data(), entries.data() + entries.size(), 0);
   return true;
 }
 
@@ -325,34 +441,23 @@ Table projectFrom(Source& source, const std::string& name, const Schema& schema,
   result.schema.reserve(positions.size());
   for (const std::size_t position : positions) result.addAttribute(schema[position]);
   KeyEntries entries;
-  if (!sortedKeys(source, positions, entries)) {
+  bool alike = false;
+  if (!sortedKeys(source, positions, entries, alike)) {
     projectEachRow(source, positions, result);
     return result;
   }
-
-  std::vector<ValueView> views;
-  std::vector<ValueView> projected;
-  projected.reserve(positions.size());
-  // The projected values of an entry's row, into projected.
-  const auto project = [&](const KeyEntry& entry) {
-    source.rowAt(entry.row, views);
-    projected.clear();
-    for (const std::size_t position : positions) projected.push_back(views[position]);
-  };
+  KeptRows<Source> kept(source, positions, entries, alike);
+  kept.prepare();
   if (writer != nullptr) {
     // Nothing can fail from here on: the rows go out as they are read.
     writer->begin(result.name, result.schema, longestLine);
-    for (const KeyEntry& entry : entries) {
-      project(entry);
-      writer->row(projected.data(), projected.size());
-    }
+    kept.forEachKept(
+        [writer](const ValueView* values, std::size_t count) { writer->row(values, count); });
     writer->end();
     return result;
   }
-  for (const KeyEntry& entry : entries) {
-    project(entry);
-    result.addRow(projected.data(), projected.size());
-  }
+  kept.forEachKept(
+      [&result](const ValueView* values, std::size_t count) { result.addRow(values, count); });
   return result;
 }
 
