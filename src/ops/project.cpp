@@ -43,14 +43,14 @@ constexpr std::size_t kPrefix = 8;
 // The entries grow with the rows: their growth passes the memory gate.
 using KeyEntries = std::vector<KeyEntry, GatedAllocator<KeyEntry>>;
 
-// The first 8 bytes of a key, zero-padded, and its length, where it is at
-// most 8; a longer key's length is given as 9.
+// The first 8 bytes of a projected row's key, zero-padded, and its length,
+// where it is at most 8; a longer key's length is given as 9.
 class KeyHead {
  public:
-  KeyHead(const std::vector<ValueView>& row, const std::vector<std::size_t>& positions) {
-    const std::size_t last = positions.size() - 1;
-    for (std::size_t i = 0; i < positions.size() && length_ <= kPrefix; ++i) {
-      const ValueView& value = row[positions[i]];
+  explicit KeyHead(const std::vector<ValueView>& projected) {
+    const std::size_t last = projected.size() - 1;
+    for (std::size_t i = 0; i < projected.size() && length_ <= kPrefix; ++i) {
+      const ValueView& value = projected[i];
       if (!value.isString) {
         const std::uint32_t u = static_cast<std::uint32_t>(value.number) ^ 0x80000000u;
         for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<unsigned char>(u >> shift));
@@ -169,75 +169,117 @@ void prefetch(const void* address) {
 #endif
 }
 
+// The values of a row at the positions, into projected (cleared first).
+// Raises "Row too short at project" for a row without a value at one of them.
+void projectValues(const std::vector<ValueView>& values, const std::vector<std::size_t>& positions,
+                   std::vector<ValueView>& projected) {
+  projected.clear();
+  for (const std::size_t position : positions) {
+    if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
+    projected.push_back(values[position]);
+  }
+}
+
 // The rows PROJECT reads, each with a 32-bit place where placesFit(): a
 // relation's packed rows, or the rows chosen from a product, which are read
-// where they are, never built.
+// where they are, never built. A source hands out a row's values at the
+// positions projected, which stay valid as long as the source, and raises
+// "Row too short at project" for a row without a value at one of them.
 class PackedSource {
  public:
-  explicit PackedSource(const Relation& relation) : rows_(relation.rows()) {}
+  PackedSource(const Relation& relation, const std::vector<std::size_t>& positions)
+      : rows_(relation.rows()), positions_(positions) {}
 
   std::size_t size() const { return rows_.size(); }
   bool placesFit() const { return rows_.placesFit(); }
-  // Calls visit(place, values) for each row, in order.
+  // Calls visit(place, projected) for each row, in order.
   template <class Visit>
-  void forEachPlaced(std::vector<ValueView>& views, Visit&& visit) const {
-    rows_.forEachPlaced(views, visit);
+  void forEachProjected(std::vector<ValueView>& projected, Visit&& visit) {
+    rows_.forEachPlaced(views_, [&](std::uint32_t place, const std::vector<ValueView>& values) {
+      projectValues(values, positions_, projected);
+      visit(place, projected);
+    });
   }
-  // Calls visit(values) for each row, in order.
+  // Calls visit(values) for each row, in order, with all its values.
   template <class Visit>
   void forEachRow(std::vector<ValueView>& views, Visit&& visit) const {
     rows_.forEachDecoded(views, [&visit](const unsigned char*,
                                          const std::vector<ValueView>& values) { visit(values); });
   }
-  // The values of the row at place, into views; they stay valid as long as
-  // the source.
-  void rowAt(std::uint32_t place, std::vector<ValueView>& views) const {
-    PackedRows::decode(rows_.rowAt(place), views);
+  // The projected values of the row at place, into projected.
+  void projectAt(std::uint32_t place, std::vector<ValueView>& projected) {
+    PackedRows::decode(rows_.rowAt(place), views_);
+    projectValues(views_, positions_, projected);
   }
-  // Readies the row at place for rowAt.
+  // Readies the row at place for projectAt.
   void prefetchRow(std::uint32_t place) const { prefetch(rows_.rowAt(place)); }
 
  private:
   const PackedRows& rows_;
+  const std::vector<std::size_t>& positions_;
+  std::vector<ValueView> views_;
 };
 
+// A chosen row's projected values are read from the factors' rows that hold
+// them alone.
 class ChosenSource {
  public:
-  explicit ChosenSource(const Product& product)
+  ChosenSource(const Product& product, const std::vector<std::size_t>& positions)
       : chosen_(*product.chosen()),
         factors_(product.factorRows()),
-        parts_(product.factors().size()) {}
+        parts_(product.factors().size()) {
+    for (std::size_t column : positions) {
+      std::size_t factor = 0;
+      while (factor + 1 < product.factors().size() &&
+             column >= product.factors()[factor].schema().size()) {
+        column -= product.factors()[factor].schema().size();
+        ++factor;
+      }
+      columns_.push_back({factor, column});
+    }
+  }
 
   std::uint64_t size() const { return chosen_.rows; }
   bool placesFit() const { return chosen_.rows <= UINT32_MAX; }
   template <class Visit>
-  void forEachPlaced(std::vector<ValueView>& views, Visit&& visit) {
+  void forEachProjected(std::vector<ValueView>& projected, Visit&& visit) {
     for (std::uint64_t row = 0; row < chosen_.rows; ++row) {
-      viewsOf(row, views);
-      visit(static_cast<std::uint32_t>(row), views);
+      projectAt(row, projected);
+      visit(static_cast<std::uint32_t>(row), projected);
     }
   }
   template <class Visit>
   void forEachRow(std::vector<ValueView>& views, Visit&& visit) {
     for (std::uint64_t row = 0; row < chosen_.rows; ++row) {
-      viewsOf(row, views);
+      chosen_.partsOf(row, factors_, parts_);
+      viewsOfParts(parts_.data(), parts_.size(), views);
       visit(views);
     }
   }
-  void rowAt(std::uint32_t place, std::vector<ValueView>& views) { viewsOf(place, views); }
+  void projectAt(std::uint64_t row, std::vector<ValueView>& projected) const {
+    const std::uint32_t* numbers = chosen_.numbers.data() + row * factors_.size();
+    projected.clear();
+    for (const FactorColumn& at : columns_) {
+      const Row& part = factors_[at.factor][numbers[at.factor]];
+      if (at.column >= part.size()) throw QueryError(msg::kProjectShortRow);
+      projected.push_back(viewOf(part[at.column]));
+    }
+  }
   void prefetchRow(std::uint32_t place) const {
     prefetch(chosen_.numbers.data() + std::size_t{place} * factors_.size());
   }
 
  private:
-  void viewsOf(std::uint64_t row, std::vector<ValueView>& views) {
-    chosen_.partsOf(row, factors_, parts_);
-    viewsOfParts(parts_.data(), parts_.size(), views);
-  }
+  // A projected position as a factor and a column of its rows.
+  struct FactorColumn {
+    std::size_t factor;
+    std::size_t column;
+  };
 
   const ChosenRows& chosen_;
   const std::vector<Rows>& factors_;
   std::vector<const Row*> parts_;
+  std::vector<FactorColumn> columns_;
 };
 
 // Runs of up to this many entries have their rows' projected values read once
@@ -261,15 +303,14 @@ std::size_t runEnd(const KeyEntries& entries, std::size_t first) {
 template <class Source>
 class KeptRows {
  public:
-  KeptRows(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries,
-           bool alike)
-      : source_(source), positions_(positions), entries_(entries), alike_(alike) {}
+  KeptRows(Source& source, std::size_t width, KeyEntries& entries, bool alike)
+      : source_(source), width_(width), entries_(entries), alike_(alike) {}
 
   // Sorts each run longer than any held by the rows' projected values and
   // makes room for the longest held, so that handing the rows on takes no
   // memory that grows with them.
   void prepare() {
-    const std::size_t width = positions_.size();
+    const std::size_t width = width_;
     std::size_t longest = 1;
     for (std::size_t first = 0; first < entries_.size();) {
       const std::size_t last = runEnd(entries_, first);
@@ -296,7 +337,7 @@ class KeptRows {
   // Calls keep(values, width) for one row of each distinct key, in order.
   template <class Keep>
   void forEachKept(Keep&& keep) {
-    const std::size_t width = positions_.size();
+    const std::size_t width = width_;
     for (std::size_t first = 0; first < entries_.size();) {
       const std::size_t last = runEnd(entries_, first);
       const std::size_t n = last - first;
@@ -337,9 +378,7 @@ class KeptRows {
  private:
   // The projected values of an entry's row, into projected.
   void project(const KeyEntry& entry, std::vector<ValueView>& projected) {
-    source_.rowAt(entry.row, views_);
-    projected.clear();
-    for (const std::size_t position : positions_) projected.push_back(views_[position]);
+    source_.projectAt(entry.row, projected);
   }
   // Likewise for entries_[i], with the row kAhead entries on readied.
   void read(std::size_t i, std::vector<ValueView>& projected) {
@@ -348,46 +387,39 @@ class KeptRows {
   }
 
   Source& source_;
-  const std::vector<std::size_t>& positions_;
+  std::size_t width_;  // of a projected row
   KeyEntries& entries_;
   bool alike_;
-  std::vector<ValueView> views_;
   std::vector<ValueView> first_;
   std::vector<ValueView> second_;
   std::vector<ValueView> held_;  // a run's projected rows, one after the other
   std::vector<std::uint32_t> order_;
 };
 
-// The entries of the projected rows sorted by their first 8 key bytes, when
+// The entries of the source's rows sorted by their first 8 key bytes, when
 // the projected values agree in kind column by column and every row's place
 // fits in an entry; otherwise empty and false. alike tells whether every key
-// has the same length of at most 8 bytes. Raises "Row too short at project"
-// for a row without a value at a requested position.
+// has the same length of at most 8 bytes.
 template <class Source>
-bool sortedKeys(Source& source, const std::vector<std::size_t>& positions, KeyEntries& entries,
-                bool& alike) {
-  assert(!positions.empty());
+bool sortedKeys(Source& source, KeyEntries& entries, bool& alike) {
+  if (!source.placesFit()) return false;
   std::vector<char> isString;  // one flag per projected column
-  std::vector<ValueView> views;
-  bool agree = source.placesFit();
+  std::vector<ValueView> projected;
+  bool agree = true;
   std::size_t keyLength = 0;  // of every key so far, while they are alike
   alike = true;
-  if (agree) entries.reserve(source.size());
-  source.forEachPlaced(views, [&](std::uint32_t row, const std::vector<ValueView>& values) {
-    for (const std::size_t position : positions) {
-      if (position >= values.size()) throw QueryError(msg::kProjectShortRow);
-    }
+  entries.reserve(source.size());
+  source.forEachProjected(projected, [&](std::uint32_t row, const std::vector<ValueView>& values) {
     if (!agree) return;
     if (isString.empty()) {
-      for (const std::size_t position : positions)
-        isString.push_back(static_cast<char>(values[position].isString));
+      for (const ValueView& value : values) isString.push_back(static_cast<char>(value.isString));
     } else {
-      for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (values[positions[i]].isString != static_cast<bool>(isString[i])) agree = false;
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].isString != static_cast<bool>(isString[i])) agree = false;
       }
       if (!agree) return;
     }
-    const KeyHead head(values, positions);
+    const KeyHead head(values);
     if (entries.empty()) keyLength = head.length();
     alike = alike && head.length() == keyLength && head.length() <= kPrefix;
     entries.push_back(head.entry(row));
@@ -423,12 +455,9 @@ void projectEachRow(Source& source, const std::vector<std::size_t>& positions, T
   for (const Row& row : projected) result.addRow(row);
 }
 
-// PROJECT over source, of the given name and schema, with the rows sorted
-// by their keys where they can be.
-template <class Source>
-Table projectFrom(Source& source, const std::string& name, const Schema& schema,
-                  const std::vector<std::string>& names, std::size_t longestLine,
-                  RowWriter* writer) {
+// The positions of the attributes named in schema. Raises "Scheme Mismatch at
+// project" for a name not found.
+std::vector<std::size_t> positionsOf(const Schema& schema, const std::vector<std::string>& names) {
   std::vector<std::size_t> positions;
   positions.reserve(names.size());
   for (const std::string& attribute : names) {
@@ -436,17 +465,26 @@ Table projectFrom(Source& source, const std::string& name, const Schema& schema,
     if (position < 0) throw QueryError(msg::kProjectMismatch);
     positions.push_back(static_cast<std::size_t>(position));
   }
+  return positions;
+}
 
+// PROJECT of the positions over source, of the given name and schema, with
+// the rows sorted by their keys where they can be.
+template <class Source>
+Table projectFrom(Source& source, const std::string& name, const Schema& schema,
+                  const std::vector<std::size_t>& positions, std::size_t longestLine,
+                  RowWriter* writer) {
+  assert(!positions.empty());
   Table result(name);
   result.schema.reserve(positions.size());
   for (const std::size_t position : positions) result.addAttribute(schema[position]);
   KeyEntries entries;
   bool alike = false;
-  if (!sortedKeys(source, positions, entries, alike)) {
+  if (!sortedKeys(source, entries, alike)) {
     projectEachRow(source, positions, result);
     return result;
   }
-  KeptRows<Source> kept(source, positions, entries, alike);
+  KeptRows<Source> kept(source, positions.size(), entries, alike);
   kept.prepare();
   if (writer != nullptr) {
     // Nothing can fail from here on: the rows go out as they are read.
@@ -465,12 +503,14 @@ Table projectFrom(Source& source, const std::string& name, const Schema& schema,
 
 Table tableProject(const Relation& source, const std::vector<std::string>& names,
                    RowWriter* writer) {
-  PackedSource rows(source);
-  return projectFrom(rows, source.name(), source.schema(), names, longestLine(source), writer);
+  const std::vector<std::size_t> positions = positionsOf(source.schema(), names);
+  PackedSource rows(source, positions);
+  return projectFrom(rows, source.name(), source.schema(), positions, longestLine(source), writer);
 }
 
 Table tableProject(const Product& chosen, const std::vector<std::string>& names,
                    RowWriter* writer) {
-  ChosenSource rows(chosen);
-  return projectFrom(rows, chosen.name(), chosen.schema(), names, longestLine(chosen), writer);
+  const std::vector<std::size_t> positions = positionsOf(chosen.schema(), names);
+  ChosenSource rows(chosen, positions);
+  return projectFrom(rows, chosen.name(), chosen.schema(), positions, longestLine(chosen), writer);
 }
