@@ -429,7 +429,12 @@ bool sortedKeys(Source& source, KeyEntries& entries, bool& alike) {
     return false;
   }
   assert(entries.size() <= UINT32_MAX);
-  sortByPrefix(entries.data(), entries.data() + entries.size(), 0);
+  // Rows often come in order already: a join's rows come in the order of its
+  // tables' rows, which are often stored by their first column.
+  if (!std::is_sorted(entries.begin(), entries.end(),
+                      [](const KeyEntry& a, const KeyEntry& b) { return a.prefixLess(b); })) {
+    sortByPrefix(entries.data(), entries.data() + entries.size(), 0);
+  }
   return true;
 }
 
