@@ -43,13 +43,14 @@ constexpr std::size_t kPrefix = 8;
 // The entries grow with the rows: their growth passes the memory gate.
 using KeyEntries = std::vector<KeyEntry, GatedAllocator<KeyEntry>>;
 
-// The first 8 bytes of a projected row's key, zero-padded, and its length,
-// where it is at most 8; a longer key's length is given as 9.
+// 8 bytes of a projected row's key from byte skip on, zero-padded, and the
+// key's length, where it is at most skip + 8; a longer key's length is given
+// as skip + 9.
 class KeyHead {
  public:
-  explicit KeyHead(const std::vector<ValueView>& projected) {
+  explicit KeyHead(const std::vector<ValueView>& projected, std::size_t skip = 0) : skip_(skip) {
     const std::size_t last = projected.size() - 1;
-    for (std::size_t i = 0; i < projected.size() && length_ <= kPrefix; ++i) {
+    for (std::size_t i = 0; i < projected.size() && length_ <= skip_ + kPrefix; ++i) {
       const ValueView& value = projected[i];
       if (!value.isString) {
         const std::uint32_t u = static_cast<std::uint32_t>(value.number) ^ 0x80000000u;
@@ -57,7 +58,7 @@ class KeyHead {
         continue;
       }
       for (const char c : value.text) {
-        if (length_ > kPrefix) break;
+        if (length_ > skip_ + kPrefix) break;
         put(static_cast<unsigned char>(c));
         if (c == '\0' && i != last) put(0xff);
       }
@@ -72,6 +73,10 @@ class KeyHead {
     return {loadBigEndian(bytes_), loadBigEndian(bytes_ + 4), row};
   }
   std::size_t length() const { return length_; }
+  // The 8 bytes as one number, which orders as they do.
+  std::uint64_t bytes() const {
+    return std::uint64_t{loadBigEndian(bytes_)} << 32 | loadBigEndian(bytes_ + 4);
+  }
 
  private:
   static std::uint32_t loadBigEndian(const unsigned char* bytes) {
@@ -80,10 +85,11 @@ class KeyHead {
     return v;
   }
   void put(unsigned char byte) {
-    if (length_ < kPrefix) bytes_[length_] = byte;
-    if (length_ <= kPrefix) ++length_;
+    if (length_ >= skip_ && length_ < skip_ + kPrefix) bytes_[length_ - skip_] = byte;
+    if (length_ <= skip_ + kPrefix) ++length_;
   }
 
+  std::size_t skip_;
   unsigned char bytes_[kPrefix] = {};
   std::size_t length_ = 0;
 };
@@ -354,21 +360,25 @@ class KeptRows {
           first_.swap(second_);  // the row kept last, in second_
         }
       } else {
+        // Ordered by their next 8 key bytes, then by their projected values.
         held_.clear();
         order_.clear();
         for (std::size_t i = first; i < last; ++i) {
           read(i, first_);
           held_.insert(held_.end(), first_.begin(), first_.end());
-          order_.push_back(static_cast<std::uint32_t>(i - first));
+          order_.push_back(
+              {KeyHead(first_, kPrefix).bytes(), static_cast<std::uint32_t>(i - first)});
         }
         const ValueView* rows = held_.data();
-        std::sort(order_.begin(), order_.end(), [rows, width](std::uint32_t a, std::uint32_t b) {
-          return compareProjected(rows + a * width, rows + b * width, width) < 0;
-        });
+        const auto compare = [rows, width](const HeldRow& a, const HeldRow& b) {
+          if (a.next != b.next) return a.next < b.next ? -1 : 1;
+          return compareProjected(rows + a.index * width, rows + b.index * width, width);
+        };
+        std::sort(order_.begin(), order_.end(),
+                  [&compare](const HeldRow& a, const HeldRow& b) { return compare(a, b) < 0; });
         for (std::size_t k = 0; k < n; ++k) {
-          const ValueView* row = rows + order_[k] * width;
-          if (k > 0 && compareProjected(rows + order_[k - 1] * width, row, width) == 0) continue;
-          keep(row, width);
+          if (k > 0 && compare(order_[k - 1], order_[k]) == 0) continue;
+          keep(rows + order_[k].index * width, width);
         }
       }
       first = last;
@@ -392,8 +402,14 @@ class KeptRows {
   bool alike_;
   std::vector<ValueView> first_;
   std::vector<ValueView> second_;
+  // A held row of a run: its key bytes 8 to 15 and its place in held_.
+  struct HeldRow {
+    std::uint64_t next;
+    std::uint32_t index;
+  };
+
   std::vector<ValueView> held_;  // a run's projected rows, one after the other
-  std::vector<std::uint32_t> order_;
+  std::vector<HeldRow> order_;
 };
 
 // The entries of the source's rows sorted by their first 8 key bytes, when
