@@ -23,13 +23,14 @@ namespace {
 // Sorting small entries touches far less memory than sorting rows: an entry
 // is 12 bytes, the first 8 bytes of its row's key and the row's place in the
 // source. Entries whose 8 bytes agree form a run, whose rows are then told
-// apart by their projected values, unless every key has the same length of at
-// most 8 bytes: then the 8 bytes are the key. The kept rows are read once
-// more, in their final order, and built or written as each run is ordered.
+// apart by their next 8 key bytes and their projected values, unless every
+// key has the same length of at most 8 bytes: then the 8 bytes are the key.
+// The kept rows are read once more, in their final order, and built or
+// written as each run is ordered.
 struct KeyEntry {
   std::uint32_t high;  // key bytes 0 to 3, big-endian, zero-padded
   std::uint32_t low;   // key bytes 4 to 7 likewise
-  std::uint32_t row;   // the source row's place (PackedRows::rowAt)
+  std::uint32_t row;   // the source row's place (PackedRows::rowAt, or a chosen row's number)
 
   bool samePrefix(const KeyEntry& other) const { return high == other.high && low == other.low; }
   bool prefixLess(const KeyEntry& other) const {
