@@ -7,7 +7,8 @@ produced the same result rows, and prints medians: wall time, user CPU, peak
 resident memory, raeval's growth from one size to the next, and the floor of
 one flushed write per output line against which raeval's wall time is set.
 Then the joins written as SELECT over PRODUCT, among them a self-join of
-450,606 result rows whose peak memory is held to 16 MB; a file of a few lines
+450,606 result rows, written out and projected to its pairs, each held to
+16 MB of peak memory and to sqlite3's wall time; a file of a few lines
 run many times, against sqlite3 and against a static program that only copies
 its input to its output (start-up); and each target, met or MISSED.
 
@@ -345,7 +346,7 @@ def main():
         emit()
         emit("targets for joins written as SELECT over PRODUCT (j: under 0.5 s and 50 MB;")
         emit("s1-s3: at most 3 times sqlite3's wall time; k, the self-join, and kp, its pairs")
-        emit("projected: peak memory at most 16 MB):")
+        emit("projected: peak memory at most 16 MB and wall time at most sqlite3's):")
         for r in join_results:
             if r.key == "j":
                 emit(f"  j {r.label:10} wall {r.rw:.3f} s: {verdict(r.rw < 0.5)}, "
@@ -353,7 +354,8 @@ def main():
             elif r.key in ("k", "kp"):
                 emit(f"  {r.key:2} {r.label:10} peak {r.rm / 1e6:.1f} MB (sqlite3 {r.sm / 1e6:.1f} MB): "
                      f"{verdict(r.rm <= 16e6)}; wall {r.rw:.3f} s vs sqlite3 {r.sw:.3f} s, "
-                     f"ratio {r.rw / r.sw:.2f}; {r.result_rows:,} result rows")
+                     f"ratio {r.rw / r.sw:.2f}: {verdict(r.rw <= r.sw)}; user {r.ru:.3f} s vs "
+                     f"{r.su:.3f} s, ratio {r.ru / r.su:.2f}; {r.result_rows:,} result rows")
             else:
                 emit(f"  {r.key} {r.label:10} wall {r.rw:.3f} s vs sqlite3 {r.sw:.3f} s, "
                      f"ratio {r.rw / r.sw:.2f}: {verdict(r.rw <= 3 * r.sw)}")
@@ -391,7 +393,8 @@ def main():
                     f"{verdict(r.rm / r.rows <= limit)}; ")
             q = r.su / 4
             if r.key in "bc":
-                line += (f"user {r.ru:.3f} vs {q:.3f}: {verdict(r.ru <= q)}, less floor "
+                line += (f"user {r.ru:.3f} vs {q:.3f} (ratio {r.ru / r.su:.2f}): "
+                         f"{verdict(r.ru <= q)}, less floor "
                          f"{r.net_user:.3f}: {verdict(r.net_user <= q)}; floor "
                          f"{r.rw:.3f} / {r.fw:.3f} = {r.rw / r.fw:.2f}: "
                          f"{verdict(r.rw <= 1.25 * r.fw)}; ")

@@ -50,10 +50,7 @@ while (($#)); do
   shift
 done
 
-if ! command -v sqlite3 >/dev/null 2>&1; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends sqlite3
-fi
+tools/install-deps.sh bench
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j2 --target raeval raeval-check decide-bench >/dev/null

@@ -8,7 +8,8 @@
 # Groups: build (raeval itself), test (every test of `make test`), tidy,
 # sanitize (the clang sanitizer and fuzz builds), web (the page), windows
 # (the cross-compiled raeval.exe and its tests under wine), package, hosts
-# (the host adapters' tests: Debian's python3 with IPython, php with Twig).
+# (the host adapters' tests: Debian's python3 with IPython, php with Twig),
+# bench (make bench: the peer it is measured against, sqlite3).
 set -euo pipefail
 
 declare -A groups=(
@@ -20,6 +21,7 @@ declare -A groups=(
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine zip"
   [package]="dpkg-dev file binutils lintian"
   [hosts]="python3 python3-ipython php-cli php-twig"
+  [bench]="cmake ninja-build g++ python3 sqlite3"
 )
 
 if (($# == 0)); then

@@ -195,6 +195,22 @@ TEST(ProjectTest, AgreesWithSortAndUniqueOnLongRunsOfAlikeKeys) {
   }
 }
 
+// Rows that come in order already, as a join's often do, each once or twice:
+// the entries need no sorting, and runs of alike keys are still told apart.
+TEST(ProjectTest, AgreesWithSortAndUniqueOnRowsAlreadyInOrder) {
+  Maker make(31);
+  for (const bool strings : {false, true}) {
+    const Table ordered = reference(make.table({strings, false}, 3000, false), {"c0", "c1"});
+    Table source("T");
+    for (const Attribute& attribute : ordered.schema) source.addAttribute(attribute);
+    for (const Row& row : unpackRows(ordered.rows())) {
+      for (int copies = 1 + make.below(2); copies > 0; --copies) source.addRow(row);
+    }
+    expectAgrees(source, {"c0", "c1"}, strings ? 1 : 0);
+    expectAgrees(source, {"c0"}, strings ? 1 : 0);
+  }
+}
+
 // A row longer than a block of packed rows leaves its table's rows without
 // places that fit an entry: the rows are projected one by one.
 TEST(ProjectTest, AgreesWithSortAndUniqueBesideAVeryLongText) {
