@@ -36,8 +36,8 @@ struct AnswersFile {
 
 // Reads an answers file: "#" comment lines and empty lines anywhere outside
 // an answer, then for each exercise a line "=== ID" (blanks after the id
-// dropped) and below it one line,
-// the query; a query stands on one line. A fault touches only the answer it
+// dropped) and below it one line, the query; a query stands on one line. A
+// line ends at LF, CRLF or CR alone. A fault touches only the answer it
 // belongs to, which keeps it: a header without its space ("===Q2") is the
 // answer to Q2 with a fault; a header whose next line is another header, or
 // the end, has no query line; a further line that is neither empty, nor a

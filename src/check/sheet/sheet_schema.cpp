@@ -109,11 +109,13 @@ std::string schemaDifference(const std::vector<Table>& schema, const TableRegist
     // A row shorter than its header: the loader keeps one as it is.
     std::string shortRow;
     std::vector<ValueView> views;
-    found->rows().forEachDecoded(views, [&](const unsigned char*, const std::vector<ValueView>& row) {
-      if (shortRow.empty() && row.size() < table.schema.size())
-        shortRow = "table " + table.name + " has a row of " + std::to_string(row.size()) + " of its " +
-                   std::to_string(table.schema.size()) + " values: " + printedRow(row.data(), row.size());
-    });
+    found->rows().forEachDecoded(
+        views, [&](const unsigned char*, const std::vector<ValueView>& row) {
+          if (shortRow.empty() && row.size() < table.schema.size())
+            shortRow = "table " + table.name + " has a row of " + std::to_string(row.size()) +
+                       " of its " + std::to_string(table.schema.size()) +
+                       " values: " + printedRow(row.data(), row.size());
+        });
     if (!shortRow.empty()) return shortRow;
   }
   for (const std::string& name : instanceTables) {
