@@ -78,7 +78,7 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
   }
   for (const Answer& answer : submission.answers) {
     if (sheet.findExercise(answer.exercise) == nullptr)
-      result.unknownExercises.push_back(answer.exercise);
+      result.unknownExercises.push_back({answer.exercise, placeOf(answer)});
   }
   return result;
 }

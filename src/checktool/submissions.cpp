@@ -60,12 +60,6 @@ void addPath(Submission& submission, const fs::path& path,
   }
 }
 
-// Where an answer stands, "PATH:LINE" (its header's line where it has no
-// query line).
-std::string placeOf(const Answer& answer) {
-  return answer.path + ":" + std::to_string(answer.line);
-}
-
 // Keeps the first answer to each exercise, and notes the later ones: one
 // note per file and exercise, at the first of them there, with how many
 // more that file holds.

@@ -15,12 +15,19 @@
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 
+// An answer to no exercise of the sheet: its id, and where it stands
+// ("PATH:LINE").
+struct UnknownExercise {
+  std::string id;
+  std::string place;
+};
+
 // One submission checked: a result per exercise checked, in sheet order.
 struct SubmissionResult {
   std::string name;
   std::vector<AnswerResult> answers;
-  // The ids of answers the submission holds for no exercise of the sheet.
-  std::vector<std::string> unknownExercises;
+  // The answers the submission holds for no exercise of the sheet.
+  std::vector<UnknownExercise> unknownExercises;
   // What else was wrong with the files handed in (an answers file that
   // does not read, a second answer to one exercise), a line each.
   std::vector<std::string> notes;

@@ -79,8 +79,9 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
         for (const std::string& line : decisionDetails(*answer.decision)) addLine(out, "  ", line);
       }
     }
-    for (const std::string& id : submission.unknownExercises)
-      out += id + ": an answer to no exercise of the sheet, not checked\n";
+    for (const UnknownExercise& unknown : submission.unknownExercises)
+      out += unknown.place + ": " + unknown.id +
+             ": an answer to no exercise of the sheet, not checked\n";
     out += "Total: " + pointsText(pointsOf(submission), pointsPossibleOf(submission)) + ", " +
            std::to_string(right) + " of " + std::to_string(submission.answers.size()) +
            (submission.answers.size() == 1 ? " exercise" : " exercises") + " right\n";

@@ -26,6 +26,10 @@ std::string exerciseOfFileName(std::string_view fileName) {
   return std::string(fileName);
 }
 
+std::string placeOf(const Answer& answer) {
+  return answer.path + ":" + std::to_string(answer.line);
+}
+
 AnswersFile readAnswers(std::string_view text, const std::string& path) {
   AnswersFile file;
   const std::vector<TextLine> lines = splitLines(withoutByteOrderMark(text));

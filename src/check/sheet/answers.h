@@ -27,6 +27,10 @@ struct Answer {
   std::string fault;
 };
 
+// Where an answer stands, "PATH:LINE" (its header's line where it has no
+// query line).
+std::string placeOf(const Answer& answer);
+
 // What an answers file holds: its answers in file order, and a note for
 // each line that belongs to no answer, as "PATH:LINE: message".
 struct AnswersFile {
