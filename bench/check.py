@@ -9,6 +9,12 @@ workloads, each measured several times, medians printed:
   reference. The peer is sqlite3 running, on each instance, the 300 answers
   as SQL and comparing each with the reference (EXCEPT both ways): the
   usual autograder's work, without its report.
+- keys: a sheet whose hidden instance has 1,000,000 rows under a key, and a
+  foreign key into a table of 1,000 rows under a key of its own, read and
+  checked (the instance against its schema and constraints, the reference
+  run) with one right answer and no decision. The peer is sqlite3 loading
+  the same rows into tables with the same PRIMARY KEY and FOREIGN KEY and
+  running foreign_key_check. CPU seconds are shown beside the wall seconds.
 - shrink: one answer with a wrong join condition, on a visible instance of
   three tables and 10,000 rows, shrunk to a counterexample. The figure
   beside it is the counterexample's size; the peer is sqlite3 running the
@@ -19,6 +25,7 @@ import argparse
 import json
 import os
 import random
+import resource
 import statistics
 import subprocess
 import sys
@@ -126,6 +133,47 @@ def batch(work, check, sqlite, reps, answers):
     return statistics.median(walls), statistics.median(peers), right, answers
 
 
+def cpu_seconds(argv, stdin=None):
+    """Wall and CPU (user and system) seconds of one run, its exit status 0."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall, _ = run(argv, stdin=stdin)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def keys(work, check, sqlite, reps, rows=1_000_000):
+    d = os.path.join(work, "check-keys")
+    os.makedirs(d, exist_ok=True)
+    sheet = os.path.join(d, "keys.sheet")
+    with open(sheet, "w") as f:
+        f.write("=== sheet Keys\n=== schema\nR(id int, d int)\nD(code int, f int)\n"
+                "--- key R(id)\n--- key D(code)\n--- foreign-key R(d) -> D(code)\n\n"
+                "=== instance big hidden\nR(id int, d int)\n")
+        f.writelines(f"{i}, {i % 1000}\n" for i in range(1, rows + 1))
+        f.write("\nD(code int, f int)\n")
+        f.writelines(f"{i}, {i % 7}\n" for i in range(1000))
+        f.write("\n=== exercise q\n--- reference PROJECT(R, d)\n")
+    answer = os.path.join(d, "q.txt")
+    with open(answer, "w") as f:
+        f.write("PROJECT(R, d)\n")
+    sql = os.path.join(d, "keys.sql")
+    with open(sql, "w") as f:
+        f.write("PRAGMA foreign_keys = OFF;\nBEGIN;\n"
+                "CREATE TABLE D(code INTEGER PRIMARY KEY, f INTEGER);\n"
+                "CREATE TABLE R(id INTEGER PRIMARY KEY, d INTEGER REFERENCES D(code));\n")
+        f.writelines(f"INSERT INTO D VALUES({i},{i % 7});\n" for i in range(1000))
+        f.writelines(f"INSERT INTO R VALUES({i},{i % 1000});\n" for i in range(1, rows + 1))
+        f.write("COMMIT;\nPRAGMA foreign_key_check;\n")
+    argv = [check, "--decide-rows", "0", sheet, answer]
+    walls, cpus, peers = [], [], []
+    for _ in range(reps):
+        wall, cpu = cpu_seconds(argv)
+        walls.append(wall)
+        cpus.append(cpu)
+        peers.append(run([sqlite, ":memory:"], stdin=sql)[0])
+    return statistics.median(walls), statistics.median(cpus), statistics.median(peers)
+
+
 def shrink(work, check, sqlite, reps):
     d = os.path.join(work, "check-shrink")
     os.makedirs(d, exist_ok=True)
@@ -170,12 +218,15 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     bw, bp, right, answers = batch(args.work, args.check, args.sqlite3, args.reps, args.answers)
+    kw, kc, kp = keys(args.work, args.check, args.sqlite3, args.reps)
     sw, sp, rows, of = shrink(args.work, args.check, args.sqlite3, args.reps)
     lines = [
         f"raeval-check, medians of {args.reps} runs (wall seconds; sqlite3 in the same run)",
         f"{'workload':<10}{'raeval-check':>14}{'sqlite3':>10}{'ratio':>8}  notes",
         f"{'batch':<10}{bw:>14.3f}{bp:>10.3f}{bw / bp:>8.2f}  {answers} answers x 3 instances of "
         f"1,000 rows, {right} all right (target < 3 s)",
+        f"{'keys':<10}{kw:>14.3f}{kp:>10.3f}{kw / kp:>8.2f}  1,000,000 rows under a key and a "
+        f"foreign key, read and checked: {kc:.3f} CPU seconds (target < 1 s)",
         f"{'shrink':<10}{sw:>14.3f}{sp:>10.3f}{sw / sp:>8.2f}  a wrong join on 10,000 rows: "
         f"counterexample of {rows} rows of {of} (target < 1 s)",
     ]

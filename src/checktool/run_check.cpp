@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "checktool/command_line.h"
 #include "checktool/progress.h"
 #include "checktool/submissions.h"
+#include "checktool/whole_file.h"
 #include "platform/standard_streams.h"
 
 #ifndef RAEVAL_VERSION
@@ -28,9 +28,11 @@
 
 namespace {
 
+// Writes text to standard output, whole, or raises CheckError.
 void write(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  const bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !whole || std::ferror(stdout) != 0)
+    throw CheckError("cannot write the report to standard output");
 }
 
 void fail(const std::string& message) {
@@ -41,21 +43,7 @@ void fail(const std::string& message) {
 std::string readSheetFile(const std::string& path) {
   if (std::filesystem::is_directory(path))
     throw CheckError("cannot read " + path + ": it is a folder");
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  if (!in) throw CheckError("cannot read " + path);
-  // Read into one string of the file's size: a sheet's instances may be
-  // large, and a stream's buffer would hold a second copy.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  std::string content;
-  if (!error) content.resize(static_cast<std::size_t>(size));
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
-  for (char buffer[65536]; in.read(buffer, sizeof buffer) || in.gcount() > 0;) {
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) throw CheckError("cannot read " + path);
-  return content;
+  return readWholeFile(path);
 }
 
 Limits limitsOf(const CheckCommand& command) {
@@ -90,7 +78,7 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
   }
   for (const Answer& answer : submission.answers) {
     if (sheet.findExercise(answer.exercise) == nullptr)
-      result.unknownExercises.push_back(answer.exercise);
+      result.unknownExercises.push_back({answer.exercise, placeOf(answer)});
   }
   return result;
 }
@@ -157,20 +145,30 @@ int runRaevalCheck(int argc, const char* const* argv) {
     fail("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.");
     return 2;
   }
-  if (command.mode == CheckCommand::Mode::HELP) {
-    write(checkUsage());
-    return 0;
-  }
-  if (command.mode == CheckCommand::Mode::VERSION) {
-    write(std::string("raeval-check ") + RAEVAL_VERSION + "\n");
-    return 0;
+  try {
+    if (command.mode == CheckCommand::Mode::HELP) {
+      write(checkUsage());
+      return 0;
+    }
+    if (command.mode == CheckCommand::Mode::VERSION) {
+      write(std::string("raeval-check ") + RAEVAL_VERSION + "\n");
+      return 0;
+    }
+  } catch (const CheckError& error) {
+    fail("raeval-check: " + std::string(error.what()));
+    return 2;
   }
   // A run that cannot grade says so on standard error, and in Gradescope's
-  // results too, where a course's staff read it.
+  // results too, where a course's staff read it (unless standard output is
+  // what failed).
   const auto refuse = [&](const std::string& message, const std::string& headline) {
     fail(message);
-    if (command.format == ReportFormat::GRADESCOPE) {
-      write(gradescopeRefusal(headline + "\n" + message + "\n"));
+    if (command.format == ReportFormat::GRADESCOPE && std::ferror(stdout) == 0) {
+      try {
+        write(gradescopeRefusal(headline + "\n" + message + "\n"));
+      } catch (const CheckError& error) {
+        fail("raeval-check: " + std::string(error.what()));
+      }
     }
     return 2;
   };

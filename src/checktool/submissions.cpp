@@ -2,32 +2,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "checktool/check_error.h"
+#include "checktool/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CheckError("cannot read " + path.generic_string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw CheckError("cannot read " + path.generic_string());
-  return content.str();
-}
-
 bool isAnswersFile(const fs::path& path) { return path.extension() == ".answers"; }
 
 void addFile(Submission& submission, const fs::path& path,
              const std::optional<std::string>& exercise) {
-  const std::string text = readWholeFile(path);
   const std::string shown = path.generic_string();
+  const std::string text = readWholeFile(shown);
   if (!isAnswersFile(path)) {
     Answer answer;
     answer.exercise = exercise ? *exercise : exerciseOfFileName(shown);
@@ -68,12 +58,6 @@ void addPath(Submission& submission, const fs::path& path,
   } else {
     throw CheckError("no file or folder " + path.generic_string());
   }
-}
-
-// Where an answer stands, "PATH:LINE" (its header's line where it has no
-// query line).
-std::string placeOf(const Answer& answer) {
-  return answer.path + ":" + std::to_string(answer.line);
 }
 
 // Keeps the first answer to each exercise, and notes the later ones: one

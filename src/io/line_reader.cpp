@@ -58,6 +58,9 @@ std::string_view LineReader::readLine() {
       break;
     }
     if (complete_) {
+      // The lines that the failed read's pieces hold whole were handed
+      // out; the rest is no whole line.
+      if (failed_) throw QueryError(msg::kCannotReadInput);
       line = text_.substr(pos_);
       pos_ = text_.size();
       atEnd_ = true;
@@ -65,7 +68,6 @@ std::string_view LineReader::readLine() {
     }
     const std::size_t scanned = text_.size() - pos_;
     fill();
-    if (failed_) throw QueryError(msg::kCannotReadInput);
     searched = pos_ + scanned;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

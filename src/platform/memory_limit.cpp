@@ -148,7 +148,10 @@ std::optional<std::uint64_t> controlGroupMemoryLeft(const std::string& root) {
   const std::string cgroupFile = root + "/proc/self/cgroup";
   const std::string mount = root + "/sys/fs/cgroup";
   if (const auto path = cgroupPath(cgroupFile, true)) {
-    if (auto left = groupsLeft(mount, *path, kVersion2)) return left;
+    // Version 2 alone is mounted at the top; beside version 1, at unified.
+    for (const std::string& top : {mount, mount + "/unified"}) {
+      if (auto left = groupsLeft(top, *path, kVersion2)) return left;
+    }
   }
   if (const auto path = cgroupPath(cgroupFile, false)) {
     return groupsLeft(mount + "/memory", *path, kVersion1);

@@ -18,8 +18,8 @@ std::optional<std::uint64_t> memoryLeftToUse();
 // What the memory control group lets the process still use, read from the
 // files under the folder root ("" for the running system's own): the group
 // named in root/proc/self/cgroup, looked up under root/sys/fs/cgroup,
-// version 2 first
-// ("0::/path", memory.max and memory.current), then version 1's memory
+// version 2 first ("0::/path", memory.max and memory.current, at the top or,
+// beside version 1, under unified), then version 1's memory
 // controller (mounted at sys/fs/cgroup/memory; memory.limit_in_bytes and
 // memory.usage_in_bytes). Each group's limit less its use, the file pages it
 // could give back (memory.stat's inactive_file, or total_inactive_file)

@@ -122,7 +122,10 @@ Operand evaluateQuery(std::string_view queryText, const TableRegistry& registry,
   query.trace = trace;
   query.writer = writer;
   try {
-    return evaluateExpression(query, RowUse::TABLE);
+    // Rows that go to a writer are written as they are found: a product
+    // there is never built, and is not refused for the room a table of it
+    // would take.
+    return evaluateExpression(query, writer != nullptr ? RowUse::STREAM : RowUse::TABLE);
   } catch (const QueryError&) {
     const std::size_t column =
         query.stoppedInCondition != 0 ? query.stoppedInCondition : query.text.column();

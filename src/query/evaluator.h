@@ -81,7 +81,8 @@ Operand evaluateExpression(Query& query, RowUse use);
 
 // Evaluates the whole query line against the stored tables, which the result
 // may borrow from, with the operator forms given. Whatever follows the first complete expression is
-// never read. A product comes back unbuilt, and checked as RowUse::TABLE does. When an error is
+// never read. A product comes back unbuilt, and checked as RowUse::TABLE does (as
+// RowUse::STREAM does where writer is given: it is printed, never built). When an error is
 // raised and stoppedAt is given, it is set to the query's column where reading stopped (in a
 // condition, too). When trace is given, the reading is recorded there. When writer is given, the
 // result's rows may go there instead (see Query::writer).

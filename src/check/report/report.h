@@ -15,12 +15,19 @@
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 
+// An answer to no exercise of the sheet: its id, and where it stands
+// ("PATH:LINE").
+struct UnknownExercise {
+  std::string id;
+  std::string place;
+};
+
 // One submission checked: a result per exercise checked, in sheet order.
 struct SubmissionResult {
   std::string name;
   std::vector<AnswerResult> answers;
-  // The ids of answers the submission holds for no exercise of the sheet.
-  std::vector<std::string> unknownExercises;
+  // The answers the submission holds for no exercise of the sheet.
+  std::vector<UnknownExercise> unknownExercises;
   // What else was wrong with the files handed in (an answers file that
   // does not read, a second answer to one exercise), a line each.
   std::vector<std::string> notes;
@@ -34,7 +41,8 @@ bool allRight(const std::vector<SubmissionResult>& submissions);
 // The plain-text report: for each submission a line per exercise with its
 // verdict and points, the query, a line per instance and the details below
 // it, then the submission's total; after two or more submissions, the
-// totals per exercise and of the whole batch.
+// totals per exercise and of the whole batch. A control byte an answer
+// holds (a NUL, a carriage return; not a tab) is written as \xHH.
 std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
 // The JSON report (its schema is in docs/checker.md, and stays):

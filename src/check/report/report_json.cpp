@@ -155,7 +155,7 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
     json += '[';
     for (std::size_t i = 0; i < submission.unknownExercises.size(); ++i) {
       if (i > 0) json += ',';
-      appendJsonString(json, submission.unknownExercises[i]);
+      appendJsonString(json, submission.unknownExercises[i].id);
     }
     json += ']';
     key(json, "notes");

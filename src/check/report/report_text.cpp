@@ -10,6 +10,25 @@ void addLine(std::string& out, const std::string& prefix, const std::string& lin
 
 std::string visibility(bool visible) { return visible ? "visible" : "hidden"; }
 
+// text with each control byte but the newline and the tab written as \xHH,
+// so that an answer's bytes cannot blank or rewrite a terminal's lines.
+std::string controlBytesShown(const std::string& text) {
+  constexpr const char* kHex = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 int pointsOf(const SubmissionResult& submission) {
@@ -45,7 +64,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
       out += answer.exercise + ": " + std::string(verdictName(answer.verdict)) + ", " +
              pointsText(answer.points, answer.pointsPossible) + "\n";
       if (answer.verdict == Verdict::MISSING) continue;
-      addLine(out, "  query: ", answer.query);
+      out += answer.query.empty() ? "  query:\n" : "  query: " + answer.query + "\n";
       const Exercise* exercise = sheet.findExercise(answer.exercise);
       for (const InstanceResult& instance : answer.instances) {
         out += "  " + instance.instance + " (" + visibility(instance.visible) +
@@ -64,13 +83,14 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
         for (const std::string& line : test.details) addLine(out, "    ", line);
       }
     }
-    for (const std::string& id : submission.unknownExercises)
-      out += id + ": an answer to no exercise of the sheet, not checked\n";
+    for (const UnknownExercise& unknown : submission.unknownExercises)
+      out += unknown.place + ": " + unknown.id +
+             ": an answer to no exercise of the sheet, not checked\n";
     out += "Total: " + pointsText(pointsOf(submission), pointsPossibleOf(submission)) + ", " +
            std::to_string(right) + " of " + std::to_string(submission.answers.size()) +
            (submission.answers.size() == 1 ? " exercise" : " exercises") + " right\n";
   }
-  if (submissions.size() < 2) return out;
+  if (submissions.size() < 2) return controlBytesShown(out);
 
   out += "\nExercises:\n";
   long long points = 0;
@@ -85,5 +105,5 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   out += "Total: " + std::to_string(submissions.size()) + " submissions, " +
          std::to_string(submissionsAllRight(submissions)) + " all right, " +
          pointsText(points, possible) + "\n";
-  return out;
+  return controlBytesShown(out);
 }

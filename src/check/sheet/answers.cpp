@@ -26,6 +26,10 @@ std::string exerciseOfFileName(std::string_view fileName) {
   return std::string(fileName);
 }
 
+std::string placeOf(const Answer& answer) {
+  return answer.path + ":" + std::to_string(answer.line);
+}
+
 AnswersFile readAnswers(std::string_view text, const std::string& path) {
   AnswersFile file;
   const std::vector<TextLine> lines = splitLines(withoutByteOrderMark(text));
@@ -45,7 +49,10 @@ AnswersFile readAnswers(std::string_view text, const std::string& path) {
     }
     const bool spaced = line.text.starts_with("=== ");
     Answer answer;
-    answer.exercise = std::string(line.text.substr(kHeader.size() + (spaced ? 1 : 0)));
+    // Blanks after the id are no part of it: an editor may leave them.
+    std::string_view id = line.text.substr(kHeader.size() + (spaced ? 1 : 0));
+    id = id.substr(0, id.find_last_not_of(" \t") + 1);
+    answer.exercise = std::string(id);
     answer.path = path;
     const bool hasQuery = at + 1 < lines.size() && !lines[at + 1].text.starts_with(kHeader);
     answer.line = line.number;

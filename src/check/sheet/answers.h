@@ -27,6 +27,10 @@ struct Answer {
   std::string fault;
 };
 
+// Where an answer stands, "PATH:LINE" (its header's line where it has no
+// query line).
+std::string placeOf(const Answer& answer);
+
 // What an answers file holds: its answers in file order, and a note for
 // each line that belongs to no answer, as "PATH:LINE: message".
 struct AnswersFile {
@@ -35,8 +39,9 @@ struct AnswersFile {
 };
 
 // Reads an answers file: "#" comment lines and empty lines anywhere outside
-// an answer, then for each exercise a line "=== ID" and below it one line,
-// the query; a query stands on one line. A fault touches only the answer it
+// an answer, then for each exercise a line "=== ID" (blanks after the id
+// dropped) and below it one line, the query; a query stands on one line. A
+// line ends at LF, CRLF or CR alone. A fault touches only the answer it
 // belongs to, which keeps it: a header without its space ("===Q2") is the
 // answer to Q2 with a fault; a header whose next line is another header, or
 // the end, has no query line; a further line that is neither empty, nor a

@@ -1,8 +1,11 @@
 #include "check/sheet/constraints.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "check/sheet/run.h"
@@ -33,10 +36,23 @@ std::optional<std::vector<Row>> rowsAt(const TableRegistry& registry, const Colu
   return rows;
 }
 
-bool contains(const std::vector<Row>& rows, const Row& row) {
-  return std::any_of(rows.begin(), rows.end(),
-                     [&](const Row& other) { return rowEquals(other, row); });
-}
+// Rows hash alike where rowEquals holds: a value's kind takes part.
+struct RowHash {
+  std::size_t operator()(const Row* row) const {
+    std::size_t hash = row->size();
+    for (const Value& value : *row) {
+      const std::size_t part = value.isString() ? std::hash<std::string_view>{}(value.text())
+                                                : std::hash<std::int32_t>{}(value.number()) ^ 1u;
+      hash = (hash ^ part) * 0x100000001B3u + 0x9E3779B9u;
+    }
+    return hash;
+  }
+};
+struct RowPointsEqual {
+  bool operator()(const Row* a, const Row* b) const { return rowEquals(*a, *b); }
+};
+// A set of rows held elsewhere, for lookups in constant time on average.
+using RowSet = std::unordered_set<const Row*, RowHash, RowPointsEqual>;
 
 }  // namespace
 
@@ -71,12 +87,11 @@ std::string brokenConstraint(const TableRegistry& registry, const Constraints& c
       line = key.line;
       return "key " + printedColumns(key.key) + ": no such column";
     }
-    for (std::size_t i = 0; i < rows->size(); ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (rowEquals((*rows)[i], (*rows)[j])) {
-          line = key.line;
-          return "key " + printedColumns(key.key) + ": two rows have " + printedRow((*rows)[i]);
-        }
+    RowSet seen(rows->size());
+    for (const Row& row : *rows) {
+      if (!seen.insert(&row).second) {
+        line = key.line;
+        return "key " + printedColumns(key.key) + ": two rows have " + printedRow(row);
       }
     }
   }
@@ -88,8 +103,10 @@ std::string brokenConstraint(const TableRegistry& registry, const Constraints& c
       return "foreign key " + printedColumns(foreign.from) + " -> " + printedColumns(foreign.to) +
              ": no such column";
     }
+    RowSet targets(to->size());
+    for (const Row& row : *to) targets.insert(&row);
     for (const Row& row : *from) {
-      if (!contains(*to, row)) {
+      if (!targets.contains(&row)) {
         line = foreign.line;
         return "foreign key " + printedColumns(foreign.from) + " -> " + printedColumns(foreign.to) +
                ": " + printedRow(row) + " is not in " + foreign.to.table;

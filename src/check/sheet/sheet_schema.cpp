@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "check/sheet/run.h"
+#include "io/printer.h"
+#include "model/value_view.h"
 
 namespace {
 
@@ -104,6 +106,17 @@ std::string schemaDifference(const std::vector<Table>& schema, const TableRegist
       difference += expected;
       return difference;
     }
+    // A row shorter than its header: the loader keeps one as it is.
+    std::string shortRow;
+    std::vector<ValueView> views;
+    found->rows().forEachDecoded(
+        views, [&](const unsigned char*, const std::vector<ValueView>& row) {
+          if (shortRow.empty() && row.size() < table.schema.size())
+            shortRow = "table " + table.name + " has a row of " + std::to_string(row.size()) +
+                       " of its " + std::to_string(table.schema.size()) +
+                       " values: " + printedRow(row.data(), row.size());
+        });
+    if (!shortRow.empty()) return shortRow;
   }
   for (const std::string& name : instanceTables) {
     if (findTable(schema, name) == nullptr) return "table " + name + " is not in the schema";

@@ -45,7 +45,8 @@ void checkConstraintColumns(const std::vector<Table>& tables, const ForeignKey& 
 void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& table);
 
 // What keeps an instance's tables from agreeing with the schema: a table of
-// the schema it lacks, a table the schema lacks, or a header that differs
-// (names, types and declared lengths, in order). Empty when they agree.
+// the schema it lacks, a table the schema lacks, a header that differs
+// (names, types and declared lengths, in order), or a row with fewer values
+// than its header. Empty when they agree.
 std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
                              const std::vector<std::string>& instanceTables);

@@ -1,0 +1,52 @@
+#include "checktool/whole_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "checktool/check_error.h"
+#include "platform/memory_limit.h"
+
+namespace {
+
+// Closes the file however the read ends.
+struct OpenFile {
+  explicit OpenFile(std::FILE* opened) : file(opened) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  std::FILE* file;
+};
+
+// The first room a file of unknown size is given, and how much more is
+// read before the text grows again.
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path) {
+  const OpenFile in{std::fopen(path.c_str(), "rb")};
+  if (in.file == nullptr) throw CheckError("cannot read " + path);
+  // One string of the file's size where that is known: a sheet's instances
+  // may be large, and no second copy is made. One byte more, so that the
+  // end is seen without growing.
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  std::string content;
+  std::size_t room = error ? kPiece : static_cast<std::size_t>(size) + 1;
+  std::size_t length = 0;
+  for (;;) {
+    requireMemory(room);
+    content.resize(room);
+    length += std::fread(content.data() + length, 1, room - length, in.file);
+    if (std::ferror(in.file) != 0) throw CheckError("cannot read " + path);
+    if (length < room) break;
+    room = room + std::max(room, kPiece);
+  }
+  content.resize(length);
+  return content;
+}
