@@ -16,6 +16,10 @@ RESULT_KEYS = {"score", "output", "visibility", "stdout_visibility", "execution_
 TEST_KEYS = {"name", "number", "score", "max_score", "status", "output", "output_format",
              "visibility", "tags"}
 VISIBILITIES = {"visible", "hidden", "after_due_date", "after_published"}
+# The most bytes a results.json may hold here: Gradescope states no limit,
+# so the smallest a course host sets on its results (PrairieLearn's), which
+# a 1 MB answer, shown clipped, stays far below.
+RESULTS_LIMIT = 1_024_000
 
 
 class GradescopeTest(f.ConformanceCases, f.HostTest):
@@ -26,9 +30,6 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         # own tables; no setting names an exercise (the file's name does).
         "wrapped": "raeval-check's own rule for lines",
         "missing exercise": "the exercise is the file's name",
-        # raeval-check writes each test's query whole.
-        "1 MB wrong": "raeval-check's --gradescope output is not clipped",
-        "1 MB error": "raeval-check's --gradescope output is not clipped",
     }
 
     # What the student reads where raeval-check's words are not the adapters'.
@@ -52,7 +53,9 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         run = subprocess.run([RUN_AUTOGRADER], capture_output=True, text=True, check=False,
                              env={**os.environ, "RAEVAL_AUTOGRADER": root,
                                   "PATH": os.path.join(root, "bin") + ":" + os.environ["PATH"]})
-        with open(os.path.join(root, "results", "results.json"), encoding="utf-8") as file:
+        path = os.path.join(root, "results", "results.json")
+        self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
+        with open(path, encoding="utf-8") as file:
             results = self.conforming(json.load(file))
         ours = [t for t in results["tests"] if t["name"].startswith(f"{case.exercise} on ")]
         decision = [t for t in ours if t["name"].endswith(" on every database the sheet allows")]
