@@ -1,4 +1,5 @@
 #include <optional>
+#include <utility>
 
 #include "check/report/report.h"
 #include "check/report/report_details.h"
@@ -139,17 +140,24 @@ void sheetJson(std::string& json, const Sheet& sheet) {
 // stopped where it did), then details, each line shown by shownLine.
 std::string testOutput(const std::string& first, const AnswerResult& answer,
                        const InstanceResult* result, const std::vector<std::string>& details) {
-  std::string output = first;
+  std::vector<std::string> lines{first};
   if (answer.verdict != Verdict::MISSING) {
     if (result != nullptr && result->verdict == Verdict::ERROR && result->errorColumn > 0) {
-      for (const std::string& line : caretLines("query: ", answer.query, result->errorColumn))
-        output += "\n" + line;
+      for (std::string& line : caretLines("query: ", answer.query, result->errorColumn))
+        lines.push_back(std::move(line));
     } else {
-      output += "\n" + shownLine("query: " + answer.query);
+      std::string line = "query: ";
+      line += shownLine(answer.query);
+      lines.push_back(std::move(line));
     }
   }
-  for (const std::string& line : details) output += "\n" + shownLine(line);
-  return output + "\n";
+  for (const std::string& line : details) lines.push_back(shownLine(line));
+  std::string output;
+  for (const std::string& line : lines) {
+    output += line;
+    output += '\n';
+  }
+  return output;
 }
 
 }  // namespace
