@@ -28,8 +28,8 @@ TEST(ShownLine, CutsAfterTheLimitInCharactersSayingHowManyWereLeftOut) {
       // A well-formed UTF-8 sequence is one character, a stray byte too.
       {repeated("\xc3\xa9", kLineShown) + "\xc3\xa9\xe9",
        repeated("\xc3\xa9", kLineShown) + " ... (2 more characters)"},
-      {std::string(kLineShown - 1, 'a') + "\xe9\xe9", std::string(kLineShown - 1, 'a') +
-                                                          "\xe9 ... (1 more characters)"},
+      {std::string(kLineShown - 1, 'a') + "\xe9\xe9",
+       std::string(kLineShown - 1, 'a') + "\xe9 ... (1 more characters)"},
   };
   for (const Case& c : cases) EXPECT_EQ(shownLine(c.line), c.shown) << c.line.size();
 }
@@ -50,7 +50,8 @@ TEST(CaretLines, PutTheCaretUnderTheCharacterWhereReadingStopped) {
       // The caret counts characters, not bytes: "é" is two bytes, a stray one.
       {"\xc3\xa9\xe9x", 4, {"q: \xc3\xa9\xe9x", "     ^"}},
       // Cut on both sides: half before the caret's character, half from it.
-      {std::string(half + 30, 'a') + std::string(half + 30, 'b'), half + 31,
+      {std::string(half + 30, 'a') + std::string(half + 30, 'b'),
+       half + 31,
        {"q: " + head + std::string(half, 'a') + std::string(half, 'b') +
             " ... (30 more characters)",
         std::string(3 + head.size() + half, ' ') + "^"}},
