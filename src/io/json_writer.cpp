@@ -73,6 +73,11 @@ void appendJsonString(std::string& json, std::string_view text) {
   json += '"';
 }
 
+std::size_t jsonCharacterBytes(std::string_view text, std::size_t at) {
+  const std::size_t length = utf8Length(text, at);
+  return length > 0 ? length : 1;
+}
+
 std::string jsonString(std::string_view text) {
   std::string json;
   appendJsonString(json, text);

@@ -11,6 +11,7 @@
 // U+F700 to U+F7FF, each of which is its one byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,7 @@ void appendJsonString(std::string& json, std::string_view text);
 
 // text as a JSON string.
 std::string jsonString(std::string_view text);
+
+// The bytes of text, from at (< text.size()), that one character of its
+// JSON string stands for: a well-formed UTF-8 sequence, or else one byte.
+std::size_t jsonCharacterBytes(std::string_view text, std::size_t at);

@@ -3,8 +3,10 @@ laid out as /autograder (source/course.sheet, submission/, results/), with
 raeval-check on the PATH; it leaves a results.json whose keys and types are
 Gradescope's, and fails the run where the sheet is refused, for the staff."""
 
+import codecs
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -16,6 +18,23 @@ RESULT_KEYS = {"score", "output", "visibility", "stdout_visibility", "execution_
 TEST_KEYS = {"name", "number", "score", "max_score", "status", "output", "output_format",
              "visibility", "tags"}
 VISIBILITIES = {"visible", "hidden", "after_due_date", "after_published"}
+# The most bytes a results.json may hold here: Gradescope states no limit,
+# so the smallest a course host sets on its results (PrairieLearn's), which
+# a 1 MB answer, shown clipped, stays far below.
+RESULTS_LIMIT = 1_024_000
+# The most characters of a query, a row or a line of tables that a test's
+# output shows; a longer one is cut, saying how much was left out.
+LINE_SHOWN = 240
+
+# A byte that is no part of well-formed UTF-8 stands in raeval-check's JSON
+# for itself as the character U+F700 plus the byte.
+codecs.register_error("json-byte", lambda error: (
+    "".join(chr(0xF700 + b) for b in error.object[error.start:error.end]), error.end))
+
+
+def json_text(data: bytes) -> str:
+    """data as a JSON string of raeval-check's holds it."""
+    return data.decode("utf-8", "json-byte")
 
 
 class GradescopeTest(f.ConformanceCases, f.HostTest):
@@ -26,9 +45,6 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         # own tables; no setting names an exercise (the file's name does).
         "wrapped": "raeval-check's own rule for lines",
         "missing exercise": "the exercise is the file's name",
-        # raeval-check writes each test's query whole.
-        "1 MB wrong": "raeval-check's --gradescope output is not clipped",
-        "1 MB error": "raeval-check's --gradescope output is not clipped",
     }
 
     # What the student reads where raeval-check's words are not the adapters'.
@@ -52,7 +68,9 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         run = subprocess.run([RUN_AUTOGRADER], capture_output=True, text=True, check=False,
                              env={**os.environ, "RAEVAL_AUTOGRADER": root,
                                   "PATH": os.path.join(root, "bin") + ":" + os.environ["PATH"]})
-        with open(os.path.join(root, "results", "results.json"), encoding="utf-8") as file:
+        path = os.path.join(root, "results", "results.json")
+        self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
+        with open(path, encoding="utf-8") as file:
             results = self.conforming(json.load(file))
         ours = [t for t in results["tests"] if t["name"].startswith(f"{case.exercise} on ")]
         decision = [t for t in ours if t["name"].endswith(" on every database the sheet allows")]
@@ -61,11 +79,39 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
         if any(t["output"].startswith("wrong") for t in decision):
             # A decision that finds the answer wrong shows its database.
             self.assertIn("made for it", decision[0]["output"])
+        for test in ours:
+            self.check_shown(test["output"], answer)
         if run.returncode != 0:
             return f.STAFF, f.strings(results), run.stdout + run.stderr + f.strings(results)
         points, possible = (sum(t[key] for t in ours) for key in ("score", "max_score"))
         outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL
         return outcome, f.strings(results), run.stdout + run.stderr
+
+    def check_shown(self, output: str, answer: bytes):
+        """Checks that a test's output shows no line longer than LINE_SHOWN
+        characters and a cut note, and that a caret line stands under the
+        character of the query at which reading stopped, with the query cut
+        around it as its note says."""
+        lines = output.split("\n")
+        for line in lines:
+            if line.strip() != "^":
+                shown = re.sub(r"^(query: )?(\.\.\. \(\d+ characters\) )?|"
+                               r" \.\.\. \(\d+ more characters\)$", "", line)
+                self.assertLessEqual(len(shown), LINE_SHOWN)
+        stopped = re.search(r"^reading stopped at column (\d+)$", output, re.MULTILINE)
+        if not stopped:
+            return
+        query = answer.split(b"\n")[0]
+        column = int(stopped.group(1))
+        at = len(json_text(query[:column - 1]))
+        caret = next(i for i, line in enumerate(lines) if line.strip() == "^")
+        shown = lines[caret - 1]
+        cut = re.match(r"query: (\.\.\. \((\d+) characters\) )?", shown)
+        before = int(cut.group(2) or 0)
+        self.assertEqual(before, max(0, at - LINE_SHOWN // 2))
+        self.assertEqual(len(lines[caret]) - 1, cut.end() + at - before)
+        after = re.sub(r" \.\.\. \(\d+ more characters\)$", "", shown[cut.end():])
+        self.assertEqual(after, json_text(query)[before:at + LINE_SHOWN // 2])
 
     def conforming(self, results: dict) -> dict:
         """Checks the keys and types Gradescope reads, and returns results."""

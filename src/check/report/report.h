@@ -69,6 +69,9 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // the visibility "after_due_date" for a hidden instance; after them, where
 // the decision is on, the decision's test with its points, which says what
 // the decision found (tagged with its kind) or that it was not tried.
+// Each line of a test's output is shown as shown_text.h says: cut after
+// kLineShown characters, and an error's query around the place where
+// reading stopped, with a caret under it.
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission);
 
 // The checker's verdicts as JSON, from their one table (verdict.h), for

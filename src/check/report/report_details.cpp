@@ -1,5 +1,6 @@
 #include "check/report/report_details.h"
 
+#include "check/report/shown_text.h"
 #include "check/sheet/lines.h"
 #include "text/chars.h"
 
@@ -8,14 +9,14 @@ namespace {
 std::string rowsText(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
 void listRows(std::vector<std::string>& lines, const std::string& what,
-              const std::vector<RowDifference>& rows, std::size_t rowsListed) {
-  for (std::size_t i = 0; i < rows.size() && i < rowsListed; ++i) {
+              const std::vector<RowDifference>& rows) {
+  for (std::size_t i = 0; i < rows.size() && i < kRowsListed; ++i) {
     std::string line = what + ": " + rows[i].text;
     if (rows[i].count > 1) line += " (" + std::to_string(rows[i].count) + " times)";
     lines.push_back(line);
   }
-  if (rows.size() > rowsListed)
-    lines.push_back("... and " + std::to_string(rows.size() - rowsListed) + " more " + what);
+  if (rows.size() > kRowsListed)
+    lines.push_back("... and " + std::to_string(rows.size() - kRowsListed) + " more " + what);
 }
 
 std::uint64_t totalCount(const std::vector<RowDifference>& rows) {
@@ -134,8 +135,7 @@ DecisionTest decisionTest(const AnswerResult& answer) {
   return test;
 }
 
-std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
-                                        std::size_t rowsListed) {
+std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows) {
   std::vector<std::string> lines;
   switch (result.verdict) {
     case Verdict::RIGHT:
@@ -170,8 +170,8 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
                           (order.referenceHasRow ? order.referenceRow : "none"));
         }
       } else if (showRows) {
-        listRows(lines, "missing", result.missing, rowsListed);
-        listRows(lines, "in excess", result.excess, rowsListed);
+        listRows(lines, "missing", result.missing);
+        listRows(lines, "in excess", result.excess);
       } else {
         lines.push_back(rowsText(totalCount(result.missing)) + " missing, " +
                         rowsText(totalCount(result.excess)) +

@@ -21,9 +21,9 @@ bool rowsShown(const Instance* instance, const InstanceResult& result);
 std::string pointsText(long long points, long long possible);
 
 // The lines that explain result's verdict (none for right and missing).
-// Rows are listed up to rowsListed a side, then "... and N more".
-std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
-                                        std::size_t rowsListed = 10);
+// Rows are listed up to kRowsListed (shown_text.h) a side, then "... and N
+// more missing" or "in excess".
+std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows);
 
 // The lines that show a counterexample: its size, its input file and both
 // results.

@@ -1,7 +1,9 @@
 #include <optional>
+#include <utility>
 
 #include "check/report/report.h"
 #include "check/report/report_details.h"
+#include "check/report/shown_text.h"
 #include "io/json_writer.h"
 
 namespace {
@@ -133,6 +135,31 @@ void sheetJson(std::string& json, const Sheet& sheet) {
   json += '}';
 }
 
+// A Gradescope test's output: its first line, then what the test shows of
+// the query (where the answer is given: around the place where reading
+// stopped where it did), then details, each line shown by shownLine.
+std::string testOutput(const std::string& first, const AnswerResult& answer,
+                       const InstanceResult* result, const std::vector<std::string>& details) {
+  std::vector<std::string> lines{first};
+  if (answer.verdict != Verdict::MISSING) {
+    if (result != nullptr && result->verdict == Verdict::ERROR && result->errorColumn > 0) {
+      for (std::string& line : caretLines("query: ", answer.query, result->errorColumn))
+        lines.push_back(std::move(line));
+    } else {
+      std::string line = "query: ";
+      line += shownLine(answer.query);
+      lines.push_back(std::move(line));
+    }
+  }
+  for (const std::string& line : details) lines.push_back(shownLine(line));
+  std::string output;
+  for (const std::string& line : lines) {
+    output += line;
+    output += '\n';
+  }
+  return output;
+}
+
 }  // namespace
 
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
@@ -253,15 +280,10 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       number(json, "score", r.points);
       number(json, "max_score", r.pointsPossible);
       text(json, "status", r.verdict == Verdict::RIGHT ? "passed" : "failed");
-      std::string output = std::string(verdictName(r.verdict));
-      if (r.verdict == Verdict::MISSING) {
-        output += ": no answer to " + answer.exercise;
-      } else {
-        output += "\nquery: " + answer.query;
-      }
-      for (const std::string& line : verdictDetails(r, rowsShown(instance, r)))
-        output += "\n" + line;
-      text(json, "output", output + "\n");
+      std::string first(verdictName(r.verdict));
+      if (r.verdict == Verdict::MISSING) first += ": no answer to " + answer.exercise;
+      text(json, "output",
+           testOutput(first, answer, &r, verdictDetails(r, rowsShown(instance, r))));
       text(json, "visibility", r.visible ? "visible" : "after_due_date");
       key(json, "tags");
       json += '[';
@@ -282,10 +304,7 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       number(json, "score", points.points);
       number(json, "max_score", points.pointsPossible);
       text(json, "status", points.earned ? "passed" : "failed");
-      std::string output = test.verdict;
-      if (answer.verdict != Verdict::MISSING) output += "\nquery: " + answer.query;
-      for (const std::string& line : test.details) output += "\n" + line;
-      text(json, "output", output + "\n");
+      text(json, "output", testOutput(test.verdict, answer, nullptr, test.details));
       text(json, "visibility", "visible");
       key(json, "tags");
       json += '[';
