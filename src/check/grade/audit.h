@@ -29,10 +29,11 @@ struct Mutant {
   std::size_t last = 0;
 };
 
-// The mutants of query, which must run without error on tables: the engine
-// reads it there and the mutants are made by splicing the query text at the
-// spans it recorded. Each mutant differs from query and from every other
-// mutant; the order is that of the places in the query.
+// The mutants of query, which must read without error against the schemas
+// of tables: the reader gives its tree there (ops/read_tree.h), and the
+// mutants are made by splicing the query text at the places of the tree's
+// nodes. Each mutant differs from query and from every other mutant; the
+// order is that of the places in the query.
 //   GT <-> GTE, LT <-> LTE, EQ <-> NEQ; an AND operand dropped (either one),
 //   AND <-> OR; a PROJECT left out, given one attribute more (each attribute
 //   of its operand not yet projected) or one fewer (each one dropped, where
