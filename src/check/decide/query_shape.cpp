@@ -56,7 +56,8 @@ class Shaper {
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
     const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
-    for (const QueryNode& operand : node.operands) operands.push_back(walk(operand, operandsOrdered));
+    for (const QueryNode& operand : node.operands)
+      operands.push_back(walk(operand, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {

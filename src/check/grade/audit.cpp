@@ -157,10 +157,10 @@ void formMutants(const QueryNode& node, MutantMaker& maker) {
              node.operands.size() == 2) {
     const QueryNode& second = node.operands[1];
     if (node.form == OperatorKind::MINUS) {
-      maker.splice(beginOf(first), endOf(second),
-                   maker.text(second) + maker.text(endOf(first), beginOf(second)) +
-                       maker.text(first),
-                   "MINUS operands swapped");
+      maker.splice(
+          beginOf(first), endOf(second),
+          maker.text(second) + maker.text(endOf(first), beginOf(second)) + maker.text(first),
+          "MINUS operands swapped");
     }
     const std::string keyword(operatorKeyword(*node.form));
     const std::string other(operatorKeyword(
