@@ -23,9 +23,9 @@ const Table* TableRegistry::findTable(std::string_view name) const {
 TableRegistry TableRegistry::withoutRows() const {
   TableRegistry headers;
   for (const auto& [name, table] : tables_) {
-    Table empty(table.name);
+    Table empty(name);
     empty.schema = table.schema;
-    headers.tables_.emplace(name, std::move(empty));
+    headers.registerTable(std::move(empty));
   }
   return headers;
 }

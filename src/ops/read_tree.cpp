@@ -13,5 +13,5 @@ std::optional<QueryNode> readQueryTree(std::string_view query, const TableRegist
   } catch (const QueryError&) {
     return std::nullopt;
   }
-  return trace.tree();
+  return trace.takeTree();
 }

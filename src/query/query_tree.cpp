@@ -2,6 +2,20 @@
 
 #include <string_view>
 
+ConditionNode::ConditionNode() = default;
+ConditionNode::ConditionNode(const ConditionNode& other) = default;
+ConditionNode::ConditionNode(ConditionNode&& other) noexcept = default;
+ConditionNode& ConditionNode::operator=(const ConditionNode& other) = default;
+ConditionNode& ConditionNode::operator=(ConditionNode&& other) noexcept = default;
+ConditionNode::~ConditionNode() = default;
+
+QueryNode::QueryNode() = default;
+QueryNode::QueryNode(const QueryNode& other) = default;
+QueryNode::QueryNode(QueryNode&& other) noexcept = default;
+QueryNode& QueryNode::operator=(const QueryNode& other) = default;
+QueryNode& QueryNode::operator=(QueryNode&& other) noexcept = default;
+QueryNode::~QueryNode() = default;
+
 namespace {
 
 void printConditionTo(const ConditionNode& node, std::string& out) {

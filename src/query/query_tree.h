@@ -34,6 +34,15 @@ struct NameNode {
 // A node of a condition: a keyword node (a comparison, AND, OR, NOT) or an
 // operand leaf (an attribute name or a literal).
 struct ConditionNode {
+  // Defined once, out of line: each would otherwise be built, with the
+  // recursion through its vectors, wherever a node is made or dropped.
+  ConditionNode();
+  ConditionNode(const ConditionNode& other);
+  ConditionNode(ConditionNode&& other) noexcept;
+  ConditionNode& operator=(const ConditionNode& other);
+  ConditionNode& operator=(ConditionNode&& other) noexcept;
+  ~ConditionNode();
+
   ConditionKind kind = ConditionKind::LITERAL;
   // A comparison's two operands, AND's and OR's two conditions, NOT's one
   // condition, as conditionKeywordOf(kind) says; none in a leaf.
@@ -52,6 +61,14 @@ struct ConditionNode {
 // An expression: a table name, or an operator form with its operands and
 // arguments.
 struct QueryNode {
+  // Defined once, out of line, as ConditionNode's are.
+  QueryNode();
+  QueryNode(const QueryNode& other);
+  QueryNode(QueryNode&& other) noexcept;
+  QueryNode& operator=(const QueryNode& other);
+  QueryNode& operator=(QueryNode&& other) noexcept;
+  ~QueryNode();
+
   // The operator; nothing for a table name.
   std::optional<OperatorKind> form;
   // A table name as read, blanks dropped.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+QueryTrace::QueryTrace() = default;
+QueryTrace::~QueryTrace() = default;
+
 std::size_t QueryTrace::open(std::string_view queryText, std::size_t column) {
   query_ = queryText;
   TraceNode node;

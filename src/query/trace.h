@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/operand.h"
@@ -68,6 +69,11 @@ struct TraceNode {
 
 class QueryTrace {
  public:
+  QueryTrace();
+  QueryTrace(const QueryTrace&) = delete;
+  QueryTrace& operator=(const QueryTrace&) = delete;
+  ~QueryTrace();
+
   // The nodes in the order reading began, a form before its operands.
   const std::vector<TraceNode>& nodes() const { return nodes_; }
   // The tokens in reading order; their spans never overlap and ascend.
@@ -77,6 +83,8 @@ class QueryTrace {
   // The query as a tree, once its expression was read to its end; nothing
   // before, or where an error was raised.
   const std::optional<QueryNode>& tree() const { return tree_; }
+  // Hands the tree over, leaving none.
+  std::optional<QueryNode> takeTree() { return std::exchange(tree_, std::nullopt); }
 
   // Reading an expression of queryText begins after column (where the
   // stream stands); returns its node's index.
