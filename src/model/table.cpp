@@ -19,3 +19,13 @@ const Table* TableRegistry::findTable(std::string_view name) const {
   const auto found = tables_.find(name);
   return found == tables_.end() ? nullptr : &found->second;
 }
+
+TableRegistry TableRegistry::withoutRows() const {
+  TableRegistry headers;
+  for (const auto& [name, table] : tables_) {
+    Table empty(name);
+    empty.schema = table.schema;
+    headers.registerTable(std::move(empty));
+  }
+  return headers;
+}

@@ -61,6 +61,9 @@ class TableRegistry {
   // The table stored under exactly this name (case-sensitive), or nullptr.
   const Table* findTable(std::string_view name) const;
 
+  // The same tables, names and schemas, without their rows.
+  TableRegistry withoutRows() const;
+
  private:
   std::map<std::string, Table, std::less<>> tables_;
 };

@@ -13,6 +13,7 @@
 #include "ops/operators.h"
 #include "ops/product.h"
 #include "query/condition.h"
+#include "query/query_tree.h"
 #include "query/separator.h"
 #include "query/token.h"
 #include "query/trace.h"
@@ -33,9 +34,11 @@ std::vector<std::string> readNameList(Query& query, char& current, const char* e
   std::size_t first = 0;
   std::size_t last = 0;
   const auto endName = [&] {
-    if (trace != nullptr && !name.empty() && trace->token(TokenKind::ATTRIBUTE, first, last)) {
+    if (trace == nullptr) return;
+    if (!name.empty() && trace->token(TokenKind::ATTRIBUTE, first, last)) {
       trace->argument(first, last, name);
     }
+    trace->listName(name, name.empty() ? TextSpan{} : TextSpan{first, last});
   };
   while (current != ')') {
     if (current == ',') {
@@ -110,6 +113,7 @@ Operand readProject(Query& query, char current, RowUse /*use*/) {
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
+    if (query.trace != nullptr) query.trace->listName("", TextSpan{});
     return project(std::vector<std::string>(1));
   }
   return project(readNameList(query, current, msg::kProjectEnd));
@@ -127,8 +131,11 @@ Operand readRename(Query& query, char current, RowUse use) {
   std::size_t last = first;
   const bool ended = !collectNonBlanksUntil(
       query.text, current, newName, [](char c) { return c == '('; }, &last);
-  if (trace != nullptr && !newName.empty() && trace->token(TokenKind::NAME, first, last)) {
-    trace->argument(first, last, newName);
+  if (trace != nullptr) {
+    if (!newName.empty() && trace->token(TokenKind::NAME, first, last)) {
+      trace->argument(first, last, newName);
+    }
+    trace->newName(newName, newName.empty() ? TextSpan{} : TextSpan{first, last});
   }
   if (ended) throw QueryError(msg::kRenameNameEnd);
   recordDelimiter(trace, current, query.text.column());

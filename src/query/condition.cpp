@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/query_error.h"
+#include "query/query_tree.h"
 #include "query/separator.h"
 #include "query/trace.h"
 #include "text/chars.h"
@@ -49,6 +50,7 @@ void Condition::readCondition(const Schema& schema, CharStream& text, QueryTrace
   if (!keyword.empty()) {
     if (known != nullptr) {
       recordToken(trace, TokenKind::CONDITION_KEYWORD, first, last, known->kind);
+      if (trace != nullptr) trace->conditionForm(known->kind, first, last);
     } else {
       recordToken(trace, TokenKind::UNKNOWN, first, last);
     }
@@ -66,6 +68,7 @@ void Condition::readCondition(const Schema& schema, CharStream& text, QueryTrace
     char separator = '\0';  // not examined
     separatorStep(text, separator, trace);
   }
+  if (trace != nullptr) trace->conditionEnd();
 }
 
 void Condition::readOperand(const Schema& schema, CharStream& text, QueryTrace* trace) {
@@ -80,6 +83,7 @@ void Condition::readOperand(const Schema& schema, CharStream& text, QueryTrace* 
     recordToken(trace, TokenKind::STRING, first, text.column());
     kind_ = ConditionKind::LITERAL;
     literal_.emplace(std::move(literal));
+    if (trace != nullptr) trace->conditionLiteral(*literal_, TextSpan{first, text.column()});
     return;
   }
 
@@ -91,6 +95,7 @@ void Condition::readOperand(const Schema& schema, CharStream& text, QueryTrace* 
     if (!fits) throw QueryError(msg::kConstructRange);
     kind_ = ConditionKind::LITERAL;
     literal_.emplace(number);
+    if (trace != nullptr) trace->conditionLiteral(*literal_, TextSpan{first, text.column()});
     return;
   }
 
@@ -105,6 +110,7 @@ void Condition::readOperand(const Schema& schema, CharStream& text, QueryTrace* 
   attributeIndex_ = name.empty() ? -1 : findAttribute(schema, name);
   if (attributeIndex_ < 0) throw QueryError(msg::kConstructScheme);
   kind_ = ConditionKind::ATTRIBUTE;
+  if (trace != nullptr) trace->conditionAttribute(std::move(name), TextSpan{first, last});
 }
 
 namespace {

@@ -44,7 +44,7 @@ class DepthGuard {
 // The same for an operator keyword and the "(" after it.
 [[gnu::noinline]] void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
                                   std::size_t last, std::size_t open) {
-  trace.form(kind);
+  trace.form(kind, first, last);
   trace.token(TokenKind::KEYWORD, first, last, kind);
   trace.token(TokenKind::OPEN, open, open);
 }

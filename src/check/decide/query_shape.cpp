@@ -1,14 +1,12 @@
 #include "check/decide/query_shape.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
-#include <variant>
 
 #include "check/sheet/constraints.h"
-#include "check/sheet/run.h"
+#include "ops/read_tree.h"
 #include "query/keywords.h"
-#include "query/trace.h"
+#include "query/query_tree.h"
 
 namespace {
 
@@ -49,22 +47,21 @@ std::optional<std::vector<Branch>> unionOf(const std::optional<std::vector<Branc
 
 class Shaper {
  public:
-  Shaper(std::string_view query, const QueryTrace& trace, const std::vector<Table>& tables,
-         ValueClasses& classes, QueryShape& shape)
-      : query_(query), trace_(trace), tables_(tables), classes_(classes), shape_(shape) {}
+  Shaper(const std::vector<Table>& tables, ValueClasses& classes, QueryShape& shape)
+      : tables_(tables), classes_(classes), shape_(shape) {}
 
   // ordered: whether the order of the node's rows can count.
-  NodeShape walk(std::size_t index, bool ordered) {
-    const TraceNode& node = trace_.nodes()[index];
+  NodeShape walk(const QueryNode& node, bool ordered) {
     const auto is = [&](OperatorKind kind) { return node.form == kind; };
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
     const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
-    for (const std::size_t child : node.children) operands.push_back(walk(child, operandsOrdered));
+    for (const QueryNode& operand : node.operands)
+      operands.push_back(walk(operand, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
-        if (tables_[t].name != node.label) continue;
+        if (tables_[t].name != node.table) continue;
         shape_.reads[t] = true;
         if (ordered) shape_.ordersRows[t] = true;
         for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
@@ -74,10 +71,10 @@ class Shaper {
       return result;
     }
     result = operands.front();
-    const Schema& operandSchema = trace_.nodes()[node.children.front()].table.schema;
+    const Schema& operandSchema = node.operands.front().schema;
     if (is(OperatorKind::PROJECT)) {
       result.columns.clear();
-      for (const TraceArgument& name : node.arguments) {
+      for (const NameNode& name : node.names) {
         const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
         if (at < 0) continue;
         const ColumnRef column = operands.front().columns[static_cast<std::size_t>(at)];
@@ -85,8 +82,8 @@ class Shaper {
         result.columns.push_back(column);
       }
       result.sorted = true;
-    } else if (is(OperatorKind::SELECT) && !node.arguments.empty()) {
-      condition(node.arguments.front(), operandSchema, operands.front().columns);
+    } else if (is(OperatorKind::SELECT) && node.condition) {
+      condition(*node.condition, operandSchema, operands.front().columns);
     } else if (is(OperatorKind::PRODUCT) && operands.size() == 2) {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
                             operands[1].columns.end());
@@ -108,58 +105,34 @@ class Shaper {
  private:
   // The comparisons of a condition: each joins the two columns it compares,
   // or adds its constant to the column's constants.
-  void condition(const TraceArgument& text, const Schema& schema,
+  void condition(const ConditionNode& node, const Schema& schema,
                  const std::vector<ColumnRef>& columns) {
-    const std::vector<Token>& tokens = trace_.tokens();
-    for (std::size_t at = 0; at + 4 < tokens.size(); ++at) {
-      const Token& token = tokens[at];
-      if (token.first < text.first || token.last > text.last) continue;
-      if (token.kind != TokenKind::CONDITION_KEYWORD) continue;
-      const ConditionKind* kind =
-          token.keyword ? std::get_if<ConditionKind>(&*token.keyword) : nullptr;
-      const ConditionKeyword* form = kind != nullptr ? conditionKeywordOf(*kind) : nullptr;
-      if (form == nullptr || form->argumentsAreConditions) continue;
-      const std::optional<ColumnRef> left = attribute(tokens[at + 2], schema, columns);
-      const std::optional<ColumnRef> right = attribute(tokens[at + 4], schema, columns);
-      if (left) classes_.markRelevant(*left);
-      if (right) classes_.markRelevant(*right);
-      if (left && right) classes_.join(*left, *right);
-      if (left && !right) constant(tokens[at + 4], *left);
-      if (right && !left) constant(tokens[at + 2], *right);
+    const ConditionKeyword* form = conditionKeywordOf(node.kind);
+    if (form == nullptr) return;
+    if (form->argumentsAreConditions) {
+      for (const ConditionNode& operand : node.operands) condition(operand, schema, columns);
+      return;
     }
+    if (node.operands.size() != 2) return;
+    const ConditionNode& leftNode = node.operands[0];
+    const ConditionNode& rightNode = node.operands[1];
+    const std::optional<ColumnRef> left = attribute(leftNode, schema, columns);
+    const std::optional<ColumnRef> right = attribute(rightNode, schema, columns);
+    if (left) classes_.markRelevant(*left);
+    if (right) classes_.markRelevant(*right);
+    if (left && right) classes_.join(*left, *right);
+    if (left && !right && rightNode.literal) classes_.addConstant(*left, *rightNode.literal);
+    if (right && !left && leftNode.literal) classes_.addConstant(*right, *leftNode.literal);
   }
 
-  std::string textOf(const Token& token) const {
-    return std::string(query_.substr(token.first - 1, token.last - token.first + 1));
-  }
-
-  std::optional<ColumnRef> attribute(const Token& token, const Schema& schema,
-                                     const std::vector<ColumnRef>& columns) const {
-    if (token.kind != TokenKind::ATTRIBUTE) return std::nullopt;
-    std::string name = textOf(token);
-    name.erase(
-        std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }),
-        name.end());
-    const std::ptrdiff_t at = columnIndex(schema, name);
+  static std::optional<ColumnRef> attribute(const ConditionNode& node, const Schema& schema,
+                                            const std::vector<ColumnRef>& columns) {
+    if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
+    const std::ptrdiff_t at = columnIndex(schema, node.attribute);
     if (at < 0 || static_cast<std::size_t>(at) >= columns.size()) return std::nullopt;
     return columns[static_cast<std::size_t>(at)];
   }
 
-  void constant(const Token& token, ColumnRef column) {
-    const std::string text = textOf(token);
-    if (token.kind == TokenKind::STRING && text.size() >= 2) {
-      classes_.addConstant(column, Value(std::string_view(text).substr(1, text.size() - 2)));
-    } else if (token.kind == TokenKind::NUMBER) {
-      std::int32_t number = 0;
-      const char* begin = text.data();
-      if (!text.empty() && text.front() == '+') ++begin;
-      const auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
-      if (error == std::errc()) classes_.addConstant(column, Value(number));
-    }
-  }
-
-  std::string_view query_;
-  const QueryTrace& trace_;
   const std::vector<Table>& tables_;
   ValueClasses& classes_;
   QueryShape& shape_;
@@ -176,14 +149,13 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, boo
     empty.schema = table.schema;
     registry.registerTable(std::move(empty));
   }
-  QueryTrace trace;
-  const Outcome outcome = runQuery(query, registry, Limits{}, &trace);
-  if (outcome.kind != OutcomeKind::RESULT || trace.nodes().empty()) return shape;
+  const std::optional<QueryNode> tree = readQueryTree(query, registry);
+  if (!tree) return shape;
   shape.runs = true;
   shape.reads.assign(tables.size(), false);
   shape.ordersRows.assign(tables.size(), false);
-  Shaper shaper(query, trace, tables, classes, shape);
-  const NodeShape root = shaper.walk(0, ordered);
+  Shaper shaper(tables, classes, shape);
+  const NodeShape root = shaper.walk(*tree, ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
   shape.sorted = root.sorted;
   shape.branches = root.branches;

@@ -1,5 +1,5 @@
-// What the decision needs to know of a query, read from what the engine
-// read of it on tables without rows: the tables it names, which columns it
+// What the decision needs to know of a query, read from its tree as the
+// reader gives it on tables without rows (ops/read_tree.h): the tables it names, which columns it
 // compares, sorts, merges or prints, the constants it compares them with,
 // and the operators that bound what a search must try.
 #pragma once
@@ -37,8 +37,8 @@ struct QueryShape {
   std::optional<std::vector<Branch>> branches;
 };
 
-// Runs query on tables (whose rows are not read; their names and schemas
-// are) and adds to classes what the query does with each column: joins the
+// Reads query's tree on tables (whose rows are not read; their names and
+// schemas are) and adds to classes what the query does with each column: joins the
 // columns a condition compares or a merge aligns, marks relevant every
 // column it compares, sorts, merges or prints, and adds the constants a
 // column is compared with. ordered: whether the order of the query's result

@@ -29,17 +29,11 @@ struct Mutant {
   std::size_t last = 0;
 };
 
-// The mutants of query, which must run without error on tables: the engine
-// reads it there and the mutants are made by splicing the query text at the
-// spans it recorded. Each mutant differs from query and from every other
-// mutant; the order is that of the places in the query.
-//   GT <-> GTE, LT <-> LTE, EQ <-> NEQ; an AND operand dropped (either one),
-//   AND <-> OR; a PROJECT left out, given one attribute more (each attribute
-//   of its operand not yet projected) or one fewer (each one dropped, where
-//   more than one); MINUS's operands swapped, UNION <-> MINUS; a join
-//   condition dropped (an EQ between two attributes of a SELECT over a
-//   PRODUCT, with the AND around it); a NOT added around a condition or
-//   removed.
+// The mutants of query, which must read without error against the schemas
+// of tables: the one-edit mutants of its tree (tree_edits.h: the usual
+// mistakes), each the query's text with the edited place changed. Each
+// mutant differs from query and from every other mutant; the order is that
+// of the places in the query.
 std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
 
 enum class Survival {
