@@ -53,14 +53,15 @@ class Shaper {
          ValueClasses& classes, QueryShape& shape)
       : query_(query), trace_(trace), tables_(tables), classes_(classes), shape_(shape) {}
 
-  // ordered: whether the order of the node's rows can count.
-  NodeShape walk(std::size_t index, bool ordered) {
+  // The shape of the trace's node index and of those below it. ordered:
+  // whether the order of the node's rows can count.
+  NodeShape shapeOfNode(std::size_t index, bool ordered) {
     const TraceNode& node = trace_.nodes()[index];
     const auto is = [&](OperatorKind kind) { return node.form == kind; };
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
     const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
-    for (const std::size_t child : node.children) operands.push_back(walk(child, operandsOrdered));
+    for (const std::size_t child : node.children) operands.push_back(shapeOfNode(child, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
@@ -69,8 +70,9 @@ class Shaper {
         if (ordered) shape_.ordersRows[t] = true;
         for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
         result.branches = std::vector<Branch>{Branch{t}};
-        break;
+        return result;
       }
+      shape_.known = false;
       return result;
     }
     result = operands.front();
@@ -79,13 +81,16 @@ class Shaper {
       result.columns.clear();
       for (const TraceArgument& name : node.arguments) {
         const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
-        if (at < 0) continue;
+        if (at < 0 || static_cast<std::size_t>(at) >= operands.front().columns.size()) {
+          shape_.known = false;
+          continue;
+        }
         const ColumnRef column = operands.front().columns[static_cast<std::size_t>(at)];
         classes_.markRelevant(column);
         result.columns.push_back(column);
       }
       result.sorted = true;
-    } else if (is(OperatorKind::SELECT) && !node.arguments.empty()) {
+    } else if (is(OperatorKind::SELECT) && operands.size() == 1 && !node.arguments.empty()) {
       condition(node.arguments.front(), operandSchema, operands.front().columns);
     } else if (is(OperatorKind::PRODUCT) && operands.size() == 2) {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
@@ -101,6 +106,8 @@ class Shaper {
       result.sorted = operands[0].sorted && operands[1].sorted;
       result.branches = unionOf(operands[0].branches, operands[1].branches);
       if (is(OperatorKind::MINUS)) shape_.hasMinus = true;
+    } else if (!is(OperatorKind::RENAME) || operands.size() != 1) {
+      shape_.known = false;
     }
     return result;
   }
@@ -118,15 +125,26 @@ class Shaper {
       const ConditionKind* kind =
           token.keyword ? std::get_if<ConditionKind>(&*token.keyword) : nullptr;
       const ConditionKeyword* form = kind != nullptr ? conditionKeywordOf(*kind) : nullptr;
-      if (form == nullptr || form->argumentsAreConditions) continue;
+      if (form == nullptr) {
+        shape_.known = false;
+        continue;
+      }
+      if (form->argumentsAreConditions) continue;
       const std::optional<ColumnRef> left = attribute(tokens[at + 2], schema, columns);
       const std::optional<ColumnRef> right = attribute(tokens[at + 4], schema, columns);
+      if ((!left && !isConstant(tokens[at + 2])) || (!right && !isConstant(tokens[at + 4]))) {
+        shape_.known = false;
+      }
       if (left) classes_.markRelevant(*left);
       if (right) classes_.markRelevant(*right);
       if (left && right) classes_.join(*left, *right);
       if (left && !right) constant(tokens[at + 4], *left);
       if (right && !left) constant(tokens[at + 2], *right);
     }
+  }
+
+  static bool isConstant(const Token& token) {
+    return token.kind == TokenKind::STRING || token.kind == TokenKind::NUMBER;
   }
 
   std::string textOf(const Token& token) const {
@@ -154,7 +172,13 @@ class Shaper {
       const char* begin = text.data();
       if (!text.empty() && text.front() == '+') ++begin;
       const auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
-      if (error == std::errc()) classes_.addConstant(column, Value(number));
+      if (error == std::errc() && end == text.data() + text.size()) {
+        classes_.addConstant(column, Value(number));
+      } else {
+        shape_.known = false;
+      }
+    } else {
+      shape_.known = false;
     }
   }
 
@@ -183,8 +207,10 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, boo
   shape.reads.assign(tables.size(), false);
   shape.ordersRows.assign(tables.size(), false);
   Shaper shaper(query, trace, tables, classes, shape);
-  const NodeShape root = shaper.walk(0, ordered);
+  const NodeShape root = shaper.shapeOfNode(0, ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
+  shape.columns = root.columns;
+  if (root.columns.size() != trace.nodes()[0].table.schema.size()) shape.known = false;
   shape.sorted = root.sorted;
   shape.branches = root.branches;
   return shape;

@@ -27,6 +27,12 @@ struct QueryShape {
   // when the order counts); a PROJECT sorts away the order of its operand.
   std::vector<bool> ordersRows;
   bool hasMinus = false;
+  // Whether every operator and condition of the query is one whose effect
+  // on the columns is known here; where not, nothing the decision would
+  // claim can rest on the rest of the shape.
+  bool known = true;
+  // By result column: a column of a stored table it takes its values from.
+  std::vector<ColumnRef> columns;
   // Whether its result is sorted and duplicate-free on every database: a
   // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
   bool sorted = false;
