@@ -72,19 +72,82 @@ std::vector<bool> closedUnderReference(const std::vector<Table>& tables,
   return from;
 }
 
-// The rows a database needs to hold one row for each table a branch reads,
-// with the rows its foreign keys reach and a row of each table that is
-// never empty that none of those reaches; none on a cycle of foreign keys.
+// The rows a database needs to hold the rows a branch reads (one for each
+// time it names a table), with the rows their foreign keys reach and a row
+// of each table that is never empty that none of those reaches; none where
+// that has no bound (a cycle of foreign keys). A row a foreign key of a row
+// read refers to is counted once for all the rows read whose columns the
+// branch's conditions make equal, and not at all where the branch reads it
+// (its conditions make the key's columns equal to those of a row read of
+// the table referred to).
 std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Table>& tables,
                                       const Constraints& constraints,
                                       const std::vector<std::optional<std::size_t>>& brought) {
-  std::size_t rows = 0;
-  std::vector<bool> read(tables.size(), false);
-  for (const std::size_t t : branch) {
-    if (!brought[t]) return std::nullopt;
-    rows += *brought[t];
-    read[t] = true;
+  // The columns of the rows read, flat, in classes of equal ones.
+  std::vector<std::size_t> offsets;
+  std::size_t columnCount = 0;
+  for (const std::size_t t : branch.tables) {
+    offsets.push_back(columnCount);
+    columnCount += tables[t].schema.size();
   }
+  std::vector<std::size_t> parent(columnCount);
+  for (std::size_t i = 0; i < columnCount; ++i) parent[i] = i;
+  const auto root = [&](std::size_t at) {
+    while (parent[at] != at) at = parent[at] = parent[parent[at]];
+    return at;
+  };
+  const auto flat = [&](BranchColumn column) -> std::optional<std::size_t> {
+    if (column.read >= branch.tables.size() ||
+        column.column >= tables[branch.tables[column.read]].schema.size()) {
+      return std::nullopt;
+    }
+    return offsets[column.read] + column.column;
+  };
+  for (const auto& [x, y] : branch.equal) {
+    const auto a = flat(x);
+    const auto b = flat(y);
+    if (a && b) parent[root(*a)] = root(*b);
+  }
+  std::size_t rows = branch.tables.size();
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> counted;
+  for (std::size_t read = 0; read < branch.tables.size(); ++read) {
+    const std::size_t t = branch.tables[read];
+    for (std::size_t k = 0; k < constraints.foreignKeys.size(); ++k) {
+      const ForeignKey& foreign = constraints.foreignKeys[k];
+      if (foreign.from.table != tables[t].name) continue;
+      const std::size_t to = tableIndex(tables, foreign.to.table);
+      if (to == tables.size()) continue;
+      // By column of the key: the class of the row read's column, and the
+      // position of the column referred to.
+      std::vector<std::size_t> classes;
+      std::vector<std::size_t> referred;
+      for (std::size_t i = 0; i < foreign.from.columns.size() && i < foreign.to.columns.size();
+           ++i) {
+        const std::ptrdiff_t from = columnIndex(tables[t].schema, foreign.from.columns[i]);
+        const std::ptrdiff_t target = columnIndex(tables[to].schema, foreign.to.columns[i]);
+        if (from < 0 || target < 0) return std::nullopt;
+        classes.push_back(root(offsets[read] + static_cast<std::size_t>(from)));
+        referred.push_back(static_cast<std::size_t>(target));
+      }
+      bool readToo = false;
+      for (std::size_t other = 0; other < branch.tables.size() && !readToo; ++other) {
+        if (branch.tables[other] != to) continue;
+        readToo = true;
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+          readToo = readToo && root(offsets[other] + referred[i]) == classes[i];
+        }
+      }
+      if (readToo) continue;
+      if (std::find(counted.begin(), counted.end(), std::make_pair(k, classes)) != counted.end()) {
+        continue;
+      }
+      counted.emplace_back(k, classes);
+      if (!brought[to]) return std::nullopt;
+      rows += *brought[to];
+    }
+  }
+  std::vector<bool> read(tables.size(), false);
+  for (const std::size_t t : branch.tables) read[t] = true;
   const std::vector<bool> reached = closedUnderReference(tables, constraints, read);
   for (const NonEmpty& table : constraints.nonEmpty) {
     const std::size_t t = tableIndex(tables, table.table);

@@ -31,7 +31,14 @@ std::optional<std::vector<Branch>> productOf(const std::optional<std::vector<Bra
   for (const Branch& left : *a) {
     for (const Branch& right : *b) {
       Branch both = left;
-      both.insert(both.end(), right.begin(), right.end());
+      const std::size_t offset = left.tables.size();
+      const auto shifted = [offset](BranchColumn column) {
+        column.read += offset;
+        return column;
+      };
+      both.tables.insert(both.tables.end(), right.tables.begin(), right.tables.end());
+      for (const BranchColumn& column : right.columns) both.columns.push_back(shifted(column));
+      for (const auto& [x, y] : right.equal) both.equal.emplace_back(shifted(x), shifted(y));
       made.push_back(std::move(both));
     }
   }
@@ -68,8 +75,13 @@ class Shaper {
         if (tables_[t].name != node.label) continue;
         shape_.reads[t] = true;
         if (ordered) shape_.ordersRows[t] = true;
-        for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
-        result.branches = std::vector<Branch>{Branch{t}};
+        Branch branch;
+        branch.tables = {t};
+        for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) {
+          result.columns.push_back({t, c});
+          branch.columns.push_back({0, c});
+        }
+        result.branches = std::vector<Branch>{std::move(branch)};
         return result;
       }
       shape_.known = false;
@@ -79,6 +91,7 @@ class Shaper {
     const Schema& operandSchema = trace_.nodes()[node.children.front()].table.schema;
     if (is(OperatorKind::PROJECT)) {
       result.columns.clear();
+      std::vector<std::size_t> kept;
       for (const TraceArgument& name : node.arguments) {
         const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
         if (at < 0 || static_cast<std::size_t>(at) >= operands.front().columns.size()) {
@@ -88,10 +101,29 @@ class Shaper {
         const ColumnRef column = operands.front().columns[static_cast<std::size_t>(at)];
         classes_.markRelevant(column);
         result.columns.push_back(column);
+        kept.push_back(static_cast<std::size_t>(at));
       }
       result.sorted = true;
+      if (result.branches) {
+        for (Branch& branch : *result.branches) {
+          std::vector<BranchColumn> columns;
+          for (const std::size_t at : kept) {
+            if (at < branch.columns.size()) columns.push_back(branch.columns[at]);
+          }
+          branch.columns = std::move(columns);
+        }
+      }
     } else if (is(OperatorKind::SELECT) && operands.size() == 1 && !node.arguments.empty()) {
       condition(node.arguments.front(), operandSchema, operands.front().columns);
+      if (result.branches) {
+        for (const auto& [x, y] : equalities(node.arguments.front(), operandSchema)) {
+          for (Branch& branch : *result.branches) {
+            if (x < branch.columns.size() && y < branch.columns.size()) {
+              branch.equal.emplace_back(branch.columns[x], branch.columns[y]);
+            }
+          }
+        }
+      }
     } else if (is(OperatorKind::PRODUCT) && operands.size() == 2) {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
                             operands[1].columns.end());
@@ -143,6 +175,54 @@ class Shaper {
     }
   }
 
+  // The positions in schema of the columns an EQ of the condition compares
+  // where the condition holds it alone or in ANDs: equal in every row the
+  // SELECT keeps. Any other form adds none.
+  std::vector<std::pair<std::size_t, std::size_t>> equalities(const TraceArgument& text,
+                                                              const Schema& schema) const {
+    std::vector<const Token*> tokens;
+    for (const Token& token : trace_.tokens()) {
+      if (token.first >= text.first && token.last <= text.last) tokens.push_back(&token);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    conjuncts(tokens, 0, schema, found);
+    return found;
+  }
+
+  // Reads the condition that starts at tokens[at], adding the equalities
+  // its ANDs hold to found; returns the index after it, or tokens.size()
+  // where it is not well formed.
+  std::size_t conjuncts(const std::vector<const Token*>& tokens, std::size_t at,
+                        const Schema& schema,
+                        std::vector<std::pair<std::size_t, std::size_t>>& found) const {
+    const auto kindAt = [&](std::size_t i) { return i < tokens.size() ? tokens[i]->kind : TokenKind::UNKNOWN; };
+    if (kindAt(at) != TokenKind::CONDITION_KEYWORD || kindAt(at + 1) != TokenKind::OPEN) {
+      return tokens.size();
+    }
+    const ConditionKind* kind =
+        tokens[at]->keyword ? std::get_if<ConditionKind>(&*tokens[at]->keyword) : nullptr;
+    if (kind != nullptr && *kind == ConditionKind::AND) {
+      const std::size_t comma = conjuncts(tokens, at + 2, schema, found);
+      if (kindAt(comma) != TokenKind::COMMA) return tokens.size();
+      const std::size_t close = conjuncts(tokens, comma + 1, schema, found);
+      return kindAt(close) == TokenKind::CLOSE ? close + 1 : tokens.size();
+    }
+    if (kind != nullptr && *kind == ConditionKind::EQ && kindAt(at + 3) == TokenKind::COMMA &&
+        kindAt(at + 5) == TokenKind::CLOSE) {
+      const std::optional<std::size_t> left = position(*tokens[at + 2], schema);
+      const std::optional<std::size_t> right = position(*tokens[at + 4], schema);
+      if (left && right) found.emplace_back(*left, *right);
+      return at + 6;
+    }
+    // Any other condition: past its ")".
+    std::size_t depth = 0;
+    for (std::size_t i = at + 1; i < tokens.size(); ++i) {
+      if (tokens[i]->kind == TokenKind::OPEN) ++depth;
+      if (tokens[i]->kind == TokenKind::CLOSE && --depth == 0) return i + 1;
+    }
+    return tokens.size();
+  }
+
   static bool isConstant(const Token& token) {
     return token.kind == TokenKind::STRING || token.kind == TokenKind::NUMBER;
   }
@@ -151,16 +231,23 @@ class Shaper {
     return std::string(query_.substr(token.first - 1, token.last - token.first + 1));
   }
 
-  std::optional<ColumnRef> attribute(const Token& token, const Schema& schema,
-                                     const std::vector<ColumnRef>& columns) const {
+  // The position in schema of the attribute token names, if it is one.
+  std::optional<std::size_t> position(const Token& token, const Schema& schema) const {
     if (token.kind != TokenKind::ATTRIBUTE) return std::nullopt;
     std::string name = textOf(token);
     name.erase(
         std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }),
         name.end());
     const std::ptrdiff_t at = columnIndex(schema, name);
-    if (at < 0 || static_cast<std::size_t>(at) >= columns.size()) return std::nullopt;
-    return columns[static_cast<std::size_t>(at)];
+    if (at < 0) return std::nullopt;
+    return static_cast<std::size_t>(at);
+  }
+
+  std::optional<ColumnRef> attribute(const Token& token, const Schema& schema,
+                                     const std::vector<ColumnRef>& columns) const {
+    const std::optional<std::size_t> at = position(token, schema);
+    if (!at || *at >= columns.size()) return std::nullopt;
+    return columns[*at];
   }
 
   void constant(const Token& token, ColumnRef column) {

@@ -370,8 +370,8 @@ TEST(DecideTest, NeverAFalseRight) {
       {"a never-empty table that refers to tables no query reads", reserved,
        "PROJECT(SELECT(Sailors, GT(rating, 5)), sid)", "PROJECT(Sailors, sid)", 3},
       {"a cycle of foreign keys", cycle, "SELECT(A, GT(x, 5))", "A", 2},
-      {"no database of fewer rows than the tables never empty", five, "SELECT(A, GT(x, 1))", "A",
-       5},
+      {"no database of fewer rows than the tables never empty", five,
+       "MINUS(A, SELECT(A, GT(x, 1)))", "A", 5},
       {"a long chain of tables never empty", chained(30), "SELECT(T0, GT(k, 1))", "T0", 30},
   };
   for (const Case& c : cases) {
