@@ -136,10 +136,10 @@ Options:
   --time-limit SECONDS for one evaluation (default 2)
   --memory-limit MIB   for one evaluation (default 320)
   --decide-rows N      decide answers the instances accept on every database
-                       of up to N rows the sheet allows (default 4; 0: no
+                       of up to N rows the sheet allows (default 5; 0: no
                        decision)
   --decide-work N      the steps of work that search may take for one
-                       answer (default 2000000): each row count tried for
+                       answer (default 600000): each row count tried for
                        a table, value tried for a cell and database made
                        counts one; a search cut short says the size it
                        finished

@@ -63,11 +63,11 @@ struct Decision {
 struct DecideOptions {
   // The largest size searched where no proof needs more: "right up to N
   // rows" (or up to the fewest rows the constraints allow, where more).
-  std::size_t rows = 4;
+  std::size_t rows = 5;
   // The steps of work the whole search may take (databases.h's
   // SearchBudget); a search cut short says up to which size it tried every
   // database. The same on every machine.
-  std::uint64_t work = 2'000'000;
+  std::uint64_t work = 600'000;
   // A safety net only: past this time the search ends undecided.
   std::uint32_t milliseconds = 60'000;
   // What each evaluation may spend; its time is not, on the decision's
