@@ -137,7 +137,8 @@ class Enumeration {
   }
 
   // Every spread of size rows over the tables, never-empty ones holding one.
-  void spreads(std::size_t size, const std::function<void(const std::vector<std::size_t>&)>& each) const {
+  void spreads(std::size_t size,
+               const std::function<void(const std::vector<std::size_t>&)>& each) const {
     std::vector<std::size_t> counts(schema_.tables.size(), 0);
     spread(0, size, counts, each);
   }
@@ -212,7 +213,8 @@ class Enumeration {
 }  // namespace
 
 int everyDatabase(const Schema& schema, const Pools& pools, const std::vector<RowsTaken>& taken,
-                  std::size_t maxSize, double cap, const std::function<bool(const Database&)>& visit,
+                  std::size_t maxSize, double cap,
+                  const std::function<bool(const Database&)>& visit,
                   std::optional<Database>& found) {
   Enumeration enumeration(schema, pools, taken, visit);
   double spent = 0;

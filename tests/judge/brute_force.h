@@ -30,8 +30,11 @@ bool sameRows(const Result& a, const Result& b, const std::string& rowsPolicy);
 // An answer and its reference over a schema, run side by side.
 class Comparison {
  public:
-  Comparison(const Schema& schema, std::string reference, std::string answer, std::string rowsPolicy)
-      : schema_(schema), reference_(std::move(reference)), answer_(std::move(answer)),
+  Comparison(const Schema& schema, std::string reference, std::string answer,
+             std::string rowsPolicy)
+      : schema_(schema),
+        reference_(std::move(reference)),
+        answer_(std::move(answer)),
         rows_(std::move(rowsPolicy)) {}
   // Whether the two differ on db; their results go to the pointers given.
   bool differ(const Database& db, Result* reference = nullptr, Result* answer = nullptr);
@@ -58,7 +61,8 @@ enum class RowsTaken { kSet, kBag, kList };
 // largest size whose databases were all visited (-1 if none), and where
 // visit returned true, that database in found.
 int everyDatabase(const Schema& schema, const Pools& pools, const std::vector<RowsTaken>& taken,
-                  std::size_t maxSize, double cap, const std::function<bool(const Database&)>& visit,
+                  std::size_t maxSize, double cap,
+                  const std::function<bool(const Database&)>& visit,
                   std::optional<Database>& found);
 
 }  // namespace judge

@@ -73,7 +73,8 @@ Database readDatabase(const Schema& schema, const std::string& input) {
       const std::string name = line.substr(0, line.find('('));
       const auto found = std::find_if(schema.tables.begin(), schema.tables.end(),
                                       [&](const TableDef& t) { return t.name == name; });
-      if (found == schema.tables.end()) throw std::runtime_error("a table the schema lacks: " + line);
+      if (found == schema.tables.end())
+        throw std::runtime_error("a table the schema lacks: " + line);
       current = found - schema.tables.begin();
       continue;
     }
@@ -109,14 +110,15 @@ struct Place {
 
 // Runs raeval-check --json on a sheet and an answer file written into the
 // folder; the report, or a throw where it wrote none that reads.
-Json check(const Place& place, const std::string& sheet, const std::string& answers, std::string& errors) {
+Json check(const Place& place, const std::string& sheet, const std::string& answers,
+           std::string& errors) {
   const std::string sheetPath = place.folder + "/judge.sheet";
   const std::string answersPath = place.folder + "/judge.answers";
   writeFile(sheetPath, sheet);
   writeFile(answersPath, answers);
   const std::string command = quoted(place.checker) + " --json " + quoted(sheetPath) + " " +
-                              quoted(answersPath) + " >" + quoted(place.folder + "/judge.json") + " 2>" +
-                              quoted(place.folder + "/judge.err");
+                              quoted(answersPath) + " >" + quoted(place.folder + "/judge.json") +
+                              " 2>" + quoted(place.folder + "/judge.err");
   const int status = std::system(command.c_str());
   errors = "status " + std::to_string(status) + ": " + readFile(place.folder + "/judge.err");
   return parseJson(readFile(place.folder + "/judge.json"));
@@ -125,7 +127,10 @@ Json check(const Place& place, const std::string& sheet, const std::string& answ
 struct Tally {
   std::map<std::string, int> verdicts;
   std::map<std::string, int> failures;
+  std::map<std::string, int> traits;  // of the pairs that failed
   std::size_t pairs = 0;
+  std::size_t claims = 0;      // claims of no difference up to a size
+  std::size_t exhaustive = 0;  // of those, held on every database of the pool
   std::size_t evaluations = 0;
 };
 
@@ -133,7 +138,12 @@ class PairJudge {
  public:
   PairJudge(const Place& place, const Sheet& sheet, const Exercise& exercise, const Json& answer,
             Tally& tally, std::uint64_t seed)
-      : place_(place), sheet_(sheet), exercise_(exercise), answer_(answer), tally_(tally), random_(seed),
+      : place_(place),
+        sheet_(sheet),
+        exercise_(exercise),
+        answer_(answer),
+        tally_(tally),
+        random_(seed),
         comparison_(sheet.schema, written(exercise.reference), written(exercise.answer),
                     exercise.policies.rows) {
     std::vector<Value> constants;
@@ -160,8 +170,9 @@ class PairJudge {
     const std::string kind = decision.isNull() ? "" : decision["kind"].text;
     ++tally_.verdicts[kind.empty() ? "not decided: " + answer_["verdict"].text : "decided " + kind];
     if (std::getenv("JUDGE_VERBOSE") != nullptr) {
-      std::cout << "answer " << exercise_.id << " (" << exercise_.kind << "): " << answer_["verdict"].text
-                << " " << kind << ": " << written(exercise_.answer) << "\n";
+      std::cout << "answer " << exercise_.id << " (" << exercise_.kind
+                << "): " << answer_["verdict"].text << " " << kind << ": "
+                << written(exercise_.answer) << "\n";
     }
     for (const Json& instance : answer_["instances"].items) {
       if (!instance["counterexample"].isNull()) {
@@ -190,7 +201,11 @@ class PairJudge {
       fail(category, claim, *found);
       return;
     }
-    if (done >= static_cast<int>(size)) return;
+    ++tally_.claims;
+    if (done >= static_cast<int>(size)) {
+      ++tally_.exhaustive;
+      return;
+    }
     for (int i = 0; i < kRandomTries; ++i) {
       const std::size_t rows = std::uniform_int_distribution<std::size_t>(
           static_cast<std::size_t>(done + 1), size)(random_);
@@ -204,13 +219,15 @@ class PairJudge {
   }
 
   void checkCounterexample(const Json& counterexample, const std::string& where) {
-    const std::string claim = where + ": wrong on " + std::to_string(static_cast<int>(counterexample["rows"].number)) +
-                              " rows" + (counterexample["certified"].boolean ? ", and no fewer rows can" : "");
+    const std::string claim =
+        where + ": wrong on " + std::to_string(static_cast<int>(counterexample["rows"].number)) +
+        " rows" + (counterexample["certified"].boolean ? ", and no fewer rows can" : "");
     Database db;
     try {
       db = readDatabase(sheet_.schema, counterexample["input"].text);
     } catch (const std::exception& e) {
-      failText("unreadable counterexample", claim, std::string(e.what()) + "\n" + counterexample["input"].text);
+      failText("unreadable counterexample", claim,
+               std::string(e.what()) + "\n" + counterexample["input"].text);
       return;
     }
     const std::string broken = brokenConstraint(sheet_.schema, db);
@@ -235,21 +252,79 @@ class PairJudge {
     Result reference;
     Result answer;
     comparison_.differ(db, &reference, &answer);
-    std::string text = "the database (" + std::to_string(rowCount(db)) + " rows, " +
-                       (brokenConstraint(sheet_.schema, db).empty() ? "within the constraints"
-                                                                    : brokenConstraint(sheet_.schema, db)) +
-                       "), as a raeval input file:\n" + written(exercise_.answer) + "\n# judge\n" +
-                       tablesText(sheet_.schema, db) + "--- on it the answer gives:\n" + answer.text() +
-                       "--- and the reference gives:\n" + reference.text() +
-                       "--- raeval-check, given it as an instance: " + checkerOn(db) + "\n";
+    std::string text =
+        "the database (" + std::to_string(rowCount(db)) + " rows, " +
+        (brokenConstraint(sheet_.schema, db).empty() ? "within the constraints"
+                                                     : brokenConstraint(sheet_.schema, db)) +
+        "), as a raeval input file:\n" + written(exercise_.answer) + "\n# judge\n" +
+        tablesText(sheet_.schema, db) + "--- on it the answer gives:\n" + answer.text() +
+        "--- and the reference gives:\n" + reference.text() +
+        "--- raeval-check, given it as an instance: " + checkerOn(db) + "\n";
     failText(category, claim, text);
+  }
+
+  // What the sheet and the pair hold that decisions have stumbled on.
+  std::vector<std::string> traits() const {
+    const Schema& schema = sheet_.schema;
+    std::vector<std::string> read;
+    collectTables(exercise_.reference, read);
+    collectTables(exercise_.answer, read);
+    const auto isRead = [&](std::size_t t) {
+      return std::find(read.begin(), read.end(), schema.tables[t].name) != read.end();
+    };
+    // The tables a never-empty table's foreign keys reach, step by step.
+    std::vector<bool> reached(schema.tables.size());
+    for (std::size_t t = 0; t < reached.size(); ++t) reached[t] = schema.tables[t].neverEmpty;
+    bool unreadReached = false;
+    for (std::size_t step = 0; step < reached.size(); ++step) {
+      for (const ForeignKey& fk : schema.foreignKeys) {
+        if (!reached[fk.from]) continue;
+        reached[fk.to] = true;
+        if (!isRead(fk.to) || !isRead(fk.from)) unreadReached = true;
+      }
+    }
+    // A cycle: a table its own foreign keys reach again.
+    bool cycle = false;
+    for (std::size_t start = 0; start < schema.tables.size(); ++start) {
+      std::vector<bool> from(schema.tables.size(), false);
+      from[start] = true;
+      for (std::size_t step = 0; step < from.size(); ++step) {
+        for (const ForeignKey& fk : schema.foreignKeys) {
+          if (from[fk.from] && fk.to == start) cycle = true;
+          if (from[fk.from]) from[fk.to] = true;
+        }
+      }
+    }
+    std::vector<std::string> found;
+    if (unreadReached)
+      found.push_back("never-empty table with a foreign key out of the tables read");
+    if (cycle) found.push_back("cycle of foreign keys");
+    if (resultColumns(schema, exercise_.reference).size() > 0 &&
+        (exercise_.kind == "column-swapped" || exercise_.kind == "other-column")) {
+      found.push_back("output columns mixed up");
+    }
+    if (mergesUnsorted(exercise_.reference) || mergesUnsorted(exercise_.answer)) {
+      found.push_back("merge over unsorted rows");
+    }
+    const std::string both = written(exercise_.reference) + written(exercise_.answer);
+    if (both.find("MINUS") != std::string::npos) found.push_back("MINUS");
+    if (both.find('\'') != std::string::npos) found.push_back("string constant");
+    return found;
   }
 
   void failText(const std::string& category, const std::string& claim, const std::string& detail) {
     ++tally_.failures[category];
+    std::string traitList;
+    for (const std::string& trait : traits()) {
+      ++tally_.traits[trait];
+      traitList += (traitList.empty() ? "" : "; ") + trait;
+    }
     std::cout << "FAIL " << category << ": exercise " << exercise_.id << " (answer "
               << exercise_.kind << ", rows " << exercise_.policies.rows << ")\n"
-              << "--- the sheet:\n" << sheetText(sheet_, &exercise_) << "--- the answers:\n"
+              << "--- what it holds: " << (traitList.empty() ? "nothing unusual" : traitList)
+              << "\n"
+              << "--- the sheet:\n"
+              << sheetText(sheet_, &exercise_) << "--- the answers:\n"
               << answersText(sheet_, &exercise_) << "--- the decision: " << claim << "\n"
               << "--- " << detail << "\n";
   }
@@ -257,11 +332,13 @@ class PairJudge {
   // What raeval-check itself says of the answer with db for an instance.
   std::string checkerOn(const Database& db) {
     std::string text = sheetText(sheet_, &exercise_);
-    text.insert(text.find("=== exercise "), "=== instance judge visible\n" + tablesText(sheet_.schema, db) + "\n");
+    text.insert(text.find("=== exercise "),
+                "=== instance judge visible\n" + tablesText(sheet_.schema, db) + "\n");
     std::string errors;
     try {
       const Json report = check(place_, text, answersText(sheet_, &exercise_), errors);
-      for (const Json& instance : report["submissions"].items.at(0)["answers"].items.at(0)["instances"].items) {
+      for (const Json& instance :
+           report["submissions"].items.at(0)["answers"].items.at(0)["instances"].items) {
         if (instance["instance"].text == "judge") return instance["verdict"].text;
       }
     } catch (const std::exception&) {
@@ -321,7 +398,8 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
   Tally tally;
   for (std::size_t batch = 0; tally.pairs < count; ++batch) {
     Random random(seed * 1000003 + batch);
-    const Sheet sheet = makeSheet(random, std::min(kPerSheet, count - tally.pairs), tally.pairs + 1);
+    const Sheet sheet =
+        makeSheet(random, std::min(kPerSheet, count - tally.pairs), tally.pairs + 1);
     Json report;
     std::string errors;
     try {
@@ -329,15 +407,17 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
     } catch (const std::exception& e) {
       ++tally.failures["no report"];
       std::cout << "FAIL no report (" << e.what() << "):\n"
-                << errors << "--- the sheet:\n" << sheetText(sheet)
-                << "--- the answers:\n" << answersText(sheet) << "\n";
+                << errors << "--- the sheet:\n"
+                << sheetText(sheet) << "--- the answers:\n"
+                << answersText(sheet) << "\n";
       tally.pairs += sheet.exercises.size();
       continue;
     }
     const Json& answers = report["submissions"].items.at(0)["answers"];
     for (const Json& answer : answers.items) {
-      const auto exercise = std::find_if(sheet.exercises.begin(), sheet.exercises.end(),
-                                         [&](const Exercise& e) { return e.id == answer["exercise"].text; });
+      const auto exercise =
+          std::find_if(sheet.exercises.begin(), sheet.exercises.end(),
+                       [&](const Exercise& e) { return e.id == answer["exercise"].text; });
       if (exercise == sheet.exercises.end()) continue;
       PairJudge(place, sheet, *exercise, answer, tally, seed * 7919 + tally.pairs).run();
       ++tally.pairs;
@@ -347,13 +427,20 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "judge: seed " << seed << ", " << tally.pairs << " answers, " << tally.evaluations
             << " evaluations, " << seconds << " s\n";
+  std::cout << "  claims of no difference up to a size: " << tally.claims << ", "
+            << tally.exhaustive
+            << " held on every database of the pools, the rest on those of the smallest sizes and "
+               "random larger ones\n";
   for (const auto& [verdict, n] : tally.verdicts) std::cout << "  " << verdict << ": " << n << "\n";
   int failures = 0;
   for (const auto& [category, n] : tally.failures) {
     std::cout << "  FAILED " << category << ": " << n << "\n";
     failures += n;
   }
-  std::cout << (failures == 0 ? "judge: no decision contradicted\n" : "judge: decisions contradicted\n");
+  for (const auto& [trait, n] : tally.traits)
+    std::cout << "  of those, with " << trait << ": " << n << "\n";
+  std::cout << (failures == 0 ? "judge: no decision contradicted\n"
+                              : "judge: decisions contradicted\n");
   return failures == 0 ? 0 : 1;
 }
 

@@ -62,9 +62,11 @@ std::string brokenConstraint(const Schema& schema, const Database& db) {
   for (std::size_t t = 0; t < schema.tables.size(); ++t) {
     const TableDef& table = schema.tables[t];
     for (const Row& row : db[t]) {
-      if (row.size() != table.columns.size()) return "a row of " + table.name + " has the wrong width";
+      if (row.size() != table.columns.size())
+        return "a row of " + table.name + " has the wrong width";
       for (std::size_t c = 0; c < row.size(); ++c) {
-        if (row[c].isInt != table.columns[c].isInt) return "a value of the wrong type in " + table.name;
+        if (row[c].isInt != table.columns[c].isInt)
+          return "a value of the wrong type in " + table.name;
         if (row[c].isInt && (row[c].number < 0 || row[c].number > 2147483647)) {
           return "an int out of range in " + table.name;
         }
@@ -75,7 +77,8 @@ std::string brokenConstraint(const Schema& schema, const Database& db) {
       std::set<Row> seen;
       for (const Row& row : db[t]) {
         if (!seen.insert(pick(row, table.key)).second) {
-          return "key " + columnList(table, table.key) + " repeats " + writtenRow(pick(row, table.key));
+          return "key " + columnList(table, table.key) + " repeats " +
+                 writtenRow(pick(row, table.key));
         }
       }
     }

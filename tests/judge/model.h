@@ -18,9 +18,7 @@ struct Value {
   static Value ofInt(std::int64_t n) { return Value{true, n, {}}; }
   static Value ofText(std::string s) { return Value{false, 0, std::move(s)}; }
   // As raeval writes it: digits, or the text in single quotes.
-  std::string written() const {
-    return isInt ? std::to_string(number) : "'" + text + "'";
-  }
+  std::string written() const { return isInt ? std::to_string(number) : "'" + text + "'"; }
   friend bool operator==(const Value&, const Value&) = default;
   // Ints before strings; ints by value, strings byte by byte.
   friend bool operator<(const Value& a, const Value& b) {

@@ -82,8 +82,8 @@ std::vector<Column> resultColumns(const Schema& schema, const Query& query) {
       const std::vector<Column> from = resultColumns(schema, query.operands[0]);
       std::vector<Column> columns;
       for (const std::string& name : query.columns) {
-        const auto found = std::find_if(from.begin(), from.end(),
-                                        [&](const Column& c) { return c.name == name; });
+        const auto found =
+            std::find_if(from.begin(), from.end(), [&](const Column& c) { return c.name == name; });
         if (found == from.end()) throw std::logic_error("no column " + name);
         columns.push_back(*found);
       }
@@ -138,8 +138,8 @@ bool mergesUnsorted(const Query& query) {
 }
 
 const std::vector<std::string>& textPool() {
-  static const std::vector<std::string> pool = {
-      "", " ", "\t", "!", ",", ".", "-1", "0", "9", "A", "Z", "a", "a b", "ab", "b", "m", "z", "~"};
+  static const std::vector<std::string> pool = {"",  " ", "\t", "!",   ",",  ".", "-1", "0", "9",
+                                                "A", "Z", "a",  "a b", "ab", "b", "m",  "z", "~"};
   return pool;
 }
 
@@ -214,7 +214,8 @@ Condition randomCondition(const std::vector<Column>& columns, Random& random, in
     c.parts = {randomCondition(columns, random, depth + 1)};
     return c;
   }
-  c.parts = {randomCondition(columns, random, depth + 1), randomCondition(columns, random, depth + 1)};
+  c.parts = {randomCondition(columns, random, depth + 1),
+             randomCondition(columns, random, depth + 1)};
   return c;
 }
 
@@ -250,6 +251,7 @@ Query binary(Query::Kind kind, Query left, Query right) {
 
 std::vector<std::string> names(const std::vector<Column>& columns) {
   std::vector<std::string> list;
+  list.reserve(columns.size());
   for (const Column& c : columns) list.push_back(c.name);
   return list;
 }
@@ -260,7 +262,8 @@ std::vector<std::string> someColumns(const std::vector<Column>& columns, Random&
   if (chance(random, 0.3)) return names(columns);
   std::vector<std::string> list = names(columns);
   std::shuffle(list.begin(), list.end(), random);
-  list.resize(std::uniform_int_distribution<std::size_t>(1, std::min<std::size_t>(2, list.size()))(random));
+  list.resize(
+      std::uniform_int_distribution<std::size_t>(1, std::min<std::size_t>(2, list.size()))(random));
   return list;
 }
 
@@ -343,7 +346,8 @@ Query makeReference(const Schema& schema, Random& random) {
     Query left = project(table(t.name), columns);
     Query right = project(std::move(inner), columns);
     if (chance(random, 0.1)) {  // a teacher's own merge of unsorted rows
-      return binary(Query::kMinus, table(t.name), select(table(t.name), randomCondition(t.columns, random)));
+      return binary(Query::kMinus, table(t.name),
+                    select(table(t.name), randomCondition(t.columns, random)));
     }
     return binary(Query::kMinus, std::move(left), std::move(right));
   }
@@ -420,7 +424,9 @@ const std::vector<Kind>& kinds() {
        [](const Schema&, Query& root, Random& random) {
          std::vector<Query*> nodes;
          queryNodes(root, nodes);
-         auto sites = having(nodes, [](const Query& q) { return q.kind == Query::kProject && q.columns.size() >= 2; });
+         auto sites = having(nodes, [](const Query& q) {
+           return q.kind == Query::kProject && q.columns.size() >= 2;
+         });
          if (sites.empty()) return false;
          Query& q = *oneOf(sites, random);
          std::swap(q.columns[0], q.columns[1 + random() % (q.columns.size() - 1)]);
@@ -460,7 +466,8 @@ const std::vector<Kind>& kinds() {
            return true;
          }
          static const std::vector<std::pair<std::string, std::string>> moves = {
-             {"LT", "LTE"}, {"LTE", "LT"}, {"GT", "GTE"}, {"GTE", "GT"}, {"EQ", "LTE"}, {"EQ", "GTE"}};
+             {"LT", "LTE"}, {"LTE", "LT"}, {"GT", "GTE"},
+             {"GTE", "GT"}, {"EQ", "LTE"}, {"EQ", "GTE"}};
          std::vector<std::string> to;
          for (const auto& [from, into] : moves) {
            if (from == c.op) to.push_back(into);
@@ -500,7 +507,8 @@ const std::vector<Kind>& kinds() {
        [](const Schema&, Query& root, Random& random) {
          std::vector<Query*> nodes;
          queryNodes(root, nodes);
-         auto sites = having(allConditions(nodes), [](const Condition& c) { return c.kind == Condition::kAnd; });
+         auto sites = having(allConditions(nodes),
+                             [](const Condition& c) { return c.kind == Condition::kAnd; });
          if (sites.empty()) return false;
          Condition& c = *oneOf(sites, random);
          // The part that links two columns goes, where there is one.
@@ -526,7 +534,9 @@ const std::vector<Kind>& kinds() {
        [](const Schema&, Query& root, Random& random) {
          std::vector<Query*> nodes;
          queryNodes(root, nodes);
-         auto sites = having(nodes, [](const Query& q) { return q.kind == Query::kMinus || q.kind == Query::kUnion; });
+         auto sites = having(nodes, [](const Query& q) {
+           return q.kind == Query::kMinus || q.kind == Query::kUnion;
+         });
          if (sites.empty()) return false;
          Query& q = *oneOf(sites, random);
          q.kind = q.kind == Query::kMinus ? Query::kUnion : Query::kMinus;
@@ -546,6 +556,17 @@ const std::vector<Kind>& kinds() {
              }
            }
          }
+         if (sites.empty()) return false;
+         Query& q = *oneOf(sites, random);
+         Query inner = q.operands[0];
+         q = std::move(inner);
+         return true;
+       }},
+      {"condition-dropped", true,
+       [](const Schema&, Query& root, Random& random) {
+         std::vector<Query*> nodes;
+         queryNodes(root, nodes);
+         auto sites = having(nodes, [](const Query& q) { return q.kind == Query::kSelect; });
          if (sites.empty()) return false;
          Query& q = *oneOf(sites, random);
          Query inner = q.operands[0];
@@ -598,7 +619,8 @@ const std::vector<Kind>& kinds() {
          queryNodes(root, nodes);
          auto sites = having(allConditions(nodes), [](const Condition& c) {
            return isCompare(c) && c.right.kind == Operand::kInt &&
-                  ((c.op == "GT" && c.right.number < 2147483647) || (c.op == "LT" && c.right.number > 0));
+                  ((c.op == "GT" && c.right.number < 2147483647) ||
+                   (c.op == "LT" && c.right.number > 0));
          });
          if (sites.empty()) return false;
          Condition& c = *oneOf(sites, random);

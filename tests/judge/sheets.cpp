@@ -69,7 +69,8 @@ Schema makeSchema(Random& random) {
       std::vector<std::size_t> alike;
       for (std::size_t c = 0; c < from.columns.size(); ++c) {
         const bool sameColumn = fk.from == fk.to && c == target;
-        if (from.columns[c].isInt == to.columns[target].isInt && used.count(c) == 0 && !sameColumn) {
+        if (from.columns[c].isInt == to.columns[target].isInt && used.count(c) == 0 &&
+            !sameColumn) {
           alike.push_back(c);
         }
       }
@@ -167,8 +168,8 @@ std::optional<Database> randomDatabase(const Schema& schema, const std::vector<s
   return std::nullopt;
 }
 
-std::optional<Database> randomDatabaseOfSize(const Schema& schema, std::size_t size, const Pools& pools,
-                                             Random& random) {
+std::optional<Database> randomDatabaseOfSize(const Schema& schema, std::size_t size,
+                                             const Pools& pools, Random& random) {
   std::vector<std::size_t> counts(schema.tables.size(), 0);
   std::size_t left = size;
   for (std::size_t t = 0; t < counts.size() && left > 0; ++t) {
@@ -177,8 +178,9 @@ std::optional<Database> randomDatabaseOfSize(const Schema& schema, std::size_t s
       --left;
     }
   }
-  if (std::count_if(schema.tables.begin(), schema.tables.end(), [](const TableDef& t) { return t.neverEmpty; }) >
-      static_cast<std::ptrdiff_t>(size)) {
+  if (std::count_if(schema.tables.begin(), schema.tables.end(), [](const TableDef& t) {
+        return t.neverEmpty;
+      }) > static_cast<std::ptrdiff_t>(size)) {
     return std::nullopt;
   }
   while (left > 0) {
@@ -221,7 +223,8 @@ std::string sheetText(const Sheet& sheet, const Exercise* only) {
   std::string text = "=== sheet Judge\n" + schemaText(sheet.schema) + "\n";
   text += "=== instance shown visible\n" + tablesText(sheet.schema, sheet.visible) + "\n";
   if (sheet.hidden) {
-    text += "=== instance kept hidden counterexample shown\n" + tablesText(sheet.schema, *sheet.hidden) + "\n";
+    text += "=== instance kept hidden counterexample shown\n" +
+            tablesText(sheet.schema, *sheet.hidden) + "\n";
   }
   for (const Exercise& e : sheet.exercises) {
     if (only != nullptr && &e != only) continue;

@@ -35,11 +35,11 @@ std::optional<Database> randomDatabase(const Schema& schema, const std::vector<s
 
 // A database within schema's constraints of size rows in all, spread at
 // random over the tables; nullopt where the tries found none.
-std::optional<Database> randomDatabaseOfSize(const Schema& schema, std::size_t size, const Pools& pools,
-                                             Random& random);
+std::optional<Database> randomDatabaseOfSize(const Schema& schema, std::size_t size,
+                                             const Pools& pools, Random& random);
 
 struct Policies {
-  std::string rows = "set";        // set, bag or list
+  std::string rows = "set";          // set, bag or list
   std::string columns = "position";  // position or names
 };
 
