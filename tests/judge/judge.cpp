@@ -34,9 +34,9 @@ namespace {
 // Exercises in one sheet, graded in one run of raeval-check.
 constexpr std::size_t kPerSheet = 25;
 // Databases of the smallest sizes tried one by one, at most.
-constexpr double kEveryDatabaseCap = 1500;
+constexpr double kEveryDatabaseCap = 3000;
 // Random databases tried for each claim beyond those.
-constexpr int kRandomTries = 120;
+constexpr int kRandomTries = 300;
 // The size up to which a proof is held against random databases.
 constexpr std::size_t kProofSize = 6;
 
@@ -186,6 +186,12 @@ class PairJudge {
       noDifference(n, "false bound", "right up to " + std::to_string(n) + " rows");
     } else if (kind == "wrong") {
       checkCounterexample(decision["counterexample"], "decision");
+      if (decision["rows"].number != decision["counterexample"]["rows"].number) {
+        failText("decision rows miscounted",
+                 "wrong on " + std::to_string(static_cast<int>(decision["rows"].number)) + " rows",
+                 "the counterexample's rows: " +
+                     std::to_string(static_cast<int>(decision["counterexample"]["rows"].number)));
+      }
     }
     tally_.evaluations += comparison_.evaluations();
   }
@@ -239,8 +245,16 @@ class PairJudge {
       fail("counterexample rows miscounted", claim, db);
       return;
     }
-    if (!comparison_.differ(db)) {
+    Result reference;
+    Result answer;
+    if (!comparison_.differ(db, &reference, &answer)) {
       fail("false wrong", claim, db);
+      return;
+    }
+    // The results it shows are those of the two queries on it.
+    if (counterexample["answerResult"].text != answer.text() + "\n" ||
+        counterexample["referenceResult"].text != reference.text() + "\n") {
+      fail("counterexample results misreported", claim, db);
       return;
     }
     if (counterexample["certified"].boolean && rowCount(db) > 0) {
