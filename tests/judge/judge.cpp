@@ -129,8 +129,10 @@ struct Tally {
   std::map<std::string, int> failures;
   std::map<std::string, int> traits;  // of the pairs that failed
   std::size_t pairs = 0;
-  std::size_t claims = 0;      // claims of no difference up to a size
-  std::size_t exhaustive = 0;  // of those, held on every database of the pool
+  // Per kind of claim of no difference up to a size (by the failure it
+  // would be): how many held, and of those how many on every database of
+  // the pools up to that size.
+  std::map<std::string, std::pair<int, int>> held;
   std::size_t evaluations = 0;
 };
 
@@ -207,9 +209,10 @@ class PairJudge {
       fail(category, claim, *found);
       return;
     }
-    ++tally_.claims;
+    std::pair<int, int>& held = tally_.held[category];
     if (done >= static_cast<int>(size)) {
-      ++tally_.exhaustive;
+      ++held.first;
+      ++held.second;
       return;
     }
     for (int i = 0; i < kRandomTries; ++i) {
@@ -222,6 +225,7 @@ class PairJudge {
         return;
       }
     }
+    ++held.first;
   }
 
   void checkCounterexample(const Json& counterexample, const std::string& where) {
@@ -441,10 +445,10 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "judge: seed " << seed << ", " << tally.pairs << " answers, " << tally.evaluations
             << " evaluations, " << seconds << " s\n";
-  std::cout << "  claims of no difference up to a size: " << tally.claims << ", "
-            << tally.exhaustive
-            << " held on every database of the pools, the rest on those of the smallest sizes and "
-               "random larger ones\n";
+  for (const auto& [category, held] : tally.held) {
+    std::cout << "  held against \"" << category << "\": " << held.first << ", " << held.second
+              << " of them on every database of the pools up to the size claimed\n";
+  }
   for (const auto& [verdict, n] : tally.verdicts) std::cout << "  " << verdict << ": " << n << "\n";
   int failures = 0;
   for (const auto& [category, n] : tally.failures) {
