@@ -381,7 +381,7 @@ std::vector<Condition*> allConditions(std::vector<Query*>& nodes) {
   return found;
 }
 
-// The columns a condition of node's SELECT can name, for a SELECT node.
+// A change of a query in place; false where the query has no place for it.
 using Mutation = std::function<bool(const Schema&, Query&, Random&)>;
 
 template <typename T, typename Pred>
@@ -624,7 +624,7 @@ const std::vector<Kind>& kinds() {
          });
          if (sites.empty()) return false;
          Condition& c = *oneOf(sites, random);
-         // Only where the column holds ints: an int never compares with a string.
+         // Over a string column both keep no row: an int never compares with a string.
          if (c.op == "GT") {
            c.op = "GTE";
            ++c.right.number;
