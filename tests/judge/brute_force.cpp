@@ -104,6 +104,8 @@ double choose(double n, double k) {
 
 double ways(double candidates, std::size_t rows, RowsTaken taken) {
   switch (taken) {
+    case RowsTaken::kNone:
+      return rows == 0 ? 1 : 0;
     case RowsTaken::kSet:
       return choose(candidates, static_cast<double>(rows));
     case RowsTaken::kBag:
@@ -174,7 +176,8 @@ class Enumeration {
       return;
     }
     const std::size_t least = schema_.tables[t].neverEmpty ? 1 : 0;
-    for (std::size_t n = least; n <= left; ++n) {
+    const std::size_t most = taken_[t] == RowsTaken::kNone ? 0 : left;
+    for (std::size_t n = least; n <= most; ++n) {
       counts[t] = n;
       spread(t + 1, left - n, counts, each);
     }

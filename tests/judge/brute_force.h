@@ -52,8 +52,11 @@ class Comparison {
 };
 
 // How the rows of a table are taken in a search: as a set (no two alike, one
-// order), as a bag (repeats, one order) or as a list (every order).
-enum class RowsTaken { kSet, kBag, kList };
+// order), as a bag (repeats, one order) or as a list (every order); or none
+// at all, for a table whose rows can change no result and no other table
+// needs (taking them away leaves a database within the constraints on which
+// the two queries give what they gave).
+enum class RowsTaken { kNone, kSet, kBag, kList };
 
 // Every database within schema's constraints whose values come from pools,
 // smallest first, each table's rows taken as taken[t] says, until visit

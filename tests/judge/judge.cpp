@@ -158,12 +158,32 @@ class PairJudge {
     collectTables(exercise.answer, read);
     const bool ordered = exercise.policies.rows == "list" || mergesUnsorted(exercise.reference) ||
                          mergesUnsorted(exercise.answer);
-    for (const TableDef& t : sheet.schema.tables) {
+    const Schema& schema = sheet.schema;
+    for (const TableDef& t : schema.tables) {
       const bool isRead = std::find(read.begin(), read.end(), t.name) != read.end();
       taken_.push_back(!isRead                           ? RowsTaken::kSet
                        : ordered                         ? RowsTaken::kList
                        : exercise.policies.rows == "bag" ? RowsTaken::kBag
                                                          : RowsTaken::kSet);
+    }
+    // A table no query reads, that may be empty, whose rows no other
+    // table's foreign key needs, stays empty: a database with rows in it
+    // differs exactly where the same one without them does.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t t = 0; t < schema.tables.size(); ++t) {
+        const bool isRead =
+            std::find(read.begin(), read.end(), schema.tables[t].name) != read.end();
+        if (isRead || schema.tables[t].neverEmpty || taken_[t] == RowsTaken::kNone) continue;
+        const bool needed = std::any_of(
+            schema.foreignKeys.begin(), schema.foreignKeys.end(), [&](const ForeignKey& fk) {
+              return fk.to == t && fk.from != t && taken_[fk.from] != RowsTaken::kNone;
+            });
+        if (!needed) {
+          taken_[t] = RowsTaken::kNone;
+          changed = true;
+        }
+      }
     }
   }
 
