@@ -422,6 +422,14 @@ TEST(DecideTest, ABudgetCutShortSaysTheSizeItFinished) {
                                 RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_EQ(again.rows, cut.rows);
   EXPECT_EQ(again.tried, cut.tried);
+  // An evaluation's time limit does not bound the decision's evaluations:
+  // values do, on its small databases.
+  DecideOptions noTime;
+  noTime.limits.milliseconds = 0;
+  const Decision decided = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                  RowPolicy::SET, ColumnPolicy::POSITION, noTime);
+  EXPECT_EQ(decided.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decided.rows, 1U);
 }
 
 TEST(ConstraintsTest, NamesTheFirstConstraintBroken) {
