@@ -121,10 +121,9 @@ struct Figures {
         "proved %5.1f%%  right up to %zu+ rows %5.1f%% (%zu cut short)  wrong %5.1f%%  undecided "
         "%4.1f%%  mean counterexample %.2f rows (of %zu)\n",
         name.c_str(), n, sorted[n / 2], sorted[std::min(n - 1, n * 95 / 100)], sorted[n - 1],
-        static_cast<unsigned long long>(mostSteps),
-        share * static_cast<double>(proved), boundRows, share * static_cast<double>(bounded),
-        cutShort,
-        share * static_cast<double>(differs), share * static_cast<double>(undecided),
+        static_cast<unsigned long long>(mostSteps), share * static_cast<double>(proved), boundRows,
+        share * static_cast<double>(bounded), cutShort, share * static_cast<double>(differs),
+        share * static_cast<double>(undecided),
         examples == 0 ? 0.0 : static_cast<double>(exampleRows) / static_cast<double>(examples),
         examples);
   }

@@ -46,7 +46,8 @@ constexpr const VerdictEntry& verdictEntry(Verdict verdict) {
 constexpr bool everyVerdictListed() {
   for (int v = 0; v <= static_cast<int>(Verdict::MISSING); ++v) {
     bool found = false;
-    for (const VerdictEntry& entry : kVerdicts) found = found || entry.verdict == static_cast<Verdict>(v);
+    for (const VerdictEntry& entry : kVerdicts)
+      found = found || entry.verdict == static_cast<Verdict>(v);
     if (!found) return false;
   }
   return true;

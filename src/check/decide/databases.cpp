@@ -29,7 +29,7 @@ struct Cell {
 // values. A value's code is slot * ranks + rank, so codes order as values.
 struct ClassValues {
   std::size_t ranks = 1;
-  std::vector<std::size_t> capacity;  // by gap: the fresh values it has
+  std::vector<std::size_t> capacity;   // by gap: the fresh values it has
   std::vector<bool> constantStorable;  // by constant
   std::vector<Value> values;           // by code; unused codes hold 0
   std::size_t cells = 0;
@@ -58,7 +58,8 @@ std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
   for (const Value& value : preferred) take(value);
   if (isChar) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    const std::string others = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ \t!#$%&()*+,-./:;<=>?@[]^_{|}~";
+    const std::string others =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ \t!#$%&()*+,-./:;<=>?@[]^_{|}~";
     const std::string base = low != nullptr ? std::string(low->text()) : std::string();
     for (const char c : letters) take(Value(std::string(1, c)));
     for (const char c : letters) take(Value(base + c));

@@ -238,7 +238,8 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
   }
   space.leastRows.assign(tableCount, 0);
   for (std::size_t t = 0; t < tableCount; ++t) space.leastRows[t] = nonEmpty[t] ? 1 : 0;
-  const std::vector<bool> forced = closedUnderReference(space.tables, allowed.constraints, nonEmpty);
+  const std::vector<bool> forced =
+      closedUnderReference(space.tables, allowed.constraints, nonEmpty);
   plan.fewestRows = static_cast<std::size_t>(std::count(forced.begin(), forced.end(), true));
 
   if (allowed.preferred != nullptr) {
@@ -349,7 +350,8 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
   // values it builds, never by the time a loaded machine gives it.
   Limits limits = options.limits;
   limits.milliseconds = std::numeric_limits<std::uint32_t>::max();
-  const std::size_t largestSize = std::max({options.rows, plan.fewestRows, plan.proofRows.value_or(0)});
+  const std::size_t largestSize =
+      std::max({options.rows, plan.fewestRows, plan.proofRows.value_or(0)});
   // Whether databases of every size from the fewest rows the constraints
   // surely allow through size were tried: a proof rests on them.
   const auto everySizeTried = [&](std::size_t size) {
@@ -367,8 +369,7 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
         [&](const TableRegistry& database) {
           ++decision.tried;
           ++decision.triedBySize.back();
-          const Comparison compared =
-              compareOn(answer, reference, database, rows, columns, limits);
+          const Comparison compared = compareOn(answer, reference, database, rows, columns, limits);
           if (compared == Comparison::AGREE) return false;
           noResult = compared == Comparison::NO_RESULT;
           decision.database = database;

@@ -68,7 +68,8 @@ class Shaper {
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
     const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
-    for (const std::size_t child : node.children) operands.push_back(shapeOfNode(child, operandsOrdered));
+    for (const std::size_t child : node.children)
+      operands.push_back(shapeOfNode(child, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
@@ -195,7 +196,9 @@ class Shaper {
   std::size_t conjuncts(const std::vector<const Token*>& tokens, std::size_t at,
                         const Schema& schema,
                         std::vector<std::pair<std::size_t, std::size_t>>& found) const {
-    const auto kindAt = [&](std::size_t i) { return i < tokens.size() ? tokens[i]->kind : TokenKind::UNKNOWN; };
+    const auto kindAt = [&](std::size_t i) {
+      return i < tokens.size() ? tokens[i]->kind : TokenKind::UNKNOWN;
+    };
     if (kindAt(at) != TokenKind::CONDITION_KEYWORD || kindAt(at + 1) != TokenKind::OPEN) {
       return tokens.size();
     }

@@ -109,10 +109,10 @@ std::vector<std::string> decisionDetails(const AnswerDecision& decision) {
       break;
     case RightKind::UP_TO:
       lines.push_back("every database the sheet allows of up to " + rowsText(decision.rows) +
-                      (decision.cutShort ? ": right (the search finished " +
-                                               rowsText(decision.rows) + " and ran out of work in " +
-                                               rowsText(decision.rows + 1) + ")"
-                                         : ": right (larger ones were not tried)"));
+                      (decision.cutShort
+                           ? ": right (the search finished " + rowsText(decision.rows) +
+                                 " and ran out of work in " + rowsText(decision.rows + 1) + ")"
+                           : ": right (larger ones were not tried)"));
       break;
     case RightKind::WRONG:
       lines.push_back("a database the sheet allows, of " + rowsText(decision.rows) +

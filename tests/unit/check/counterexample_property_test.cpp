@@ -89,8 +89,8 @@ TEST(CounterexampleProperty, ShrunkTablesTellTheQueriesApartAndNoRowCanGo) {
     for (const Mutant& mutant : mutants) {
       if (!resultsDiffer(mutant.query, query, tables, rows, columns, limits)) continue;
       const std::vector<Table> whole = tablesNamed(tables, names);
-      const RowSelection selection =
-          shrinkDifference(whole, mutant.query, query, rows, columns, Constraints{}, limits, 100000);
+      const RowSelection selection = shrinkDifference(whole, mutant.query, query, rows, columns,
+                                                      Constraints{}, limits, 100000);
       ASSERT_TRUE(
           resultsDiffer(mutant.query, query, selectRows(whole, selection), rows, columns, limits))
           << mutant.query << " against " << query;

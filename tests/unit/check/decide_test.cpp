@@ -335,8 +335,7 @@ TEST(DecideTest, NeverAFalseRight) {
       allowed.constraints.keys.push_back({{name, {"k"}}, t});
       allowed.constraints.nonEmpty.push_back({name, t});
       if (t + 1 < tables) {
-        allowed.constraints.foreignKeys.push_back(
-            {{name, {"f"}}, {nameOf(t + 1), {"k"}}, t});
+        allowed.constraints.foreignKeys.push_back({{name, {"f"}}, {nameOf(t + 1), {"k"}}, t});
       }
     }
     return allowed;
@@ -349,7 +348,8 @@ TEST(DecideTest, NeverAFalseRight) {
   reserved.constraints.nonEmpty = {{"Reserves", 5}};
   AllowedDatabases cycle;
   cycle.tables = {schemaOf("A", {{"x", 0}, {"y", 0}}), schemaOf("B", {{"z", 0}, {"w", 0}})};
-  cycle.constraints.foreignKeys = {{{"A", {"y"}}, {"B", {"z"}}, 1}, {{"B", {"w"}}, {"A", {"x"}}, 2}};
+  cycle.constraints.foreignKeys = {{{"A", {"y"}}, {"B", {"z"}}, 1},
+                                   {{"B", {"w"}}, {"A", {"x"}}, 2}};
   AllowedDatabases five;
   for (const char* name : {"A", "B", "C", "D", "E"}) {
     five.tables.push_back(schemaOf(name, {{"x", 0}}));
@@ -365,8 +365,8 @@ TEST(DecideTest, NeverAFalseRight) {
   const std::vector<Case> cases = {
       {"one column printed for another", pairs, "PROJECT(R, b)", "PROJECT(R, a)", 1},
       {"the least string, below every constant", strings, "T", "SELECT(T, GTE(s, '0'))", 1},
-      {"a string between two constants", strings, "SELECT(T, LT(s, ' '))",
-       "SELECT(T, EQ(s, ''))", 1},
+      {"a string between two constants", strings, "SELECT(T, LT(s, ' '))", "SELECT(T, EQ(s, ''))",
+       1},
       {"a never-empty table that refers to tables no query reads", reserved,
        "PROJECT(SELECT(Sailors, GT(rating, 5)), sid)", "PROJECT(Sailors, sid)", 3},
       {"a cycle of foreign keys", cycle, "SELECT(A, GT(x, 5))", "A", 2},
@@ -412,8 +412,8 @@ TEST(DecideTest, ABudgetCutShortSaysTheSizeItFinished) {
   ASSERT_EQ(whole.kind, DecisionKind::BOUNDED);
   EXPECT_FALSE(whole.cutShort);
   options.work = whole.steps / 2;
-  const Decision cut = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
-                              RowPolicy::SET, ColumnPolicy::POSITION, options);
+  const Decision cut = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers, RowPolicy::SET,
+                              ColumnPolicy::POSITION, options);
   ASSERT_EQ(cut.kind, DecisionKind::BOUNDED);
   EXPECT_TRUE(cut.cutShort);
   EXPECT_LT(cut.rows, options.rows);
