@@ -292,6 +292,17 @@ TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
   const Decision asSets =
       decide(one, "UNION(A, A)", "PROJECT(A, a)", RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_EQ(asSets.kind, DecisionKind::PROVED);
+  // Two reservations, each of the boat it names, of one sailor: a row of
+  // each table read and the one sailor both refer to, 5 rows, not 8.
+  const char* const redAndGreen =
+      "PROJECT(SELECT(PRODUCT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), "
+      "PRODUCT(RENAME(Reserves, R2(sid2, bid2, day2)), RENAME(Boats, B2(b2, bname2, color2)))), "
+      "AND(AND(AND(EQ(bid, b), EQ(color, 'red')), AND(EQ(bid2, b2), EQ(color2, 'green'))), "
+      "EQ(sid, sid2))), sid)";
+  const Decision joined = decide(sailors(true), redAndGreen, redAndGreen, RowPolicy::SET,
+                                 ColumnPolicy::POSITION, options);
+  EXPECT_EQ(joined.kind, DecisionKind::PROVED);
+  EXPECT_EQ(joined.rows, 5U);
 }
 
 // MINUS of a table whose rows are out of order is no set difference: two
