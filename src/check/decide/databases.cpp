@@ -138,7 +138,9 @@ class DatabasesOfCounts {
 
  private:
   // The cells class by class, in each class a referenced table's before
-  // the tables that refer to it; and each class's values.
+  // the tables that refer to it; and each class's values. Invariant after:
+  // a cell that takes referenced values comes after every cell it may take
+  // one from, and each class's codes order as its values.
   void layOut() {
     const std::size_t tableCount = space_.tables.size();
     std::vector<std::size_t> rank(tableCount, 0);
@@ -279,7 +281,9 @@ class DatabasesOfCounts {
 
   // How many fresh ranks of class k the cells before `upto` skip: the one
   // ordering a database stands for uses ranks 0, 1, ... of each gap without
-  // one left out.
+  // one left out. Invariant kept by fillFrom: never more than the cells of
+  // the class after `upto` can still fill, so every ordering is reached
+  // through exactly one choice of ranks.
   std::size_t skippedRanks(std::size_t k, std::size_t upto) const {
     const ClassValues& made = values_[k];
     std::size_t total = 0;
@@ -304,7 +308,9 @@ class DatabasesOfCounts {
   }
 
   // Whether cell i's code puts its row before the row above it in a table
-  // whose rows are taken in one order only.
+  // whose rows are taken in one order only. Invariant kept by fillFrom: the
+  // rows of such a table ascend by their cells' codes, class by class, so
+  // each set of rows is made in one order only.
   bool outOfOrder(std::size_t i) const {
     const Cell& cell = cells_[i];
     if (cell.row == 0 || cell.table >= space_.ordered.size() || space_.ordered[cell.table]) {
