@@ -83,13 +83,15 @@ export class Exercises {
     return shownJson(reply);
   }
 
-  // The words for a right answer's kind of right (the decision's, as the
-  // engine's table "rightKinds" gives them), or null where the decision
-  // neither proved it nor tried it up to a size.
+  // The words for what the decision found of an answer right on every
+  // instance: its kind in a few words and what that means, as the engine's
+  // table "rightKinds" gives them ("Right up to 4 rows: no database of up
+  // to 4 rows in all tells ..."), or null where it was not decided.
   rightKindSays(key, decision) {
-    if (!['proved', 'up-to'].includes(decision?.kind)) return null;
-    const says = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision.kind)?.says;
-    return says?.replace('N rows', decision.rows === 1 ? '1 row' : `${decision.rows} rows`) ?? null;
+    const kind = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision?.kind);
+    if (!kind) return null;
+    const rows = (text) => text.replace('N rows', decision.rows === 1 ? '1 row' : `${decision.rows} rows`);
+    return `${rows(kind.says)}: ${rows(kind.means)}`;
   }
 
   // The engine's words for a verdict of the sheet kept under key.

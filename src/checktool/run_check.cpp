@@ -81,9 +81,9 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
       if (answer.exercise == exercise.id) found = &answer;
     }
     if (found == nullptr) {
-      result.answers.push_back(missingAnswer(sheet, exercise));
+      result.answers.push_back(missingAnswer(sheet, exercise, options));
     } else if (!found->fault.empty()) {
-      result.answers.push_back(faultyAnswer(sheet, exercise, found->query, found->fault));
+      result.answers.push_back(faultyAnswer(sheet, exercise, found->query, found->fault, options));
     } else {
       result.answers.push_back(checkAnswer(sheet, exercise, found->query, options));
     }

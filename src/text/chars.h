@@ -16,3 +16,8 @@ constexpr bool isDelimiter(char c) { return c == '(' || c == ',' || c == ')'; }
 constexpr char toUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// The letters A to Z in lower case; every other byte unchanged.
+constexpr char toLowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}

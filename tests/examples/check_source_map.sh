@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The map of the source tree (docs/contributing.md, "## The source tree")
 # matches the tree: every folder of src/ and web/ has its entry, every path
-# the map gives an entry for exists, and every file a layer's entry names
+# the map gives an entry for exists, every file a layer's entry names
 # (NAME.h or NAME.cpp, in its folder or, as another layer's, in another)
-# exists.
+# exists, and every file of a folder of src/ or of web/ is named in its
+# folder's entry (CMakeLists.txt and README.md aside; a source by its
+# header's name), so that a newcomer
+# finds each file from the map alone.
 #
 #   check_source_map.sh SOURCE_DIR
 source "$(dirname "$0")/../preamble.sh"
@@ -47,5 +50,20 @@ while IFS= read -r entry; do
     fi
   done < <(grep -oE '`[A-Za-z0-9_/]+\.(h|cpp)`' <<<"$entry" | tr -d '`')
 done <<<"$entries"
-echo "$(wc -l <<<"$map") paths and $files files in the source map; $failures failures"
+unnamed=0
+while IFS= read -r entry; do
+  IFS='`' read -r _ folder _ <<<"$entry"
+  [[ $folder == src/*/ || $folder == web/ ]] || continue
+  [[ -d $source_dir/$folder ]] || continue
+  while IFS= read -r file; do
+    # A source is named by its header's name.
+    if ! grep -qF "\`$file\`" <<<"$entry" && ! grep -qF "\`${file%.cpp}.h\`" <<<"$entry" &&
+      ! grep -qF "/$file\`" <<<"$entry"; then
+      unnamed=$((unnamed + 1))
+      fail "the source map's entry for $folder does not name $file"
+    fi
+  done < <(cd "$source_dir/$folder" && find . -maxdepth 1 -type f ! -name CMakeLists.txt ! -name README.md \
+    -printf '%f\n' | sort)
+done <<<"$entries"
+echo "$(wc -l <<<"$map") paths and $files files in the source map; $unnamed files of the tree it does not name; $failures failures"
 ((failures == 0))

@@ -6,6 +6,7 @@ combinator template grader for each kind of answer; a limit, a refused sheet
 and a crash fail the run instead, their reason on standard error."""
 
 import base64
+import html
 import json
 import os
 import shutil
@@ -32,9 +33,34 @@ uiplugin uiparameters attachments attachmentsrequired maxfilesize filenamesregex
 filenamesexplain displayfeedback giveupallowed prototypeextra""".split()
 GRADER_KEYS = {"fraction", "prologuehtml", "epiloguehtml", "instructorhtml", "testresults",
                "columnformats", "showoutputonly", "showdifferences", "graderstate", "files"}
+# Jobe keeps 2 MB of a run's standard output.
+STREAM_LIMIT = 2_000_000
 
 
-class CodeRunnerTest(f.HostTest):
+class CodeRunnerTest(f.ConformanceCases, f.HostTest):
+    OUTCOMES = {f.ERROR_ANSWER: f.ZERO, f.UNREAD: f.ZERO}
+
+    def run_case(self, case: f.Case) -> tuple:
+        # A CodeRunner answer is text: a byte that is not UTF-8 cannot reach it.
+        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
+            else case.answer
+        arguments = {"exercise": case.exercise or ""}
+        if case.sheet == f.REFUSED_SHEET:
+            arguments["sheet"] = f.REFUSED_SHEET
+        elif case.sheet != f.SAILORS:
+            with open(case.sheet, encoding="utf-8") as sheet:
+                arguments["extra_files"] = {"other.sheet": sheet.read().encode()}
+            arguments["sheet_name"] = "other.sheet"
+        run = self.run_template(answer, **arguments)
+        self.assertLessEqual(len(run.stdout.encode("utf-8")), STREAM_LIMIT)
+        if run.returncode != 0:
+            self.assertEqual(run.stdout, "")
+            return f.STAFF, run.stderr, run.stderr
+        self.assertEqual(run.stderr, "")
+        result = self.conforming(json.loads(run.stdout))
+        outcome = {1: f.FULL, 0: f.ZERO}.get(result["fraction"], f.PARTIAL)
+        return outcome, html.unescape(f.strings(result)), run.stderr
+
     def setUp(self):
         super().setUp()
         self.xml = os.path.join(self.folder, "relalg.xml")
@@ -49,6 +75,7 @@ class CodeRunnerTest(f.HostTest):
                 for node in question.findall("testcases/file")}
 
     def run_template(self, answer: str, sheet: str = None, checker: str = None,
+                     extra_files: dict = None, sheet_name: str = None,
                      **parameters) -> subprocess.CompletedProcess:
         """Renders the prototype's template for a question of its type, in a
         folder of their support files, and runs it with Jobe's python3."""
@@ -58,6 +85,9 @@ class CodeRunnerTest(f.HostTest):
         files = {**self.support(self.prototype), **self.support(self.example)}
         if sheet:
             files["sailors.sheet"] = sheet.encode()
+        files.update(extra_files or {})
+        if sheet_name:
+            parameters["sheet"] = sheet_name
         if checker:
             with open(checker, "rb") as fake:
                 files["raeval-check"] = fake.read()
@@ -89,10 +119,15 @@ class CodeRunnerTest(f.HostTest):
     def graded(self, answer: str) -> dict:
         run = self.run_template(answer)
         self.assertEqual((run.returncode, run.stderr), (0, ""))
-        result = json.loads(run.stdout)
+        return self.conforming(json.loads(run.stdout))
+
+    def conforming(self, result: dict) -> dict:
+        """Checks the keys and types CodeRunner reads, and returns result."""
         self.assertLessEqual(set(result), GRADER_KEYS)
         self.assertIsInstance(result["fraction"], (int, float))
         self.assertTrue(0 <= result["fraction"] <= 1)
+        if "testresults" not in result:
+            return result
         header, *rows = result["testresults"]
         self.assertEqual(len(result["columnformats"]),
                          len(header) - len({"iscorrect", "ishidden"} & set(header)))
@@ -130,7 +165,8 @@ class CodeRunnerTest(f.HostTest):
         self.assertEqual(result["fraction"], 1)
         self.assertEqual([row[:4] for row in result["testresults"][1:]],
                          [[1, "textbook (visible)", "right", "1/1"],
-                          [1, "harbour (hidden)", "right", "2/2"]])
+                          [1, "harbour (hidden)", "right", "2/2"],
+                          [1, "every database the sheet allows", "right", "1/1"]])
 
     def test_wrong_answer_shows_the_counterexample_and_hides_hidden_rows(self):
         result = self.graded(f.WRONG[1])
@@ -139,7 +175,7 @@ class CodeRunnerTest(f.HostTest):
         details = header.index("Details")
         self.assertEqual((visible[header.index("ishidden")], hidden[header.index("ishidden")]),
                          (0, 1))
-        self.assertIn("<p>The answer gives:</p><table", visible[details])
+        self.assertIn("<p>On them the answer gives:</p><table", visible[details])
         self.assertIn("<td>22</td>", visible[details])
         self.assertNotIn("<td>", hidden[details])
 

@@ -37,18 +37,40 @@ COMMANDS = {
 LEVELS = ["judgement", "tab", "context", "testcase", "test"]
 
 
-class DodonaTest(f.HostTest):
-    def judge(self, query: str, sheet_path: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
+class DodonaTest(f.ConformanceCases, f.HostTest):
+    OUTCOMES = {f.FULL: "correct", f.PARTIAL: "wrong", f.ZERO: "wrong",
+                f.ERROR_ANSWER: "compilation error", f.UNREAD: "compilation error",
+                f.STAFF: "internal error"}
+
+    def run_case(self, case: f.Case) -> tuple:
+        settings = {"exercise": case.exercise} if case.exercise else {"exercise": None}
+        commands = self.judge(case.answer, self.sheet_of(case), **settings)
+        student, staff = [], []
+        for command in commands:
+            message = command.get("message")
+            if isinstance(message, dict) and message.get("permission") == "staff":
+                staff.append(message["description"])
+            else:
+                student.append(f.strings(command))
+            if command["command"] == "start-testcase":
+                # The query is not repeated in each test.
+                self.assertNotIn("PROJECT(", command["description"])
+        return self.final_status(commands), "\n".join(student), "\n".join(staff)
+
+    def judge(self, query, sheet_path: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
               **settings) -> list:
         resources = os.path.join(self.folder, "mnt", "resources")
         shutil.rmtree(resources, ignore_errors=True)
         shutil.copy(sheet_path, self.write("mnt/resources/sheet", ""))
-        source = self.write("mnt/submission/source", query + "\n")
+        source = self.write("mnt/submission/source", "")
+        with open(source, "wb") as out:
+            out.write(query + b"\n" if isinstance(query, bytes) else (query + "\n").encode())
         config = {"memory_limit": 100000000, "time_limit": 10, "sheet": "sheet",
                   "exercise": f.EXERCISE, "evaluation_time_limit": 0.5,
                   "evaluation_memory_limit": 16, "programming_language": "relational-algebra",
                   "natural_language": "en", "resources": resources, "source": source,
                   "judge": os.path.dirname(JUDGE), "workdir": self.folder, **settings}
+        config = {key: value for key, value in config.items() if value is not None}
         run = subprocess.run([JUDGE], input=json.dumps(config), capture_output=True, text=True,
                              check=False, env={**os.environ, "RAEVAL_CHECK": checker})
         self.assertEqual(run.returncode, 0, run.stderr)
@@ -95,7 +117,8 @@ class DodonaTest(f.HostTest):
         self.assertEqual(self.final_status(commands), "correct")
         self.assertEqual([c["description"] for c in self.of(commands, "start-context")],
                          ["textbook (visible): right, 1/1 point",
-                          "harbour (hidden): right, 2/2 points"])
+                          "harbour (hidden): right, 2/2 points",
+                          "every database the sheet allows: right, 1/1 point"])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 0)
 
     def test_wrong_answer_diffs_the_results_on_the_counterexample(self):
@@ -108,6 +131,7 @@ class DodonaTest(f.HostTest):
                          ("Sailors(sid int)", "Sailors(sid int)\n22"))
         self.assertEqual((expected[1], generated[1]),
                          ("Sailors(sid int)\n4 rows", "Sailors(sid int)\n7 rows"))
+        self.assertEqual(generated[2:], [])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 2)
 
     def test_error_answer_is_annotated_where_reading_stopped(self):
@@ -117,6 +141,14 @@ class DodonaTest(f.HostTest):
         self.assertEqual(self.final_status(commands), "compilation error")
         self.assertEqual(self.of(commands, "annotate-code"),
                          [{"command": "annotate-code", "row": 0, "column": f.ERROR_COLUMN - 1,
+                           "text": "ERROR: Table not found", "type": "error"}])
+
+    def test_error_in_a_wrapped_answer_is_annotated_where_it_stands(self):
+        # A blank line, then the query wrapped after its first comma: reading
+        # stops on the second line of the text.
+        commands = self.judge("\n  PROJECT(Sailor,\n sidd)")
+        self.assertEqual(self.of(commands, "annotate-code"),
+                         [{"command": "annotate-code", "row": 1, "column": 2 + f.ERROR_COLUMN - 1,
                            "text": "ERROR: Table not found", "type": "error"}])
 
     def test_runaway_answer_is_a_limit_exceeded(self):

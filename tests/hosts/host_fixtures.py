@@ -1,5 +1,6 @@
 """What the host adapters' conformance tests share: the programs under test,
-the bundled sailors sheet, and one answer of each kind to it.
+the bundled sailors sheet, one answer of each kind to it, and the table of
+conformance cases that every host runs as it runs a submission.
 
 Each test is run by ctest as `python3 TEST.py RAEVAL_CHECK RAEVAL SOURCE_DIR`.
 """
@@ -36,6 +37,65 @@ LIMITS_ENV = {"RAEVAL_TIME_LIMIT": "0.5", "RAEVAL_MEMORY_LIMIT": "16"}
 # A sheet the checker refuses (status 2): a block it does not know.
 REFUSED_SHEET = "=== sheet Broken\n=== exercis typo\n"
 
+LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "library.sheet")
+
+# What a host does with an answer: full marks, some, none, not graded for
+# a fault of the answer (an ERROR:, no query) or of the grader (the staff's).
+FULL, PARTIAL, ZERO, ERROR_ANSWER, UNREAD, STAFF = (
+    "full", "partial", "zero", "error answer", "unread", "staff")
+
+# The size of the 1 MB answers.
+BIG = 1 << 20
+
+
+class Case:
+    """One submission: the student's text (str, or bytes for a file that is
+    not UTF-8), the exercise the host names (None: a setup slip), the sheet
+    (a path, or the text of a refused one); what the host does with it, what
+    the student sees and does not see, and what the staff see."""
+
+    def __init__(self, name, answer, outcome, exercise=EXERCISE, sheet=SAILORS, sees=(),
+                 hidden=(), staff=()):
+        self.name, self.answer, self.outcome = name, answer, outcome
+        self.exercise, self.sheet = exercise, sheet
+        self.sees, self.hidden, self.staff = sees, hidden, staff
+
+
+# The 1 MB answers: a string constant of 1 MB (wrong on the visible
+# instance, whose counterexample echoes the query), and a query that stops
+# reading after 1 MB of blanks.
+BIG_WRONG = f"PROJECT(SELECT(Sailors, EQ(sname, '{'x' * BIG}')), sid)"
+BIG_ERROR = "PROJECT(Sailors," + " " * BIG + "sidd)"
+# Bytes that are not UTF-8 before the place where reading stops: the caret
+# stands under the character, not the byte.
+LATIN1_ERROR = b"PROJECT(SELECT(Sailors, EQ(sname, '\xc3\xa9\xe9')), sidx)"
+
+CASES = [
+    Case("right", RIGHT[1], FULL, hidden=("every database the sheet allows: wrong",)),
+    # Right on every instance, decided wrong: a sailor of 39 with a rating of 8.
+    Case("decided wrong", "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)",
+         PARTIAL, exercise="young-and-good",
+         sees=("wrong on a database the sheet allows", "made for it", "'Dustin'")),
+    # Wrong on the visible instance: its rows and smallest tables, not the
+    # schemas, which differ only in the table's name.
+    Case("instance wrong", "MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
+         "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))",
+         PARTIAL, exercise="all-poetry", sheet=LIBRARY,
+         sees=("missing: 3", "1 row of 7", "3,'Cy'"), hidden=("schema", " of 0")),
+    Case("error", ERROR[1], ERROR_ANSWER, sees=("ERROR: Table not found",)),
+    Case("empty", "\n  \n", UNREAD, sees=("The answer is empty",)),
+    Case("1 MB wrong", BIG_WRONG, ZERO, sees=("more characters",)),
+    Case("1 MB error", BIG_ERROR, ERROR_ANSWER, sees=("ERROR: Scheme Mismatch",)),
+    Case("not UTF-8", LATIN1_ERROR, ERROR_ANSWER, sees=("ERROR: Scheme Mismatch",)),
+    # Wrapped over lines by an editor, after a blank line: read as one line.
+    Case("wrapped", "\n" + RIGHT[1].replace(", PROJECT(", ",\n   PROJECT("), FULL),
+    Case("broken sheet", RIGHT[1], STAFF, sheet=REFUSED_SHEET, staff=("refused", "exercis")),
+    Case("missing exercise", RIGHT[1], STAFF, exercise=None, staff=("set up wrongly",)),
+]
+# What the student sees of LATIN1_ERROR where reading stopped: the query,
+# each wrong byte one U+FFFD, and the caret under the ")" after sidx.
+LATIN1_CARET = "PROJECT(SELECT(Sailors, EQ(sname, '\u00e9\ufffd')), sidx)\n" + " " * 46 + "^"
+
 
 class Fakes:
     """Stand-ins for raeval-check that fail as no real run should: one that
@@ -71,6 +131,59 @@ class HostTest(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as out:
             out.write(text)
         return path
+
+
+class ConformanceCases:
+    """The table of CASES, run by a host's test: run_case(case) runs one as
+    the host does and returns what it did (one of the outcomes, as the host
+    shows it: OUTCOMES maps the table's to the host's), the text the student
+    sees and the text the staff see; the host's test checks its own limits
+    in run_case."""
+
+    OUTCOMES = {}
+    # Cases that do not arise on the host, each with the reason.
+    NOT_ON_HOST = {}
+
+    def expected_outcome(self, case: Case) -> str:
+        return self.OUTCOMES.get(case.outcome, case.outcome)
+
+    def sees(self, case: Case) -> tuple:
+        """What the student sees of the case on this host."""
+        return case.sees
+
+    def sheet_of(self, case: Case) -> str:
+        if case.sheet == REFUSED_SHEET:
+            return self.write("refused.sheet", REFUSED_SHEET)
+        return case.sheet
+
+    def test_conformance_cases(self):
+        for case in CASES:
+            if case.name in self.NOT_ON_HOST:
+                continue
+            with self.subTest(case.name):
+                outcome, student, staff = self.run_case(case)
+                self.assertEqual(outcome, self.expected_outcome(case))
+                for text in self.sees(case):
+                    self.assertIn(text, student)
+                for text in case.hidden:
+                    self.assertNotIn(text, student)
+                for text in case.staff:
+                    self.assertIn(text, staff)
+                self.assertNotIn("Traceback", student)
+                if len(case.answer) >= BIG:
+                    # The query is never shown whole.
+                    self.assertNotIn(case.answer[-4096:], student)
+
+
+def strings(value) -> str:
+    """Every string in a JSON value, a line each: what a host shows of it."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, dict):
+        value = list(value.values())
+    if isinstance(value, list):
+        return "\n".join(strings(v) for v in value)
+    return ""
 
 
 def expected(name: str) -> str:

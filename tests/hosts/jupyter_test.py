@@ -5,7 +5,9 @@ answer against the sailors sheet."""
 
 import base64
 import hashlib
+import html
 import os
+import re
 import subprocess
 import sys
 import zipfile
@@ -30,7 +32,35 @@ RED_HTML = ('<table class="raeval-table"><caption>Boats</caption><tr><th>bid int
             "<tr><td>102</td></tr></table>")
 
 
-class JupyterTest(f.HostTest):
+class JupyterTest(f.ConformanceCases, f.HostTest):
+    OUTCOMES = {f.ERROR_ANSWER: f.ZERO}
+
+    def run_case(self, case: f.Case) -> tuple:
+        # A cell is text: a byte that is not UTF-8 cannot reach it.
+        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
+            else case.answer
+        os.environ.update(f.LIMITS_ENV)
+        if case.exercise:
+            bundle = self.cell(f"--check {self.sheet_of(case)} {case.exercise}", answer)
+        else:
+            # The magic's line always names one; an empty name is what a
+            # program that calls the check may give.
+            import raeval_magic  # pylint: disable=import-outside-toplevel
+            bundle, _ = self.shell.display_formatter.format(
+                raeval_magic.check_output(answer, self.sheet_of(case), ""))
+        plain = bundle["text/plain"]
+        head = re.match(r"[\w.-]+: [\w-]+, (\d+)/(\d+) points?$", plain.split("\n")[0])
+        if head:
+            points, possible = int(head.group(1)), int(head.group(2))
+            outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL
+        elif "raeval-check refused" in plain or "set up wrongly" in plain:
+            outcome = f.STAFF
+        else:
+            outcome = f.UNREAD
+        # The notebook's user is both the student and the staff.
+        seen = html.unescape(bundle["text/html"]) + "\n" + plain
+        return outcome, seen, seen
+
     @classmethod
     def setUpClass(cls):
         cls.shell = InteractiveShell.instance()
@@ -55,6 +85,12 @@ class JupyterTest(f.HostTest):
                 self.assertIn(RED_HTML, bundle["text/html"])
                 self.assertEqual(bundle["text/plain"], "Boats(bid int)\n102")
 
+    def test_tables_with_type_keywords_in_capitals(self):
+        self.cell("", "PROJECT(Emp, name)")  # no Emp yet: an ERROR:, not a failure
+        tables = self.write("emp.txt", "Emp(id INT, name CHAR(20))\n1, 'Ann'\n")
+        self.assertEqual(self.cell(tables, "PROJECT(Emp, name)")["text/plain"],
+                         "Emp(name char(20))\n'Ann'")
+
     def test_error_line_is_shown(self):
         bundle = self.cell("", "PROJECT(Boat, bid)")
         self.assertIn('<pre class="raeval-error">ERROR: Table not found</pre>',
@@ -66,7 +102,7 @@ class JupyterTest(f.HostTest):
         bundle = self.cell("--tree", RED.replace("SELECT", "SEL ECT"))
         self.assertIn(RED_HTML, bundle["text/html"])
         self.assertTrue(bundle["text/plain"].endswith(
-            "PROJECT(bid): 1 rows\n  SELECT(EQ(color, 'red')): 1 rows\n    Boats: 3 rows"),
+            "PROJECT(bid): 1 row\n  SELECT(EQ(color, 'red')): 1 row\n    Boats: 3 rows"),
             bundle["text/plain"])
         self.assertIn("<code>SELECT(EQ(color, &#x27;red&#x27;))</code></summary><table",
                       bundle["text/html"])
@@ -86,10 +122,10 @@ class JupyterTest(f.HostTest):
         self.assertIn("ran past 0.5 s", bundle["text/html"])
 
     def test_check_gives_the_verdict_of_each_kind_of_answer(self):
-        expected = {"right": "never-red: right, 3/3 points",
-                    "wrong": "never-red: wrong-result, 0/3 points",
-                    "error": "never-red: error, 0/3 points",
-                    "runaway": "never-red: limit, 0/3 points"}
+        expected = {"right": "never-red: right, 4/4 points",
+                    "wrong": "never-red: wrong-result, 0/4 points",
+                    "error": "never-red: error, 0/4 points",
+                    "runaway": "never-red: limit, 0/4 points"}
         os.environ.update(f.LIMITS_ENV)
         for kind, (verdict, query) in f.ANSWERS.items():
             with self.subTest(kind):
@@ -98,7 +134,7 @@ class JupyterTest(f.HostTest):
                 self.assertIn(f"<td>harbour (hidden)</td><td>{verdict}</td>", html)
         # The counterexample as tables, the answer's and the reference's.
         html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.WRONG[1])["text/html"]
-        self.assertIn("<p>The answer gives:</p><table", html)
+        self.assertIn("<p>On them the answer gives:</p><table", html)
         self.assertIn("<td>22</td>", html)
 
     def test_check_on_a_refused_sheet_says_so(self):

@@ -4,6 +4,8 @@ leaves a results.json whose keys, types and limits are the host's, for each
 kind of answer and each way the checker can fail."""
 
 import filecmp
+import importlib.machinery
+import importlib.util
 import json
 import os
 import re
@@ -18,15 +20,37 @@ QUESTION = os.path.join(HOST, "example-course", "questions", "raeval-never-red")
 GRADING_OPTIONS = {"image", "entrypoint", "serverFilesCourse", "timeout", "enableNetworking",
                    "environment", "enabled", "comment"}
 TEST_KEYS = {"name", "description", "points", "max_points", "message", "output", "images"}
+# PrairieLearn reads results.json up to 1 MiB; grade-ra keeps to its own
+# RESULTS_LIMIT, below.
 RESULTS_LIMIT = 1024 * 1024
+GRADE_RA = importlib.util.module_from_spec(importlib.util.spec_from_loader(
+    "grade_ra", importlib.machinery.SourceFileLoader("grade_ra", ENTRYPOINT)))
+GRADE_RA.__loader__.exec_module(GRADE_RA)
 
 
-class PrairieLearnTest(f.HostTest):
-    def grade(self, query: str, sheet: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
+class PrairieLearnTest(f.ConformanceCases, f.HostTest):
+    OUTCOMES = {f.ERROR_ANSWER: f.UNREAD}
+
+    def run_case(self, case: f.Case) -> tuple:
+        results = self.grade(case.answer, self.sheet_of(case),
+                             RAEVAL_EXERCISE=case.exercise or "")
+        self.assertLessEqual(GRADE_RA.RESULTS_LIMIT, RESULTS_LIMIT)
+        self.assertLessEqual(len(self.text.encode("utf-8")), GRADE_RA.RESULTS_LIMIT)
+        if not results["gradable"]:
+            outcome = f.STAFF if "grader failed" in results["message"] else f.UNREAD
+        else:
+            outcome = {1: f.FULL, 0: f.ZERO}.get(results["score"], f.PARTIAL)
+        if case.answer == f.LATIN1_ERROR:
+            self.assertEqual(results["output"], f.LATIN1_CARET)
+        return outcome, f.strings(results), self.log
+
+    def grade(self, query, sheet: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
               **env) -> dict:
         root = os.path.join(self.folder, "grade")
         shutil.rmtree(root, ignore_errors=True)
-        self.write("grade/student/" + (env.get("RAEVAL_ANSWER_FILE") or "answer.ra"), query + "\n")
+        path = self.write("grade/student/" + (env.get("RAEVAL_ANSWER_FILE") or "answer.ra"), "")
+        with open(path, "wb") as out:
+            out.write(query + b"\n" if isinstance(query, bytes) else (query + "\n").encode())
         shutil.copy(sheet, self.write("grade/tests/sheet", ""))
         self.write("grade/data/data.json", json.dumps(
             {"params": {}, "correct_answers": {}, "submitted_answers": {"_files": []},
@@ -71,9 +95,12 @@ class PrairieLearnTest(f.HostTest):
     def test_right_answer_scores_one_with_a_test_per_instance(self):
         results = self.grade(f.RIGHT[1])
         self.assertEqual(results["score"], 1)
+        # The decision is a test with a point of its own.
         self.assertEqual([t["name"] for t in results["tests"]],
-                         ["never-red on textbook (visible)", "never-red on harbour (hidden)"])
-        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2])
+                         ["never-red on textbook (visible)", "never-red on harbour (hidden)",
+                          "never-red on every database the sheet allows"])
+        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2, 1])
+        self.assertEqual(results["tests"][2]["message"], "right")
 
     def test_wrong_answer_scores_zero_with_the_counterexample(self):
         results = self.grade(f.WRONG[1])
@@ -94,6 +121,14 @@ class PrairieLearnTest(f.HostTest):
         self.assertFalse(results["gradable"])
         self.assertEqual(results["format_errors"],
                          [f"column {f.ERROR_COLUMN}: ERROR: Table not found"])
+
+    def test_error_in_a_wrapped_answer_says_its_line_and_column(self):
+        results = self.grade("\nPROJECT(Sailor,\n  sid)")
+        self.assertEqual(results["format_errors"],
+                         [f"line 2, column {f.ERROR_COLUMN}: ERROR: Table not found"])
+        # The query shown is the line read, the caret under the same name.
+        self.assertEqual(results["output"],
+                         "PROJECT(Sailor, sid)\n" + " " * (f.ERROR_COLUMN - 1) + "^")
 
     def test_runaway_answer_is_not_graded(self):
         results = self.grade(f.RUNAWAY[1])
@@ -120,9 +155,11 @@ class PrairieLearnTest(f.HostTest):
         results = self.grade(f"=== {f.EXERCISE}\n{f.RIGHT[1]}\n=== red-boats\n{f.ERROR[1]}",
                              RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
         self.assertTrue(results["gradable"])
-        # Eight exercises on two instances of 1 and 2 points, one on a third of 1.
-        self.assertEqual(len(results["tests"]), 8 * 2 + 1)
-        self.assertAlmostEqual(results["score"], 3 / (8 * 3 + 1))
+        # Eight exercises on two instances of 1 and 2 points and a decision of 1,
+        # one on a third instance of 1; never-red is right, up to a size, and
+        # its decision is a test of its own.
+        self.assertEqual(len(results["tests"]), 8 * 2 + 1 + 1)
+        self.assertAlmostEqual(results["score"], 4 / (8 * 4 + 1))
 
     def test_example_question_is_one_the_host_takes_and_grades(self):
         with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:

@@ -846,7 +846,8 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
   expect((await editorText(page)).startsWith('PROJECT(Emp, name, dept)\n')).toBe(true);
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right on every database the sheet allows (proved).');
+  await expect(page.locator('#verdict .right-kind')).toHaveText(
+    'Right, proved: no database the sheet allows, however large, tells your answer from the reference.');
   await settled(page);
   expect((await page.locator('#output').textContent()).endsWith('Emp(name char(20), dept char(8))\n\'Ann\',\'Sales\'\n' +
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
@@ -880,7 +881,8 @@ test('a right answer says which kind of right: proved, or on every database up t
   await openExercise(page, 'bundled:employees\nnot-it');
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right on every database of up to 4 rows.');
+  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 4 rows: no database of up to 4 ' +
+    'rows in all tells your answer from the reference; larger ones were not tried.');
   await shots(page, 'kind-up-to');
   await expectAccessible(page);
   // A wrong answer says no kind of right.

@@ -84,8 +84,9 @@ def split_tables(text: str) -> list[tuple[str, str]]:
 
 
 def _query_of(cell: str) -> str:
-    """The cell's query: its lines joined by blanks (a query is one line)."""
-    return " ".join(line.strip() for line in cell.split("\n") if line.strip())
+    """The cell's query, by the hosts' rule for lines (a query wrapped over
+    several lines reads as one). Raises raeval_host.Unreadable."""
+    return raeval_host.answer_line(cell).decode("utf-8")
 
 
 class RaevalRun:
@@ -171,7 +172,7 @@ def _node_html(nodes: list, index: int, stopped: int) -> str:
     elif node["done"]:
         body = raeval_host.table_html(_text(node["table"]))
         if node["rows"] > len(_text(node["table"]).strip("\n").split("\n")) - 1:
-            body += f"<p>{node['rows']} rows in all</p>"
+            body += f"<p>{raeval_host.rows_text(node['rows'])} in all</p>"
     else:
         body = ""
     children = "".join(_node_html(nodes, child, stopped) for child in node["children"])
@@ -181,22 +182,23 @@ def _node_html(nodes: list, index: int, stopped: int) -> str:
 
 def _node_plain(nodes: list, index: int, indent: str) -> str:
     node = nodes[index]
-    lines = [f"{indent}{_node_title(node)}: {node['rows']} rows"]
+    lines = [f"{indent}{_node_title(node)}: {raeval_host.rows_text(node['rows'])}"]
     lines += [_node_plain(nodes, child, indent + "  ") for child in node["children"]]
     return "\n".join(lines)
 
 
-def check_output(query: str, sheet: str, exercise: str) -> RaOutput:
+def check_output(cell: str, sheet: str, exercise: str) -> RaOutput:
     with tempfile.TemporaryDirectory(prefix="raeval-") as folder:
         answer = os.path.join(folder, exercise + ".txt")
-        with open(answer, "w", encoding="utf-8") as out:
-            out.write(query + "\n")
         try:
-            submission = raeval_host.check(sheet, answer, exercise,
-                                           raeval_host.limits_from_environment())
+            raeval_host.write_answer(cell, answer)
+            checked = raeval_host.check_one(sheet, answer, exercise,
+                                            raeval_host.limits_from_environment())
+        except raeval_host.Unreadable as error:
+            return _error(str(error))
         except raeval_host.CheckFailure as failure:
             return _error(failure.staff_text())
-    return verdict_output(raeval_host.the_answer(submission))
+    return verdict_output(checked)
 
 
 def verdict_output(answer: dict) -> RaOutput:
@@ -204,16 +206,34 @@ def verdict_output(answer: dict) -> RaOutput:
     css = "raeval-right" if verdict == raeval_host.VERDICT_RIGHT else "raeval-error"
     head = raeval_host.verdict_line(answer)
     rows, plain = [], [head]
+    place = raeval_host.error_place(answer)
+    if verdict == raeval_host.VERDICT_ERROR and place and place[1]:
+        caret = raeval_host.caret_lines(answer["query"], place[1])
+        plain += caret
+        rows_html = f"<pre>{html.escape(chr(10).join(caret))}</pre>"
+    else:
+        rows_html = ""
+
+    def row(title: str, row_verdict: str, points: str, details_html: str, lines: list):
+        rows.append(f"<tr><td>{html.escape(title)}</td><td>{html.escape(row_verdict)}"
+                    f"</td><td>{points}</td><td>{details_html}</td></tr>")
+        plain.append(", ".join(part for part in (f"{title}: {row_verdict}", points) if part))
+        plain.extend("  " + line if line else "" for line in lines)
+
     for instance in answer["instances"]:
-        title = raeval_host.instance_title(instance)
-        rows.append(f"<tr><td>{html.escape(title)}</td><td>{html.escape(instance['verdict'])}"
-                    f"</td><td>{instance['points']}/{instance['pointsPossible']}</td>"
-                    f"<td>{raeval_host.instance_html(instance)}</td></tr>")
-        plain.append(f"{title}: {instance['verdict']}, {raeval_host.points_text(instance)}")
-        plain += ["  " + line if line else "" for line in raeval_host.instance_lines(instance)]
+        row(raeval_host.instance_title(instance), instance["verdict"],
+            raeval_host.instance_points(instance), raeval_host.instance_html(instance),
+            raeval_host.instance_lines(instance))
+    decision = answer.get("decision")
+    if decision:
+        grade = raeval_host.Grade(answer)
+        row(raeval_host.DECISION_TITLE, raeval_host.decision_verdict(decision),
+            grade.decision_text(),
+            raeval_host.decision_html(decision), raeval_host.decision_lines(decision))
     table = ('<table class="raeval-table"><tr><th>instance</th><th>verdict</th><th>points</th>'
              "<th>details</th></tr>" + "".join(rows) + "</table>")
-    return RaOutput(f'<p class="{css}"><b>{html.escape(head)}</b></p>{table}', "\n".join(plain))
+    return RaOutput(f'<p class="{css}"><b>{html.escape(head)}</b></p>{rows_html}{table}',
+                    "\n".join(plain))
 
 
 @magics_class
@@ -245,7 +265,7 @@ class RaMagics(Magics):
         """Runs the cell's relational-algebra query with raeval."""
         args = parse_argstring(self.ra, line)
         if args.check:
-            return check_output(_query_of(cell), *args.check)
+            return check_output(cell, *args.check)
         if args.define:
             shown = []
             for name, text in split_tables(cell):
@@ -259,7 +279,10 @@ class RaMagics(Magics):
             tables = self._tables_of(args.source)
         except OSError as error:
             return _error(f"cannot read the tables: {error}")
-        query = _query_of(cell)
+        try:
+            query = _query_of(cell)
+        except raeval_host.Unreadable as error:
+            return _error(str(error))
         result = RaevalRun(query, tables, args.timeout).output()
         if args.tree:
             tree = tree_output(query, tables, args.timeout)
@@ -267,8 +290,10 @@ class RaMagics(Magics):
         return result
 
 
+# A table's header line, as raeval reads one: its type keywords in any case.
 _TYPE = r"(int|char\s*\(\s*\d+\s*\))"
-_HEADER = re.compile(rf"\s*\w+\s*\(\s*\w+\s+{_TYPE}(\s*,\s*\w+\s+{_TYPE})*\s*\)\s*")
+_HEADER = re.compile(rf"\s*\w+\s*\(\s*\w+\s+{_TYPE}(\s*,\s*\w+\s+{_TYPE})*\s*\)\s*",
+                     re.IGNORECASE)
 
 
 def tables_in(text: str) -> str:

@@ -62,7 +62,9 @@ constexpr bool precedes(Verdict a, Verdict b) {
 }
 
 // What the decision says of an answer that the instances do not refute,
-// each kind declared once: its name in every report and what it means.
+// each kind declared once: its name in every report, its words, what they
+// mean, and whether it earns the decision's points. The text and Gradescope
+// reports and the page (through the engine's JSON) all read this table.
 enum class RightKind {
   PROVED,     // right on every database the sheet allows
   UP_TO,      // right on every allowed database up to a number of rows
@@ -74,21 +76,41 @@ struct RightKindEntry {
   RightKind kind;
   // The name every report uses: "up-to".
   std::string_view name;
-  // What it means, for a reader who does not know the names; in up-to's,
-  // "N rows" stands for the decision's rows ("1 row" for one).
+  // What it says in a few words, the decision's test's verdict: "Right up
+  // to N rows". In says and means, "N rows" stands for the decision's rows
+  // ("1 row" for one).
   std::string_view says;
+  // What that means, in words a student understands.
+  std::string_view means;
+  // Whether an answer right on every instance earns the decision's points.
+  bool earnsPoints;
 };
 
 inline constexpr std::array<RightKindEntry, 4> kRightKinds = {{
-    {RightKind::PROVED, "proved", "Right on every database the sheet allows (proved)"},
-    {RightKind::UP_TO, "up-to", "Right on every database of up to N rows"},
-    {RightKind::WRONG, "wrong", "Wrong on a database no instance holds"},
-    {RightKind::UNDECIDED, "undecided", "Not decided"},
+    {RightKind::PROVED, "proved", "Right, proved",
+     "no database the sheet allows, however large, tells your answer from the reference", true},
+    {RightKind::UP_TO, "up-to", "Right up to N rows",
+     "no database of up to N rows in all tells your answer from the reference; larger ones were "
+     "not tried",
+     true},
+    {RightKind::WRONG, "wrong", "Wrong",
+     "a database of N rows that no instance holds tells your answer from the reference", false},
+    {RightKind::UNDECIDED, "undecided", "Not decided",
+     "the checker could not try the databases the sheet allows: nothing shows your answer "
+     "wrong, but this test's points are not given",
+     false},
 }};
 
-constexpr std::string_view rightKindName(RightKind kind) {
+// A kind missing from the table takes the last entry's words and earns
+// nothing: undecided's.
+static_assert(kRightKinds.back().kind == RightKind::UNDECIDED && !kRightKinds.back().earnsPoints);
+
+// The entry of kind; a kind missing from the table gets undecided's.
+constexpr const RightKindEntry& rightKindEntry(RightKind kind) {
   for (const RightKindEntry& entry : kRightKinds) {
-    if (entry.kind == kind) return entry.name;
+    if (entry.kind == kind) return entry;
   }
-  return kRightKinds.back().name;
+  return kRightKinds.back();
 }
+
+constexpr std::string_view rightKindName(RightKind kind) { return rightKindEntry(kind).name; }

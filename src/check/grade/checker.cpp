@@ -173,6 +173,20 @@ void total(AnswerResult& answer) {
   }
 }
 
+// Counts the decision's test into answer where options decide; answer's
+// verdict and decision are final.
+void countDecision(AnswerResult& answer, const Exercise& exercise, const CheckOptions& options) {
+  if (!options.decide) return;
+  DecisionPoints test;
+  test.pointsPossible = exercise.decisionPoints;
+  test.earned = answer.verdict == Verdict::RIGHT && answer.decision &&
+                rightKindEntry(answer.decision->kind).earnsPoints;
+  if (test.earned) test.points = test.pointsPossible;
+  answer.points += test.points;
+  answer.pointsPossible += test.pointsPossible;
+  answer.decisionPoints = test;
+}
+
 }  // namespace
 
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
@@ -197,6 +211,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
           answer.instances.push_back(std::move(refused));
         }
         total(answer);
+        countDecision(answer, exercise, options);
         return answer;
       }
     } else {
@@ -247,10 +262,12 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
       answer.decision = AnswerDecision{};
     }
   }
+  countDecision(answer, exercise, options);
   return answer;
 }
 
-AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise) {
+AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise,
+                           const CheckOptions& options) {
   AnswerResult answer;
   answer.exercise = exercise.id;
   for (const std::size_t index : exercise.instances) {
@@ -258,11 +275,12 @@ AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise) {
   }
   total(answer);
   answer.verdict = Verdict::MISSING;
+  countDecision(answer, exercise, options);
   return answer;
 }
 
 AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
-                          const std::string& fault) {
+                          const std::string& fault, const CheckOptions& options) {
   AnswerResult answer;
   answer.exercise = exercise.id;
   answer.query = std::string(query);
@@ -272,5 +290,6 @@ AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::str
     answer.instances.push_back(std::move(result));
   }
   total(answer);
+  countDecision(answer, exercise, options);
   return answer;
 }

@@ -31,12 +31,24 @@ struct AnswerDecision {
   std::optional<Counterexample> counterexample;
 };
 
+// The decision's own test, where the decision is on: the exercise's
+// decision points, earned by an answer right on every instance where the
+// decision's kind earns them (verdict.h: right, proved or up to a size);
+// never by a decided-wrong answer, one not decided, one that an instance
+// refutes (the decision is then not tried) or a missing one.
+struct DecisionPoints {
+  bool earned = false;
+  int points = 0;  // pointsPossible where earned, else 0
+  int pointsPossible = 0;
+};
+
 struct AnswerResult {
   std::string exercise;
   std::string query;
   // The answer's verdict: of its instances' verdicts, the one that goes
   // first (verdict.h); missing when there is no answer.
   Verdict verdict = Verdict::MISSING;
+  // The instances' points and the decision's, earned and possible.
   int points = 0;
   int pointsPossible = 0;
   std::vector<InstanceResult> instances;
@@ -44,6 +56,9 @@ struct AnswerResult {
   // instance accepts, the kind of right, or wrong with its database; for
   // one wrong only where rows are not shown, a database that shows it.
   std::optional<AnswerDecision> decision;
+  // Set where the decision is on (CheckOptions::decide), whether it ran or
+  // not: its test's points, counted in points and pointsPossible.
+  std::optional<DecisionPoints> decisionPoints;
 };
 
 struct CheckOptions {
@@ -64,17 +79,20 @@ struct CheckOptions {
 // Checks query as the answer to exercise, on each of its instances in
 // order, then decides it where options ask for it: an answer right on
 // every instance that differs on another allowed database becomes
-// wrong-result (its points stay those of its instances). The operator rules are checked on what the
-// engine read of the query (its operator forms and condition keywords), never on its text: a rule
-// broken gives not-allowed on every instance. Raises nothing for any query; a runaway answer ends
-// in the limit verdict.
+// wrong-result (it keeps its instances' points, not the decision's). The operator rules are checked
+// on what the engine read of the query (its operator forms and condition keywords), never on its
+// text: a rule broken gives not-allowed on every instance. Raises nothing for any query; a runaway
+// answer ends in the limit verdict.
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options = CheckOptions{});
 
-// The result for an exercise that has no answer: missing on every instance.
-AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise);
+// The result for an exercise that has no answer: missing on every instance,
+// and the decision's test not earned where options decide.
+AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise,
+                           const CheckOptions& options = CheckOptions{});
 
 // The result for an answer that its file holds with a fault ("PATH:LINE:
 // message"): error on every instance, with the fault; query is not run.
+// The decision's test is not earned where options decide.
 AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
-                          const std::string& fault);
+                          const std::string& fault, const CheckOptions& options = CheckOptions{});

@@ -44,20 +44,23 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "visible","verdict","points","pointsPossible","answerRows",
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
-//  "counterexample"}],"decision"}]}],"exercises":[{"exercise","answers",
-//  "right","points","pointsPossible"}],"totals":{"submissions","allRight",
-//  "points","pointsPossible"}}
+//  "counterexample"}],"decision","decisionPoints","decisionPointsPossible"}]}],
+//  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
+//  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
 // "answerResult","referenceResult"}; a decision {"kind","rows",
-// "counterexample"}, kind "proved", "up-to", "wrong" or "undecided".
+// "counterexample"}, kind "proved", "up-to", "wrong" or "undecided". An
+// answer's points and pointsPossible hold its instances' and its decision's
+// test's (decisionPoints of decisionPointsPossible, null where the decision
+// is off); a submission's and the totals' sum those.
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and
 // the visibility "after_due_date" for a hidden instance; after them, where
-// the answer was decided, a test without points that says what the
-// decision found, tagged with its kind.
+// the decision is on, the decision's test with its points, which says what
+// the decision found (tagged with its kind) or that it was not tried.
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission);
 
 // The checker's verdicts as JSON, from their one table (verdict.h), for
@@ -66,8 +69,9 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 std::string verdictTableJson();
 
 // The decision's kinds of right as JSON, from their one table (verdict.h),
-// for the page: [{"name":"proved","says":"Right on every ..."},...], in the
-// table's order.
+// for the page: [{"name":"up-to","says":"Right up to N rows","means":"no
+// database of up to N rows ...","earnsPoints":true},...], in the table's
+// order.
 std::string rightKindTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no

@@ -1,6 +1,7 @@
 #include "check/report/report_details.h"
 
 #include "check/sheet/lines.h"
+#include "text/chars.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool rowsShown(const Instance* instance, const InstanceResult& result) {
   return instance != nullptr && instance->counterexampleShown;
 }
 
-std::string pointsText(int points, int possible) {
+std::string pointsText(long long points, long long possible) {
   return std::to_string(points) + "/" + std::to_string(possible) +
          (possible == 1 ? " point" : " points");
 }
@@ -101,29 +102,40 @@ void counterexampleLines(std::vector<std::string>& lines, const Counterexample& 
     lines.push_back(line);
 }
 
-std::vector<std::string> decisionDetails(const AnswerDecision& decision) {
-  std::vector<std::string> lines;
-  switch (decision.kind) {
-    case RightKind::PROVED:
-      lines.push_back("every database the sheet allows: right, proved");
-      break;
-    case RightKind::UP_TO:
-      lines.push_back("every database the sheet allows of up to " + rowsText(decision.rows) +
-                      (decision.cutShort
-                           ? ": right (the search finished " + rowsText(decision.rows) +
-                                 " and ran out of work in " + rowsText(decision.rows + 1) + ")"
-                           : ": right (larger ones were not tried)"));
-      break;
-    case RightKind::WRONG:
-      lines.push_back("a database the sheet allows, of " + rowsText(decision.rows) +
-                      ", that no instance holds: wrong-result");
-      if (decision.counterexample) counterexampleLines(lines, *decision.counterexample);
-      break;
-    case RightKind::UNDECIDED:
-      lines.push_back("every database the sheet allows: not decided");
-      break;
+namespace {
+
+// text with "N rows" standing for rows: "4 rows", "1 row".
+std::string withRows(std::string_view text, std::size_t rows) {
+  std::string result(text);
+  const std::size_t at = result.find("N rows");
+  if (at != std::string::npos) result.replace(at, 6, rowsText(rows));
+  return result;
+}
+
+}  // namespace
+
+DecisionTest decisionTest(const AnswerResult& answer) {
+  DecisionTest test;
+  if (!answer.decision) {
+    test.verdict = "not tried";
+    test.details.emplace_back("only an answer right on every instance is tried");
+    return test;
   }
-  return lines;
+  const AnswerDecision& decision = *answer.decision;
+  const RightKindEntry& kind = rightKindEntry(decision.kind);
+  test.verdict = withRows(kind.says, decision.rows);
+  test.verdict[0] = toLowerAscii(test.verdict[0]);
+  test.details.push_back(withRows(kind.means, decision.rows));
+  if (decision.kind == RightKind::UP_TO && decision.cutShort) {
+    test.details.push_back("the search finished " + rowsText(decision.rows) +
+                           " and ran out of work in " + rowsText(decision.rows + 1));
+  }
+  if (kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned) {
+    test.details.emplace_back(
+        "an instance tells your answer from the reference, so this test's points are not given");
+  }
+  if (decision.counterexample) counterexampleLines(test.details, *decision.counterexample);
+  return test;
 }
 
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,

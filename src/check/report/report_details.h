@@ -18,7 +18,7 @@ const Instance* instanceOf(const Sheet& sheet, const Exercise& exercise,
 bool rowsShown(const Instance* instance, const InstanceResult& result);
 
 // "3 points", "1 point", "2/3 points".
-std::string pointsText(int points, int possible);
+std::string pointsText(long long points, long long possible);
 
 // The lines that explain result's verdict (none for right and missing).
 // Rows are listed up to rowsListed a side, then "... and N more".
@@ -29,17 +29,27 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
 // results.
 void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
 
-// The lines that say what the decision found of an answer: the kind of
-// right, or the database on which it is wrong.
-std::vector<std::string> decisionDetails(const AnswerDecision& decision);
+// What the reports say of an answer's decision test (where the decision is
+// on): its verdict in a few words, "right up to 4 rows" or "not tried", and
+// the lines that explain it, the database on which the answer is wrong
+// among them.
+struct DecisionTest {
+  std::string verdict;
+  std::vector<std::string> details;
+};
+DecisionTest decisionTest(const AnswerResult& answer);
+
+// The name of the decision's test in the reports.
+inline constexpr const char* kDecisionTestName = "every database the sheet allows";
 
 // The totals of one exercise over the submissions of a batch.
 struct ExerciseTotals {
   std::string exercise;
   std::size_t answers = 0;  // answers given (missing ones not counted)
   std::size_t right = 0;
-  int points = 0;
-  int pointsPossible = 0;
+  // Summed over the submissions: past what an int holds in a large batch.
+  long long points = 0;
+  long long pointsPossible = 0;
 };
 
 // The totals of each exercise checked, in the order they are first met.

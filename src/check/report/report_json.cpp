@@ -187,6 +187,11 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
       }
       json += ']';
       decisionJson(json, answer.decision);
+      const bool decides = answer.decisionPoints.has_value();
+      key(json, "decisionPoints");
+      json += decides ? std::to_string(answer.decisionPoints->points) : "null";
+      key(json, "decisionPointsPossible");
+      json += decides ? std::to_string(answer.decisionPoints->pointsPossible) : "null";
       json += '}';
     }
     json += "]}";
@@ -194,8 +199,8 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   json += ']';
   key(json, "exercises");
   json += '[';
-  int points = 0;
-  int possible = 0;
+  long long points = 0;
+  long long possible = 0;
   const std::vector<ExerciseTotals> totals = exerciseTotals(submissions);
   for (std::size_t i = 0; i < totals.size(); ++i) {
     if (i > 0) json += ',';
@@ -263,27 +268,29 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       appendJsonString(json, std::string(verdictName(r.verdict)));
       json += "]}";
     }
-    // The decision, as a test without points: it passes where the answer
-    // is right beyond the instances and fails where a database shows it is
-    // not. It shows no hidden rows.
-    if (answer.decision) {
-      const AnswerDecision& decision = *answer.decision;
+    // The decision's test, with the exercise's decision points: it passes
+    // where it earns them. It shows no hidden rows.
+    if (answer.decisionPoints) {
+      const DecisionTest test = decisionTest(answer);
+      const DecisionPoints& points = *answer.decisionPoints;
       if (!first) json += ',';
       first = false;
       json += '{';
-      text(json, "name", answer.exercise + " on every database the sheet allows");
+      text(json, "name", answer.exercise + " on " + kDecisionTestName);
       text(json, "number",
            std::to_string(a + 1) + "." + std::to_string(answer.instances.size() + 1));
-      number(json, "score", 0);
-      number(json, "max_score", 0);
-      text(json, "status", decision.kind == RightKind::WRONG ? "failed" : "passed");
-      std::string output = "query: " + answer.query;
-      for (const std::string& line : decisionDetails(decision)) output += "\n" + line;
+      number(json, "score", points.points);
+      number(json, "max_score", points.pointsPossible);
+      text(json, "status", points.earned ? "passed" : "failed");
+      std::string output = test.verdict;
+      if (answer.verdict != Verdict::MISSING) output += "\nquery: " + answer.query;
+      for (const std::string& line : test.details) output += "\n" + line;
       text(json, "output", output + "\n");
       text(json, "visibility", "visible");
       key(json, "tags");
       json += '[';
-      appendJsonString(json, std::string(rightKindName(decision.kind)));
+      if (answer.decision)
+        appendJsonString(json, std::string(rightKindName(answer.decision->kind)));
       json += "]}";
     }
   }
@@ -320,6 +327,9 @@ std::string rightKindTableJson() {
     json += '{';
     text(json, "name", std::string(entry.name));
     text(json, "says", std::string(entry.says));
+    text(json, "means", std::string(entry.means));
+    key(json, "earnsPoints");
+    json += entry.earnsPoints ? "true" : "false";
     json += '}';
   }
   return json + "]";

@@ -56,8 +56,12 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
         for (const std::string& line : verdictDetails(instance, rowsShown(sheetInstance, instance)))
           addLine(out, "    ", line);
       }
-      if (answer.decision) {
-        for (const std::string& line : decisionDetails(*answer.decision)) addLine(out, "  ", line);
+      if (answer.decisionPoints) {
+        const DecisionTest test = decisionTest(answer);
+        out += "  " + std::string(kDecisionTestName) + ": " + test.verdict + ", " +
+               pointsText(answer.decisionPoints->points, answer.decisionPoints->pointsPossible) +
+               "\n";
+        for (const std::string& line : test.details) addLine(out, "    ", line);
       }
     }
     for (const std::string& id : submission.unknownExercises)
@@ -69,8 +73,8 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   if (submissions.size() < 2) return out;
 
   out += "\nExercises:\n";
-  int points = 0;
-  int possible = 0;
+  long long points = 0;
+  long long possible = 0;
   for (const ExerciseTotals& t : exerciseTotals(submissions)) {
     out += t.exercise + ": " + std::to_string(t.right) + " right of " + std::to_string(t.answers) +
            (t.answers == 1 ? " answer, " : " answers, ") + pointsText(t.points, t.pointsPossible) +

@@ -139,6 +139,7 @@ class SheetReader {
       fail(std::max<std::size_t>(lines_.size(), 1), "the sheet has no exercise");
     }
     resolveInstances();
+    checkPoints();
     return std::move(sheet_);
   }
 
@@ -165,9 +166,9 @@ class SheetReader {
   };
 
   static const std::array<Block, 4> kBlocks;
-  static const std::array<Section<Sheet>, 1> kSheetSections;
+  static const std::array<Section<Sheet>, 2> kSheetSections;
   static const std::array<Section<Constraints>, 3> kSchemaSections;
-  static const std::array<Section<ExerciseDraft>, 8> kExerciseSections;
+  static const std::array<Section<ExerciseDraft>, 9> kExerciseSections;
   static const std::array<InstanceOption, 2> kInstanceOptions;
 
   template <class Entries>
@@ -263,6 +264,11 @@ class SheetReader {
     sheet.text = joined(content());
   }
 
+  void readSheetDecision(Sheet& sheet, const TextLine& section, std::string_view rest) {
+    sheet.decisionPoints = decisionPoints(section, rest);
+    sheet.decisionLine = section.number;
+  }
+
   void readSchema(const TextLine& header, std::string_view /*rest*/) {
     if (sheet_.schemaLine != 0) {
       fail(header.number,
@@ -318,14 +324,32 @@ class SheetReader {
     readInstance(header, rest, false);
   }
 
-  bool readPoints(Instance& instance, std::string_view n, const TextLine& header) {
-    int points = 0;
+  // A number of points, digits alone; one past kMostPoints stands for any
+  // larger number, which checkPoints refuses where it is summed.
+  int pointsValue(std::string_view n, std::size_t line) const {
+    if (n.empty() || !std::all_of(n.begin(), n.end(), isDigit))
+      fail(line, "points must be a whole number, not " + quoted(n));
+    std::uint64_t points = 0;
     const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), points);
-    if (error != std::errc() || end != n.data() + n.size() || points < 0 || n[0] == '+') {
-      fail(header.number, "points must be a whole number, not " + quoted(n));
-    }
-    instance.points = points;
+    if (error != std::errc() || end != n.data() + n.size() ||
+        points > static_cast<std::uint64_t>(kMostPoints))
+      return kMostPoints + 1;
+    return static_cast<int>(points);
+  }
+
+  bool readPoints(Instance& instance, std::string_view n, const TextLine& header) {
+    instance.points = pointsValue(n, header.number);
     return true;
+  }
+
+  // "--- decision points N": N.
+  int decisionPoints(const TextLine& section, std::string_view rest) {
+    const std::vector<std::string_view> given = words(rest);
+    if (given.size() != 2 || given[0] != "points")
+      fail(section.number, "\"--- decision\" needs \"points N\", N a whole number");
+    const int points = pointsValue(given[1], section.number);
+    noContent("decision");
+    return points;
   }
 
   bool readCounterexample(Instance& instance, std::string_view value, const TextLine& /*header*/) {
@@ -459,6 +483,11 @@ class SheetReader {
     noContent("instances");
   }
 
+  void readExerciseDecision(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    draft.exercise.decisionPoints = decisionPoints(section, rest);
+    draft.exercise.decisionLine = section.number;
+  }
+
   void readOwnInstance(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
     readInstance(section, rest, true);
     draft.own.push_back(sheet_.instances.size() - 1);
@@ -477,6 +506,8 @@ class SheetReader {
     ExerciseDraft draft;
     draft.exercise.id = std::string(id);
     draft.exercise.line = header.number;
+    draft.exercise.decisionPoints = sheet_.decisionPoints;
+    draft.exercise.decisionLine = sheet_.decisionLine != 0 ? sheet_.decisionLine : header.number;
     readSections(draft, kExerciseSections, draft.seen, "");
     Exercise& exercise = draft.exercise;
     for (const Keyword& keyword : exercise.forbid) {
@@ -527,6 +558,29 @@ class SheetReader {
     }
   }
 
+  // The points of one submission that answers every exercise, summed in
+  // check order (each exercise's instances, then its decision): refused at
+  // the line of the test that takes them past kMostPoints.
+  void checkPoints() const {
+    std::int64_t total = 0;
+    const auto add = [&](int points, std::size_t line, const std::string& what) {
+      total += points;
+      if (total > kMostPoints) {
+        fail(line, "the sheet's points add up to more than " + std::to_string(kMostPoints) +
+                       ", the most a sheet may give, with " + what);
+      }
+    };
+    for (const Exercise& exercise : sheet_.exercises) {
+      for (const std::size_t index : exercise.instances) {
+        const Instance& instance = sheet_.instances[index];
+        add(instance.points, instance.line,
+            "instance " + quoted(instance.name) + " of exercise " + quoted(exercise.id));
+      }
+      add(exercise.decisionPoints, exercise.decisionLine,
+          "the decision of exercise " + quoted(exercise.id));
+    }
+  }
+
   std::vector<TextLine> lines_;
   std::size_t at_ = 0;
   Limits limits_;
@@ -545,15 +599,16 @@ const std::array<SheetReader::Block, 4> SheetReader::kBlocks = {{
     {"instance", false, &SheetReader::readSheetInstance},
     {"exercise", false, &SheetReader::readExercise},
 }};
-const std::array<SheetReader::Section<Sheet>, 1> SheetReader::kSheetSections = {{
+const std::array<SheetReader::Section<Sheet>, 2> SheetReader::kSheetSections = {{
     {"text", false, &SheetReader::readSheetText},
+    {"decision", false, &SheetReader::readSheetDecision},
 }};
 const std::array<SheetReader::Section<Constraints>, 3> SheetReader::kSchemaSections = {{
     {"key", true, &SheetReader::readKeySection},
     {"foreign-key", true, &SheetReader::readForeignKeySection},
     {"never-empty", true, &SheetReader::readNeverEmptySection},
 }};
-const std::array<SheetReader::Section<ExerciseDraft>, 8> SheetReader::kExerciseSections = {{
+const std::array<SheetReader::Section<ExerciseDraft>, 9> SheetReader::kExerciseSections = {{
     {"text", false, &SheetReader::readExerciseText},
     {"reference", true, &SheetReader::readReference},
     {"rows", false, &SheetReader::readRows},
@@ -562,6 +617,7 @@ const std::array<SheetReader::Section<ExerciseDraft>, 8> SheetReader::kExerciseS
     {"require", false, &SheetReader::readRequire},
     {"instances", false, &SheetReader::readInstanceNames},
     {"instance", true, &SheetReader::readOwnInstance},
+    {"decision", false, &SheetReader::readExerciseDecision},
 }};
 const std::array<SheetReader::InstanceOption, 2> SheetReader::kInstanceOptions = {{
     {"points", &SheetReader::readPoints},

@@ -13,6 +13,7 @@
 //
 //   === sheet TITLE                  optional, first: the sheet's title
 //   --- text                         optional: the sheet's introduction
+//   --- decision points N            optional: every exercise's decision points
 //   === schema                       optional, once: the databases allowed
 //   HEADERS...                       a table header line per table
 //   --- key TABLE(COLUMN, ...)       no two rows agree on these columns
@@ -29,13 +30,16 @@
 //   --- forbid KEYWORD...            keywords the answer must not use
 //   --- require KEYWORD...           keywords the answer must use
 //   --- instances NAME...            sheet-level instances; default all
+//   --- decision points N            the points of the decision's test
 //   --- instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        an instance of this exercise only
 //
 // With a schema, every instance holds exactly its tables, with its headers,
 // and keeps its constraints (validateSheet checks it). Points default to 1
-// per instance. A visible instance's counterexample is
-// shown; a hidden one's only with "counterexample shown".
+// per instance, and to 1 for each exercise's decision (the test of every
+// database the sheet allows); a sheet gives kMostPoints at most in all. A
+// visible instance's counterexample is shown; a hidden one's only with
+// "counterexample shown".
 #pragma once
 
 #include <cstddef>
@@ -57,6 +61,11 @@ enum class RowPolicy { SET, BAG, LIST };
 // How the columns are compared: their number and types by position, or
 // their names too.
 enum class ColumnPolicy { POSITION, NAMES };
+
+// The most points a sheet may give in all: every instance of every
+// exercise and every exercise's decision, counted once per exercise. Any
+// sum a report makes of one submission's points fits an int.
+inline constexpr int kMostPoints = 1'000'000'000;
 
 // The refusal of a sheet: the sheet's line (from 1) where the fault is and a
 // message that names it. what() is "PATH:LINE: message".
@@ -116,6 +125,11 @@ struct Exercise {
   // Indexes into Sheet::instances, in the order they are checked: the
   // sheet-level instances it names (all of them by default), then its own.
   std::vector<std::size_t> instances;
+  // The points of the decision's test, and the sheet's line that gives
+  // them: its "--- decision", the sheet block's, or (1 by default) its
+  // "=== exercise".
+  int decisionPoints = 1;
+  std::size_t decisionLine = 0;
 };
 
 struct Sheet {
@@ -123,6 +137,10 @@ struct Sheet {
   std::string title;    // empty when the sheet has no "=== sheet" block
   std::string text;     // the sheet's introduction
   std::string comment;  // the "#" lines before the first block, "#" kept, "\n" after each
+  // The sheet block's "--- decision points N" and its line (0 where it has
+  // none): what an exercise without one of its own takes.
+  int decisionPoints = 1;
+  std::size_t decisionLine = 0;
   // The tables of the "=== schema" block, without rows, in its order
   // (none without one), and its constraints; schemaLine is its line.
   std::vector<Table> schema;
@@ -145,7 +163,9 @@ struct Sheet {
 // names a table or column the schema lacks, an unknown policy value
 // or instance option, a duplicate exercise id or instance name, an unknown
 // instance name, an exercise without a reference or without an instance, a
-// bad forbid/require keyword, a table that does not load (the loader's own
+// bad forbid/require keyword, points that are no whole number or that add
+// up to more than kMostPoints (at the line of the instance or decision
+// that passes it), a table that does not load (the loader's own
 // message, at the sheet line that raised it), and instances that hold more
 // values together than limits.values, which an evaluation may build (at the
 // line of the instance that passes it, once its tables are loaded).

@@ -115,6 +115,51 @@ TEST(SheetTest, ReadsCrlfLinesAndAByteOrderMark) {
   EXPECT_EQ(sheet.exercises[0].references[0].query, "T");
 }
 
+// The decision's points: an exercise's own "--- decision points N", else
+// the sheet block's, else 1; each with the line that gave it.
+TEST(SheetTest, TheDecisionsPointsComeFromTheExerciseTheSheetOrOne) {
+  const std::string instance = "=== instance i visible points 3\nT(x int)\n1\n\n";
+  struct Case {
+    const char* what;
+    std::string sheet;
+    std::vector<int> points;         // of each exercise
+    std::vector<std::size_t> lines;  // where each was given
+  };
+  const std::vector<Case> cases = {
+      {"by default", instance + "=== exercise a\n--- reference T\n", {1}, {5}},
+      {"the exercise's",
+       instance + "=== exercise a\n--- reference T\n--- decision points 4\n"
+                  "=== exercise b\n--- decision points 0\n--- reference T\n",
+       {4, 0},
+       {7, 9}},
+      {"the sheet's, or the exercise's own",
+       "=== sheet S\n--- decision points 2\n" + instance +
+           "=== exercise a\n--- reference T\n=== exercise b\n--- reference T\n"
+           "--- decision   points   7\n",
+       {2, 7},
+       {2, 11}},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = readSheet(c.sheet, "s");
+    ASSERT_EQ(sheet.exercises.size(), c.points.size()) << c.what;
+    for (std::size_t e = 0; e < c.points.size(); ++e) {
+      EXPECT_EQ(sheet.exercises[e].decisionPoints, c.points[e]) << c.what;
+      EXPECT_EQ(sheet.exercises[e].decisionLine, c.lines[e]) << c.what;
+    }
+  }
+}
+
+// The most points a sheet may give in all: reached, it is read; passed by
+// one, at an instance or at a decision, it is refused there (a report sums
+// them, over any number of submissions).
+TEST(SheetTest, ReadsPointsUpToTheMostASheetMayGive) {
+  const std::string most = std::to_string(kMostPoints - 1);
+  const Sheet sheet = readSheet("=== instance i visible points " + most +
+                                    "\nT(x int)\n1\n\n=== exercise e\n--- reference T\n",
+                                "s");
+  EXPECT_EQ(sheet.instances[0].points + sheet.exercises[0].decisionPoints, kMostPoints);
+}
+
 struct Refusal {
   const char* what;
   std::string sheet;
@@ -218,6 +263,45 @@ TEST(SheetTest, RefusesABrokenSheetAtItsLine) {
        "s:1: instance \"i\" must be visible or hidden"},
       {"bad points", "=== instance i visible points x\nT(x int)\n",
        "s:1: points must be a whole number, not \"x\""},
+      {"points past the int limit",
+       "=== instance i visible points 2147483647\nT(x int)\n1\n=== exercise e\n--- reference T\n",
+       "s:1: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
+       "instance \"i\" of exercise \"e\""},
+      {"points past any integer",
+       "=== instance i visible points 99999999999999999999999\n"
+       "T(x int)\n1\n=== exercise e\n--- reference T\n",
+       "s:1: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
+       "instance \"i\" of exercise \"e\""},
+      {"points that add up past the most",
+       "=== instance i visible points 400000000\nT(x int)\n1\n"
+       "=== instance j visible points 400000000\nT(x int)\n1\n"
+       "=== exercise e\n--- reference T\n=== exercise f\n--- reference T\n",
+       "s:1: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
+       "instance \"i\" of exercise \"f\""},
+      {"a decision's points past the most",
+       kInstance + "=== exercise e\n--- reference T\n--- decision points 1000000000\n",
+       "s:7: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
+       "the decision of exercise \"e\""},
+      {"the sheet's decision points past the most",
+       "=== sheet S\n--- decision points 1000000000\n" + kInstance +
+           "=== exercise e\n--- reference T\n",
+       "s:2: the sheet's points add up to more than 1000000000, the most a sheet may give, with "
+       "the decision of exercise \"e\""},
+      {"decision points not a number",
+       kInstance + "=== exercise e\n--- reference T\n--- decision points -1\n",
+       "s:7: points must be a whole number, not \"-1\""},
+      {"decision without points", kInstance + "=== exercise e\n--- reference T\n--- decision\n",
+       "s:7: \"--- decision\" needs \"points N\", N a whole number"},
+      {"decision with another word",
+       kInstance + "=== exercise e\n--- reference T\n--- decision rows 3\n",
+       "s:7: \"--- decision\" needs \"points N\", N a whole number"},
+      {"decision with a word more",
+       kInstance + "=== exercise e\n--- reference T\n--- decision points 1 2\n",
+       "s:7: \"--- decision\" needs \"points N\", N a whole number"},
+      {"a second decision",
+       kInstance + "=== exercise e\n--- reference T\n--- decision points 1\n"
+                   "--- decision points 2\n",
+       "s:8: a second \"--- decision\""},
       {"unknown instance option", "=== instance i visible counterexample maybe\nT(x int)\n",
        "s:1: unknown instance option \"counterexample\""},
       {"bad exercise id", kInstance + "=== exercise a/b\n",

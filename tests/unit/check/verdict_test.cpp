@@ -2,6 +2,8 @@
 // policies, points, and the counterexample of a wrong result.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +68,9 @@ TEST(VerdictTest, RightOnEveryInstanceEarnsEveryPoint) {
   ASSERT_EQ(answer.instances.size(), 2U);
   EXPECT_EQ(answer.instances[0].instance, "small");
   EXPECT_EQ(answer.instances[1].instance, "other");
-  EXPECT_EQ(answer.points, 3);
-  EXPECT_EQ(answer.pointsPossible, 3);
+  // and the decision's point: it is proved right.
+  EXPECT_EQ(answer.points, 4);
+  EXPECT_EQ(answer.pointsPossible, 4);
 }
 
 TEST(VerdictTest, AWrongResultNamesItsRowsAndShrinksToACounterexample) {
@@ -167,8 +170,66 @@ TEST(VerdictTest, SchemaErrorRuleLimitAndMissingVerdicts) {
   const AnswerResult missing = missingAnswer(sheet, *sheet.findExercise("red"));
   EXPECT_EQ(missing.verdict, Verdict::MISSING);
   EXPECT_EQ(missing.instances.size(), 2U);
-  EXPECT_EQ(missing.pointsPossible, 3);
+  EXPECT_EQ(missing.pointsPossible, 4);  // the instances' 3, the decision's 1
   EXPECT_EQ(missing.points, 0);
+}
+
+// The decision is one more test with its points (the sheet's "--- decision
+// points N"): an answer right on every instance earns them where the
+// decision finds it right, proved or up to a size; a decided-wrong answer,
+// one wrong on an instance, one not decided and a missing one do not, and
+// none earns full marks. With the decision off it is no test at all.
+TEST(VerdictTest, TheDecisionIsATestWithPointsOfItsOwn) {
+  const Sheet sheet = readSheet(
+      "=== instance seen visible\nT(x int)\n1\n2\n\n=== instance kept hidden\nT(x int)\n3\n\n"
+      "=== exercise e\n--- reference SELECT(T, GT(x, 0))\n--- decision points 2\n",
+      "points");
+  struct Case {
+    const char* what;
+    const char* query;  // null: no answer
+    bool decide;
+    std::uint32_t milliseconds;  // the decision's budget
+    Verdict verdict;
+    std::optional<RightKind> kind;  // the decision's, where it ran
+    int points;
+    int pointsPossible;
+    std::optional<int> decisionPoints;  // of decisionPointsPossible 2, where the decision is on
+  };
+  const std::vector<Case> cases = {
+      {"right, proved", "SELECT(T, GTE(x, 1))", true, 500, Verdict::RIGHT, RightKind::PROVED, 4, 4,
+       2},
+      {"right up to a size", "MINUS(PROJECT(T, x), PROJECT(SELECT(T, LT(x, 1)), x))", true, 500,
+       Verdict::RIGHT, RightKind::UP_TO, 4, 4, 2},
+      {"right on every instance, wrong on a database", "T", true, 500, Verdict::WRONG_RESULT,
+       RightKind::WRONG, 2, 4, 0},
+      {"not decided", "T", true, 0, Verdict::RIGHT, RightKind::UNDECIDED, 2, 4, 0},
+      {"wrong on an instance, not tried", "SELECT(T, GT(x, 1))", true, 500, Verdict::WRONG_RESULT,
+       std::nullopt, 1, 4, 0},
+      {"wrong on the hidden instance alone", "SELECT(T, LT(x, 3))", true, 500,
+       Verdict::WRONG_RESULT, RightKind::WRONG, 1, 4, 0},
+      {"missing", nullptr, true, 500, Verdict::MISSING, std::nullopt, 0, 4, 0},
+      {"the decision off", "T", false, 500, Verdict::RIGHT, std::nullopt, 2, 2, std::nullopt},
+      {"missing, the decision off", nullptr, false, 500, Verdict::MISSING, std::nullopt, 0, 2,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CheckOptions options;
+    options.decide = c.decide;
+    options.decideOptions.milliseconds = c.milliseconds;
+    const AnswerResult answer = c.query == nullptr
+                                    ? missingAnswer(sheet, sheet.exercises[0], options)
+                                    : checkAnswer(sheet, sheet.exercises[0], c.query, options);
+    EXPECT_EQ(answer.verdict, c.verdict) << c.what;
+    EXPECT_EQ(answer.decision ? std::optional(answer.decision->kind) : std::nullopt, c.kind)
+        << c.what;
+    EXPECT_EQ(answer.points, c.points) << c.what;
+    EXPECT_EQ(answer.pointsPossible, c.pointsPossible) << c.what;
+    ASSERT_EQ(answer.decisionPoints.has_value(), c.decisionPoints.has_value()) << c.what;
+    if (c.decisionPoints) {
+      EXPECT_EQ(answer.decisionPoints->points, *c.decisionPoints) << c.what;
+      EXPECT_EQ(answer.decisionPoints->pointsPossible, 2) << c.what;
+    }
+  }
 }
 
 TEST(VerdictTest, ARunawayAnswerGetsLimitAndTheNextAnswerIsChecked) {
