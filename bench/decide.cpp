@@ -3,17 +3,20 @@
 // reference (the exercise's other references, the operands of AND, OR, EQ
 // and NEQ swapped, a SELECT of an AND split into two SELECTs), each decided
 // against the reference on the databases its sheet allows. Prints, by sheet
-// and in all: the answers, the median and 95th percentile of the time one
-// decision takes, the shares proved, right up to N rows and wrong, and the
-// mean size of the smallest databases found.
+// and in all: the answers, the median and 95th percentile of the processor
+// time one decision takes (of this process: a loaded machine changes it
+// little), the most steps of work one took, the shares proved, right up to
+// N rows and wrong, and the mean size of the smallest databases found.
+// Options before the sheets: --rows N and --work N, the decision's.
 //
-//   build/default/decide-bench SHEET...   (bench/run.sh --decide)
+//   build/default/decide-bench [--rows N] [--work N] SHEET...   (bench/run.sh --decide)
 #include "check/decide/decide.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +92,8 @@ struct Figures {
   std::size_t proved = 0, bounded = 0, differs = 0, undecided = 0;
   std::size_t examples = 0, exampleRows = 0;
   std::size_t boundRows = 0;  // the fewest rows a bounded right reached
+  std::uint64_t mostSteps = 0;
+  std::size_t cutShort = 0;
 
   void add(const Figures& other) {
     milliseconds.insert(milliseconds.end(), other.milliseconds.begin(), other.milliseconds.end());
@@ -96,6 +101,8 @@ struct Figures {
     bounded += other.bounded;
     differs += other.differs;
     undecided += other.undecided;
+    mostSteps = std::max(mostSteps, other.mostSteps);
+    cutShort += other.cutShort;
     examples += other.examples;
     exampleRows += other.exampleRows;
     if (other.bounded > 0) {
@@ -110,12 +117,13 @@ struct Figures {
     if (n == 0) return;
     const double share = 100.0 / static_cast<double>(n);
     std::printf(
-        "%-22s %5zu answers  median %8.2f ms  p95 %8.2f ms  max %8.1f ms  proved %5.1f%%  "
-        "right up to %zu+ rows %5.1f%%  wrong %5.1f%%  undecided %4.1f%%  mean counterexample "
-        "%.2f rows (of %zu)\n",
+        "%-22s %5zu answers  median %8.2f ms  p95 %8.2f ms  max %8.1f ms  most steps %9llu  "
+        "proved %5.1f%%  right up to %zu+ rows %5.1f%% (%zu cut short)  wrong %5.1f%%  undecided "
+        "%4.1f%%  mean counterexample %.2f rows (of %zu)\n",
         name.c_str(), n, sorted[n / 2], sorted[std::min(n - 1, n * 95 / 100)], sorted[n - 1],
-        share * static_cast<double>(proved), boundRows, share * static_cast<double>(bounded),
-        share * static_cast<double>(differs), share * static_cast<double>(undecided),
+        static_cast<unsigned long long>(mostSteps), share * static_cast<double>(proved), boundRows,
+        share * static_cast<double>(bounded), cutShort, share * static_cast<double>(differs),
+        share * static_cast<double>(undecided),
         examples == 0 ? 0.0 : static_cast<double>(exampleRows) / static_cast<double>(examples),
         examples);
   }
@@ -125,7 +133,19 @@ struct Figures {
 
 int main(int argc, char** argv) {
   Figures all;
-  for (int a = 1; a < argc; ++a) {
+  DecideOptions options;
+  int a = 1;
+  for (; a + 1 < argc; a += 2) {
+    const std::string option = argv[a];
+    if (option == "--rows") {
+      options.rows = static_cast<std::size_t>(std::atoll(argv[a + 1]));
+    } else if (option == "--work") {
+      options.work = static_cast<std::uint64_t>(std::atoll(argv[a + 1]));
+    } else {
+      break;
+    }
+  }
+  for (; a < argc; ++a) {
     std::ifstream in(argv[a]);
     std::stringstream text;
     text << in.rdbuf();
@@ -144,18 +164,26 @@ int main(int argc, char** argv) {
         for (const std::string& rewrite : rewrites(reference.query)) answers.push_back(rewrite);
         for (const std::string& answer : answers) {
           if (runQuery(answer, first.registry, Limits{}).kind != OutcomeKind::RESULT) continue;
-          const auto start = std::chrono::steady_clock::now();
+          const std::clock_t start = std::clock();
           const Decision decision =
-              decide(allowed, answer, reference.query, exercise.rows, exercise.columns);
-          figures.milliseconds.push_back(
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                  .count());
+              decide(allowed, answer, reference.query, exercise.rows, exercise.columns, options);
+          figures.milliseconds.push_back(1000.0 * static_cast<double>(std::clock() - start) /
+                                         CLOCKS_PER_SEC);
+          figures.mostSteps = std::max(figures.mostSteps, decision.steps);
+          if (std::getenv("DECIDE_BENCH_EACH") != nullptr) {
+            std::printf("%8.1f ms %9llu steps %7llu tried kind %d rows %zu: %s\n",
+                        figures.milliseconds.back(),
+                        static_cast<unsigned long long>(decision.steps),
+                        static_cast<unsigned long long>(decision.tried),
+                        static_cast<int>(decision.kind), decision.rows, answer.c_str());
+          }
           switch (decision.kind) {
             case DecisionKind::PROVED:
               ++figures.proved;
               break;
             case DecisionKind::BOUNDED:
               ++figures.bounded;
+              if (decision.cutShort) ++figures.cutShort;
               figures.boundRows =
                   figures.bounded == 1 ? decision.rows : std::min(figures.boundRows, decision.rows);
               break;

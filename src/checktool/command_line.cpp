@@ -61,7 +61,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       value = argument.substr(equals + 1);
     }
     const bool takesValue = name == "--time-limit" || name == "--memory-limit" ||
-                            name == "--exercise" || name == "--decide-rows";
+                            name == "--exercise" || name == "--decide-rows" ||
+                            name == "--decide-work";
     if (takesValue && !value) {
       if (i + 1 == arguments.size()) throw CheckError(name + " needs a value");
       value = arguments[++i];
@@ -90,6 +91,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       command.memoryLimitMiB = positiveWholeNumber(name, *value);
     } else if (name == "--decide-rows") {
       command.decideRows = *value == "0" ? 0 : positiveWholeNumber(name, *value);
+    } else if (name == "--decide-work") {
+      command.decideWork = positiveWholeNumber(name, *value);
     } else {
       throw CheckError("unknown option " + name);
     }
@@ -133,8 +136,13 @@ Options:
   --time-limit SECONDS for one evaluation (default 2)
   --memory-limit MIB   for one evaluation (default 320)
   --decide-rows N      decide answers the instances accept on every database
-                       of up to N rows the sheet allows (default 4; 0: no
+                       of up to N rows the sheet allows (default 5; 0: no
                        decision)
+  --decide-work N      the steps of work that search may take for one
+                       answer (default 600000): each row count tried for
+                       a table, value tried for a cell and database made
+                       counts one; a search cut short says the size it
+                       finished
   --help               print this help and exit
   --version            print the version and exit
 

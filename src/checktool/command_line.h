@@ -23,6 +23,9 @@ struct CheckCommand {
   // The size up to which the decision tries every database (0: answers are
   // not decided); the decision's own default where not given.
   std::optional<long long> decideRows;
+  // The steps of work the decision's search may take for one answer; the
+  // decision's own default where not given.
+  std::optional<long long> decideWork;
 };
 
 // Reads the arguments after the program's name. Options and operands may

@@ -99,6 +99,9 @@ int check(const Sheet& sheet, const CheckCommand& command) {
     options.decide = *command.decideRows > 0;
     options.decideOptions.rows = static_cast<std::size_t>(*command.decideRows);
   }
+  if (command.decideWork) {
+    options.decideOptions.work = static_cast<std::uint64_t>(*command.decideWork);
+  }
   std::vector<SubmissionResult> results;
   {
     Progress progress(submissions.size());
@@ -127,6 +130,7 @@ int audit(const Sheet& sheet, const CheckCommand& command) {
   if (command.decideRows && *command.decideRows > 0) {
     options.decide.rows = static_cast<std::size_t>(*command.decideRows);
   }
+  if (command.decideWork) options.decide.work = static_cast<std::uint64_t>(*command.decideWork);
   const std::vector<ReferenceAudit> audits = auditSheet(sheet, options);
   write(command.format == ReportFormat::JSON ? jsonAuditReport(sheet, audits)
                                              : textAuditReport(sheet, audits));

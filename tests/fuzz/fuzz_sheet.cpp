@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.limits = limits;
     options.counterexamples = false;
     options.decideOptions.rows = 2;
-    options.decideOptions.milliseconds = 50;
+    options.decideOptions.work = 20000;
     options.decideOptions.limits = limits;
     for (const Exercise& exercise : sheet.exercises) {
       if (exercise.references.empty()) fault("exercise without a reference", exercise.id);

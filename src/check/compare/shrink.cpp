@@ -26,7 +26,7 @@ RowSelection selectionOf(const std::vector<Item>& items, std::size_t tables) {
 
 RowSelection shrinkRows(const std::vector<std::size_t>& tableSizes,
                         const std::function<bool(const RowSelection&)>& differs,
-                        std::chrono::steady_clock::time_point deadline) {
+                        std::size_t evaluations) {
   std::vector<Item> items;
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     for (std::size_t r = 0; r < tableSizes[t]; ++r) items.push_back({t, r});
@@ -40,8 +40,8 @@ RowSelection shrinkRows(const std::vector<std::size_t>& tableSizes,
     bool removed = false;
     std::size_t start = 0;
     while (start < items.size()) {
-      if (std::chrono::steady_clock::now() >= deadline)
-        return selectionOf(items, tableSizes.size());
+      if (evaluations == 0) return selectionOf(items, tableSizes.size());
+      --evaluations;
       const std::size_t end = std::min(start + chunk, items.size());
       candidate.clear();
       candidate.insert(candidate.end(), items.begin(),
@@ -118,15 +118,18 @@ bool resultsDiffer(std::string_view a, std::string_view b, const TableRegistry& 
 
 RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view a,
                               std::string_view b, RowPolicy rows, ColumnPolicy columns,
-                              const Limits& limits,
-                              std::chrono::steady_clock::time_point deadline) {
+                              const Constraints& constraints, const Limits& limits,
+                              std::size_t evaluations) {
   std::vector<std::size_t> sizes;
   sizes.reserve(tables.size());
   for (const Table& table : tables) sizes.push_back(table.rowCount());
   return shrinkRows(
       sizes,
       [&](const RowSelection& selection) {
-        return resultsDiffer(a, b, selectRows(tables, selection), rows, columns, limits);
+        const TableRegistry kept = selectRows(tables, selection);
+        std::size_t line = 0;
+        return brokenConstraint(kept, constraints, line).empty() &&
+               resultsDiffer(a, b, kept, rows, columns, limits);
       },
-      deadline);
+      evaluations);
 }

@@ -2,13 +2,13 @@
 // difference: ddmin over the rows of all its tables together.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/sheet/constraints.h"
 #include "check/sheet/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
@@ -20,12 +20,13 @@ using RowSelection = std::vector<std::vector<std::size_t>>;
 // holds, removes chunks of rows, halving their size down to single rows,
 // keeping each removal after which differs still holds. The result is a
 // selection on which differs holds and from which no single row can be
-// removed with differs still holding, unless the deadline came first (the
-// smallest selection found by then is returned). differs is never called on
-// the full selection.
+// removed with differs still holding, unless differs was called
+// `evaluations` times first (the smallest selection found by then is
+// returned: the same on every machine). differs is never called on the full
+// selection.
 RowSelection shrinkRows(const std::vector<std::size_t>& tableSizes,
                         const std::function<bool(const RowSelection&)>& differs,
-                        std::chrono::steady_clock::time_point deadline);
+                        std::size_t evaluations);
 
 // Copies of the tables of names in registry, in that order (every name must
 // be there), with their rows as the engine reads a stored table's: one copy
@@ -45,7 +46,10 @@ std::string tablesText(const TableRegistry& registry, const std::vector<std::str
 bool resultsDiffer(std::string_view a, std::string_view b, const TableRegistry& tables,
                    RowPolicy rows, ColumnPolicy columns, const Limits& limits);
 
-// shrinkRows over the rows of tables, on which a and b must differ.
+// shrinkRows over the rows of tables, which keep the constraints and on
+// which a and b must differ: a selection counts where it keeps the
+// constraints too.
 RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view a,
                               std::string_view b, RowPolicy rows, ColumnPolicy columns,
-                              const Limits& limits, std::chrono::steady_clock::time_point deadline);
+                              const Constraints& constraints, const Limits& limits,
+                              std::size_t evaluations);

@@ -31,12 +31,28 @@ inline constexpr std::array<VerdictEntry, 7> kVerdicts = {{
     {Verdict::MISSING, "missing", 5, "No answer"},
 }};
 
+// A verdict the table misses is taken for the one that goes first (never
+// for right); the table holds every verdict (checked below).
 constexpr const VerdictEntry& verdictEntry(Verdict verdict) {
   for (const VerdictEntry& entry : kVerdicts) {
     if (entry.verdict == verdict) return entry;
   }
-  return kVerdicts.front();
+  for (const VerdictEntry& entry : kVerdicts) {
+    if (entry.precedence == 0) return entry;
+  }
+  return kVerdicts.back();
 }
+
+constexpr bool everyVerdictListed() {
+  for (int v = 0; v <= static_cast<int>(Verdict::MISSING); ++v) {
+    bool found = false;
+    for (const VerdictEntry& entry : kVerdicts)
+      found = found || entry.verdict == static_cast<Verdict>(v);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(everyVerdictListed(), "every verdict has its entry in kVerdicts");
 
 constexpr std::string_view verdictName(Verdict verdict) { return verdictEntry(verdict).name; }
 

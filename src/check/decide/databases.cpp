@@ -14,12 +14,14 @@ struct Cell {
   std::size_t row = 0;
   std::size_t column = 0;
   std::size_t valueClass = 0;
-  // Cells before it, one of whose values it must take (a foreign key).
-  std::vector<std::size_t> references;
-  // Cells before it whose values it must not take (a key of one column).
-  std::vector<std::size_t> peers;
-  // Whether it takes its value from references alone.
-  bool constrained = false;
+  // The cells of the column a foreign key of this one column refers to.
+  std::vector<std::size_t> referenced;
+  // The cells before it whose values it must not take (a key of one column).
+  std::vector<std::size_t> distinctFrom;
+  // Whether it takes its value from the referenced cells alone: where all of
+  // them come before it. Elsewhere (a cycle of foreign keys) it takes any
+  // value, and the database made is checked whole.
+  bool takesReferenced = false;
 };
 
 // One class's values: the constants at the odd slots, the gaps around them
@@ -27,8 +29,9 @@ struct Cell {
 // values. A value's code is slot * ranks + rank, so codes order as values.
 struct ClassValues {
   std::size_t ranks = 1;
-  std::vector<std::size_t> capacity;  // by gap
-  std::vector<Value> values;          // by code; unused codes hold 0
+  std::vector<std::size_t> capacity;   // by gap: the fresh values it has
+  std::vector<bool> constantStorable;  // by constant
+  std::vector<Value> values;           // by code; unused codes hold 0
   std::size_t cells = 0;
 };
 
@@ -36,13 +39,17 @@ bool within(const Value& value, const Value* low, const Value* high) {
   return (low == nullptr || valueLess(*low, value)) && (high == nullptr || valueLess(value, *high));
 }
 
-// Up to count values strictly between low and high (either may be absent),
-// ascending: the preferred ones there first, then made ones.
+// The least byte a stored string may hold.
+constexpr char kLeastByte = '\0';
+
+// Up to count storable values strictly between low and high (either may be
+// absent), ascending, and all of them where fewer than count are there: the
+// preferred ones there first, then made ones.
 std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
                                const std::vector<Value>& preferred, std::size_t count) {
   std::vector<Value> found;
   const auto take = [&](const Value& value) {
-    if (found.size() >= count || !within(value, low, high)) return;
+    if (found.size() >= count || !within(value, low, high) || !storable(value)) return;
     for (const Value& other : found) {
       if (valueEquals(other, value)) return;
     }
@@ -51,15 +58,29 @@ std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
   for (const Value& value : preferred) take(value);
   if (isChar) {
     const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    const std::string others =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ \t!#$%&()*+,-./:;<=>?@[]^_{|}~";
     const std::string base = low != nullptr ? std::string(low->text()) : std::string();
     for (const char c : letters) take(Value(std::string(1, c)));
     for (const char c : letters) take(Value(base + c));
     for (const char c : letters) {
       for (const char d : letters) take(Value(base + c + d));
     }
-    for (const char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+    take(Value(std::string_view()));
+    for (const char c : others) {
       take(Value(std::string(1, c)));
       take(Value(base + c));
+    }
+    // Strings ascend from the least one: '' (where low is absent), then
+    // base followed by one, two, ... least bytes, each the next string up.
+    // So either all of them up to count lie below high, or high is one of
+    // them and those below it are every string of the gap.
+    std::string next = base;
+    if (low == nullptr) take(Value(std::string_view()));
+    for (std::size_t k = 0; k < count; ++k) {
+      next += kLeastByte;
+      if (high != nullptr && !valueLess(Value(next), *high)) break;
+      take(Value(next));
     }
   } else {
     // A stored table holds integers from 0 up: its rows are written unsigned.
@@ -83,28 +104,48 @@ std::vector<Value> freshValues(bool isChar, const Value* low, const Value* high,
   return found;
 }
 
-class Maker {
- public:
-  Maker(const SearchSpace& space, const std::vector<std::size_t>& counts,
-        const std::function<bool(const TableRegistry&)>& visit,
-        std::chrono::steady_clock::time_point deadline)
-      : space_(space), counts_(counts), visit_(visit), deadline_(deadline) {}
+// Spends one step of budget: false where none is left or the time is up
+// (end then says which).
+bool spend(SearchBudget& budget, SearchEnd& end) {
+  if (budget.steps == 0) {
+    end = SearchEnd::OUT_OF_WORK;
+    return false;
+  }
+  --budget.steps;
+  if (budget.spent++ % 256 == 0 && std::chrono::steady_clock::now() >= budget.deadline) {
+    end = SearchEnd::TIME_OUT;
+    return false;
+  }
+  return true;
+}
 
+// Every database with a given number of rows in each table.
+class DatabasesOfCounts {
+ public:
+  DatabasesOfCounts(const SearchSpace& space, const std::vector<std::size_t>& counts,
+                    const std::function<bool(const TableRegistry&)>& visit, SearchBudget& budget)
+      : space_(space), counts_(counts), visit_(visit), budget_(budget) {}
+
+  // Invariant: visits every database of these counts that keeps the
+  // constraints exactly once (values up to order within each class, rows up
+  // to order where their order does not count), unless visit stops it or
+  // the budget ends first.
   SearchEnd run() {
     layOut();
     codes_.assign(cells_.size(), 0);
-    return assign(0);
+    return fillFrom(0);
   }
 
  private:
   // The cells class by class, in each class a referenced table's before
-  // the tables that refer to it; and each class's values.
+  // the tables that refer to it; and each class's values. Invariant after:
+  // a cell that takes referenced values comes after every cell it may take
+  // one from, and each class's codes order as its values.
   void layOut() {
     const std::size_t tableCount = space_.tables.size();
     std::vector<std::size_t> rank(tableCount, 0);
     // A table's rank is above every table it refers to (a cycle of
-    // foreign keys ends the climb; the constraints are checked whole at the
-    // end anyway).
+    // foreign keys ends the climb; its cells then take any value).
     for (std::size_t round = 0; round < tableCount; ++round) {
       for (const ForeignKey& foreign : space_.constraints.foreignKeys) {
         const std::size_t from = tableIndex(foreign.from.table);
@@ -133,7 +174,7 @@ class Maker {
         if (key.key.columns.size() != 1 || !names(key.key, cell.table, cell.column)) continue;
         for (std::size_t j = 0; j < i; ++j) {
           if (cells_[j].table == cell.table && cells_[j].column == cell.column) {
-            cell.peers.push_back(j);
+            cell.distinctFrom.push_back(j);
           }
         }
       }
@@ -150,13 +191,16 @@ class Maker {
         }
         // An empty list where the referenced table has no rows: no value
         // can be taken, and the database cannot be made.
-        cell.references.clear();
-        for (std::size_t j = 0; j < i; ++j) {
+        cell.referenced.clear();
+        bool allBefore = true;
+        for (std::size_t j = 0; j < cells_.size(); ++j) {
           if (cells_[j].table == to && cells_[j].column == static_cast<std::size_t>(column)) {
-            cell.references.push_back(j);
+            cell.referenced.push_back(j);
+            allBefore = allBefore && j < i;
           }
         }
-        cell.constrained = true;
+        cell.takesReferenced = allBefore;
+        if (!allBefore) cell.referenced.clear();
       }
     }
     at_.assign(tableCount, {});
@@ -183,6 +227,8 @@ class Maker {
     for (std::size_t k = 0; k < values_.size(); ++k) makeValues(k);
   }
 
+  // Class k's values: its constants, and between and around them as many
+  // fresh values as the class has cells, or as many as there are.
   void makeValues(std::size_t k) {
     ClassValues& made = values_[k];
     if (made.cells == 0) return;
@@ -213,7 +259,10 @@ class Maker {
       for (std::size_t r = 0; r < fresh.size(); ++r) {
         made.values[2 * g * made.ranks + r] = std::move(fresh[r]);
       }
-      if (g < constants.size()) made.values[(2 * g + 1) * made.ranks] = constants[g];
+      if (g < constants.size()) {
+        made.values[(2 * g + 1) * made.ranks] = constants[g];
+        made.constantStorable.push_back(storable(constants[g]));
+      }
     }
   }
 
@@ -230,10 +279,12 @@ class Maker {
                static_cast<std::ptrdiff_t>(column);
   }
 
-  // How many fresh ranks of class k are skipped: the canonical ordering
-  // uses ranks 0, 1, ... of each gap without a hole. Codes of cells before
-  // `upto` count.
-  std::size_t holes(std::size_t k, std::size_t upto) const {
+  // How many fresh ranks of class k the cells before `upto` skip: the one
+  // ordering a database stands for uses ranks 0, 1, ... of each gap without
+  // one left out. Invariant kept by fillFrom: never more than the cells of
+  // the class after `upto` can still fill, so every ordering is reached
+  // through exactly one choice of ranks.
+  std::size_t skippedRanks(std::size_t k, std::size_t upto) const {
     const ClassValues& made = values_[k];
     std::size_t total = 0;
     for (std::size_t g = 0; g < made.capacity.size(); ++g) {
@@ -257,7 +308,9 @@ class Maker {
   }
 
   // Whether cell i's code puts its row before the row above it in a table
-  // whose rows are taken in one order only.
+  // whose rows are taken in one order only. Invariant kept by fillFrom: the
+  // rows of such a table ascend by their cells' codes, class by class, so
+  // each set of rows is made in one order only.
   bool outOfOrder(std::size_t i) const {
     const Cell& cell = cells_[i];
     if (cell.row == 0 || cell.table >= space_.ordered.size() || space_.ordered[cell.table]) {
@@ -281,13 +334,16 @@ class Maker {
     return left;
   }
 
-  SearchEnd assign(std::size_t i) {
-    if (i == cells_.size()) return leaf();
+  // Invariant: with the codes of cells before i fixed, visits each database
+  // that completes them exactly once: each code cell i can take in the
+  // order of codes, the cells after it filled for each.
+  SearchEnd fillFrom(std::size_t i) {
+    if (i == cells_.size()) return visitFilled();
     const Cell& cell = cells_[i];
     const ClassValues& made = values_[cell.valueClass];
     std::vector<std::size_t> choices;
-    if (cell.constrained) {
-      for (const std::size_t j : cell.references) {
+    if (cell.takesReferenced) {
+      for (const std::size_t j : cell.referenced) {
         if (std::find(choices.begin(), choices.end(), codes_[j]) == choices.end()) {
           choices.push_back(codes_[j]);
         }
@@ -297,41 +353,40 @@ class Maker {
       for (std::size_t g = 0; g < made.capacity.size(); ++g) {
         for (std::size_t r = 0; r < made.capacity[g]; ++r)
           choices.push_back(2 * g * made.ranks + r);
-        if (g + 1 < made.capacity.size()) choices.push_back((2 * g + 1) * made.ranks);
+        if (g + 1 < made.capacity.size() && made.constantStorable[g]) {
+          choices.push_back((2 * g + 1) * made.ranks);
+        }
       }
     }
     const std::size_t left = remainingInClass(i);
     for (const std::size_t code : choices) {
-      if (std::any_of(cell.peers.begin(), cell.peers.end(),
+      SearchEnd end = SearchEnd::DONE;
+      if (!spend(budget_, end)) return end;
+      if (std::any_of(cell.distinctFrom.begin(), cell.distinctFrom.end(),
                       [&](std::size_t j) { return codes_[j] == code; })) {
         continue;
       }
       codes_[i] = code;
-      if (outOfOrder(i) || holes(cell.valueClass, i + 1) > left) continue;
-      const SearchEnd end = assign(i + 1);
+      if (outOfOrder(i) || skippedRanks(cell.valueClass, i + 1) > left) continue;
+      end = fillFrom(i + 1);
       if (end != SearchEnd::DONE) return end;
     }
     return SearchEnd::DONE;
   }
 
-  SearchEnd leaf() {
-    if (std::chrono::steady_clock::now() >= deadline_) return SearchEnd::TIME_OUT;
+  // Makes the database every cell's code gives and visits it where it keeps
+  // the constraints.
+  SearchEnd visitFilled() {
+    SearchEnd end = SearchEnd::DONE;
+    if (!spend(budget_, end)) return end;
     TableRegistry registry;
-    std::size_t next = 0;
-    std::vector<std::vector<Row>> rows(space_.tables.size());
-    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
-      rows[t].resize(counts_[t]);
-      for (Row& row : rows[t]) row.reserve(space_.tables[t].schema.size());
-    }
-    // Cells are laid out class by class; the rows are filled column by
-    // column, each from its cell or the column's one value.
     std::vector<std::vector<std::vector<const Value*>>> at(space_.tables.size());
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
       at[t].assign(counts_[t], std::vector<const Value*>(space_.tables[t].schema.size(), nullptr));
     }
-    for (; next < cells_.size(); ++next) {
-      const Cell& cell = cells_[next];
-      at[cell.table][cell.row][cell.column] = &values_[cell.valueClass].values[codes_[next]];
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      const Cell& cell = cells_[i];
+      at[cell.table][cell.row][cell.column] = &values_[cell.valueClass].values[codes_[i]];
     }
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
       Table table(space_.tables[t].name);
@@ -359,7 +414,7 @@ class Maker {
   // The one value of a column no query reads.
   Value fixedValue(std::size_t t, std::size_t c) const {
     if (t < space_.preferred.size() && c < space_.preferred[t].size() &&
-        !space_.preferred[t][c].empty()) {
+        !space_.preferred[t][c].empty() && storable(space_.preferred[t][c].front())) {
       return space_.preferred[t][c].front();
     }
     return space_.tables[t].schema[c].isChar() ? Value(std::string_view("a")) : Value(1);
@@ -368,31 +423,58 @@ class Maker {
   const SearchSpace& space_;
   const std::vector<std::size_t>& counts_;
   const std::function<bool(const TableRegistry&)>& visit_;
-  std::chrono::steady_clock::time_point deadline_;
+  SearchBudget& budget_;
   std::vector<Cell> cells_;
   std::vector<ClassValues> values_;
+  // By cell: the code of the value it takes.
   std::vector<std::size_t> codes_;
   // By table, row and column: the index of its cell (relevant columns only).
   std::vector<std::vector<std::vector<std::size_t>>> at_;
   std::vector<std::vector<std::size_t>> keyColumns_;
 };
 
-SearchEnd distribute(const SearchSpace& space, std::vector<std::size_t>& counts, std::size_t t,
-                     std::size_t left, const std::function<bool(const TableRegistry&)>& visit,
-                     std::chrono::steady_clock::time_point deadline) {
+// The fewest and the most rows the tables from t on can take together.
+struct RowRange {
+  std::vector<std::size_t> least;
+  std::vector<std::size_t> most;  // max() where a table takes any number
+};
+
+RowRange rowRangeOf(const SearchSpace& space) {
+  const std::size_t n = space.tables.size();
+  RowRange range{std::vector<std::size_t>(n + 1, 0), std::vector<std::size_t>(n + 1, 0)};
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  for (std::size_t t = n; t-- > 0;) {
+    range.least[t] = range.least[t + 1] + space.leastRows[t];
+    range.most[t] = space.anyRows[t] || range.most[t + 1] == kAny
+                        ? kAny
+                        : range.most[t + 1] + space.leastRows[t];
+  }
+  return range;
+}
+
+// Invariant: with the counts of tables before t fixed, visits each database
+// in which the tables from t on hold `left` rows together exactly once: each
+// count table t can take, ascending, the tables after it given the rest. A
+// count that leaves the tables after it too few or too many rows to take is
+// not tried.
+SearchEnd forEachRowCount(const SearchSpace& space, const RowRange& range,
+                          std::vector<std::size_t>& counts, std::size_t t, std::size_t left,
+                          const std::function<bool(const TableRegistry&)>& visit,
+                          SearchBudget& budget) {
   if (t == space.tables.size()) {
-    if (left != 0) return SearchEnd::DONE;
-    Maker maker(space, counts, visit, deadline);
-    return maker.run();
+    DatabasesOfCounts databases(space, counts, visit, budget);
+    return databases.run();
   }
-  std::size_t least = 0;
-  for (const NonEmpty& table : space.constraints.nonEmpty) {
-    if (table.table == space.tables[t].name) least = 1;
-  }
-  const std::size_t most = space.varies[t] ? left : std::min(left, least);
+  const std::size_t least = space.leastRows[t];
+  const std::size_t most = space.anyRows[t] ? left : std::min(left, least);
   for (std::size_t n = least; n <= most; ++n) {
+    const std::size_t rest = left - n;
+    if (rest < range.least[t + 1]) break;
+    if (rest > range.most[t + 1]) continue;
+    SearchEnd end = SearchEnd::DONE;
+    if (!spend(budget, end)) return end;
     counts[t] = n;
-    const SearchEnd end = distribute(space, counts, t + 1, left - n, visit, deadline);
+    end = forEachRowCount(space, range, counts, t + 1, rest, visit, budget);
     if (end != SearchEnd::DONE) return end;
   }
   counts[t] = 0;
@@ -401,9 +483,16 @@ SearchEnd distribute(const SearchSpace& space, std::vector<std::size_t>& counts,
 
 }  // namespace
 
+bool storable(const Value& value) {
+  if (!value.isString()) return value.number() >= 0;
+  return value.text().find_first_of("'\n") == std::string_view::npos;
+}
+
 SearchEnd forEachDatabase(const SearchSpace& space, std::size_t rows,
                           const std::function<bool(const TableRegistry&)>& visit,
-                          std::chrono::steady_clock::time_point deadline) {
+                          SearchBudget& budget) {
   std::vector<std::size_t> counts(space.tables.size(), 0);
-  return distribute(space, counts, 0, rows, visit, deadline);
+  const RowRange range = rowRangeOf(space);
+  if (rows < range.least[0] || rows > range.most[0]) return SearchEnd::DONE;
+  return forEachRowCount(space, range, counts, 0, rows, visit, budget);
 }

@@ -1,12 +1,15 @@
 #include "check/decide/decide.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <optional>
 #include <utility>
 
-#include "check/compare/shrink.h"
+#include "check/compare/compare.h"
 #include "check/decide/databases.h"
 #include "check/decide/query_shape.h"
+#include "check/sheet/run.h"
 #include "model/relation.h"
 
 namespace {
@@ -29,78 +32,148 @@ std::optional<ColumnRef> columnOf(const std::vector<Table>& tables, const std::s
 
 // By table: how many rows one of its rows brings with it, itself included,
 // following its foreign keys; none on a cycle of foreign keys.
-std::vector<std::optional<std::size_t>> weightsOf(const std::vector<Table>& tables,
-                                                  const Constraints& constraints) {
-  std::vector<std::optional<std::size_t>> weights(tables.size());
-  // A table's weight is known once those of every table it refers to are;
+std::vector<std::optional<std::size_t>> rowsBroughtBy(const std::vector<Table>& tables,
+                                                      const Constraints& constraints) {
+  std::vector<std::optional<std::size_t>> brought(tables.size());
+  // A table's count is known once those of every table it refers to are;
   // a cycle leaves its tables without one.
   for (std::size_t round = 0; round <= tables.size(); ++round) {
     for (std::size_t t = 0; t < tables.size(); ++t) {
-      if (weights[t]) continue;
-      std::size_t weight = 1;
+      if (brought[t]) continue;
+      std::size_t rows = 1;
       bool known = true;
       for (const ForeignKey& foreign : constraints.foreignKeys) {
         if (tableIndex(tables, foreign.from.table) != t) continue;
         const std::size_t to = tableIndex(tables, foreign.to.table);
         if (to == tables.size()) continue;
-        if (!weights[to]) {
+        if (!brought[to]) {
           known = false;
           break;
         }
-        weight += *weights[to];
+        rows += *brought[to];
       }
-      if (known) weights[t] = weight;
+      if (known) brought[t] = rows;
     }
   }
-  return weights;
+  return brought;
 }
 
-// The rows a database needs to hold one row for each table a branch reads,
-// with the rows its foreign keys reach and a row of each table that is
-// never empty that none of those reaches; none on a cycle of foreign keys.
-std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Table>& tables,
-                                      const Constraints& constraints,
-                                      const std::vector<std::optional<std::size_t>>& weights) {
-  std::size_t rows = 0;
-  std::vector<bool> reached(tables.size(), false);
-  std::vector<std::size_t> pending = branch;
-  for (const std::size_t t : branch) {
-    if (!weights[t]) return std::nullopt;
-    rows += *weights[t];
-  }
-  while (!pending.empty()) {
-    const std::size_t t = pending.back();
-    pending.pop_back();
-    if (reached[t]) continue;
-    reached[t] = true;
+// By table: whether it is in `from` or a table marked refers to it, by a
+// chain of foreign keys.
+std::vector<bool> closedUnderReference(const std::vector<Table>& tables,
+                                       const Constraints& constraints, std::vector<bool> from) {
+  for (std::size_t round = 0; round < tables.size(); ++round) {
     for (const ForeignKey& foreign : constraints.foreignKeys) {
-      if (tableIndex(tables, foreign.from.table) != t) continue;
-      const std::size_t to = tableIndex(tables, foreign.to.table);
-      if (to < tables.size()) pending.push_back(to);
+      const std::size_t source = tableIndex(tables, foreign.from.table);
+      const std::size_t target = tableIndex(tables, foreign.to.table);
+      if (source < tables.size() && target < tables.size() && from[source]) from[target] = true;
     }
   }
+  return from;
+}
+
+// The rows a database needs to hold the rows a branch reads (one for each
+// time it names a table), with the rows their foreign keys reach and a row
+// of each table that is never empty that none of those reaches; none where
+// that has no bound (a cycle of foreign keys). A row a foreign key of a row
+// read refers to is counted once for all the rows read whose columns the
+// branch's conditions make equal, and not at all where the branch reads it
+// (its conditions make the key's columns equal to those of a row read of
+// the table referred to).
+std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Table>& tables,
+                                      const Constraints& constraints,
+                                      const std::vector<std::optional<std::size_t>>& brought) {
+  // The columns of the rows read, flat, in classes of equal ones.
+  std::vector<std::size_t> offsets;
+  std::size_t columnCount = 0;
+  for (const std::size_t t : branch.tables) {
+    offsets.push_back(columnCount);
+    columnCount += tables[t].schema.size();
+  }
+  std::vector<std::size_t> parent(columnCount);
+  for (std::size_t i = 0; i < columnCount; ++i) parent[i] = i;
+  const auto root = [&](std::size_t at) {
+    while (parent[at] != at) at = parent[at] = parent[parent[at]];
+    return at;
+  };
+  const auto flat = [&](BranchColumn column) -> std::optional<std::size_t> {
+    if (column.read >= branch.tables.size() ||
+        column.column >= tables[branch.tables[column.read]].schema.size()) {
+      return std::nullopt;
+    }
+    return offsets[column.read] + column.column;
+  };
+  for (const auto& [x, y] : branch.equal) {
+    const auto a = flat(x);
+    const auto b = flat(y);
+    if (a && b) parent[root(*a)] = root(*b);
+  }
+  std::size_t rows = branch.tables.size();
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> counted;
+  for (std::size_t read = 0; read < branch.tables.size(); ++read) {
+    const std::size_t t = branch.tables[read];
+    for (std::size_t k = 0; k < constraints.foreignKeys.size(); ++k) {
+      const ForeignKey& foreign = constraints.foreignKeys[k];
+      if (foreign.from.table != tables[t].name) continue;
+      const std::size_t to = tableIndex(tables, foreign.to.table);
+      if (to == tables.size()) continue;
+      // By column of the key: the class of the row read's column, and the
+      // position of the column referred to.
+      std::vector<std::size_t> classes;
+      std::vector<std::size_t> referred;
+      for (std::size_t i = 0; i < foreign.from.columns.size() && i < foreign.to.columns.size();
+           ++i) {
+        const std::ptrdiff_t from = columnIndex(tables[t].schema, foreign.from.columns[i]);
+        const std::ptrdiff_t target = columnIndex(tables[to].schema, foreign.to.columns[i]);
+        if (from < 0 || target < 0) return std::nullopt;
+        classes.push_back(root(offsets[read] + static_cast<std::size_t>(from)));
+        referred.push_back(static_cast<std::size_t>(target));
+      }
+      bool readToo = false;
+      for (std::size_t other = 0; other < branch.tables.size() && !readToo; ++other) {
+        if (branch.tables[other] != to) continue;
+        readToo = true;
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+          readToo = readToo && root(offsets[other] + referred[i]) == classes[i];
+        }
+      }
+      if (readToo) continue;
+      if (std::find(counted.begin(), counted.end(), std::make_pair(k, classes)) != counted.end()) {
+        continue;
+      }
+      counted.emplace_back(k, classes);
+      if (!brought[to]) return std::nullopt;
+      rows += *brought[to];
+    }
+  }
+  std::vector<bool> read(tables.size(), false);
+  for (const std::size_t t : branch.tables) read[t] = true;
+  const std::vector<bool> reached = closedUnderReference(tables, constraints, read);
   for (const NonEmpty& table : constraints.nonEmpty) {
     const std::size_t t = tableIndex(tables, table.table);
     if (t == tables.size() || reached[t]) continue;
-    if (!weights[t]) return std::nullopt;
-    rows += *weights[t];
+    if (!brought[t]) return std::nullopt;
+    rows += *brought[t];
   }
   return rows;
 }
 
-// The search's space: the classes of values both queries and the
-// constraints make; the tables that vary.
-struct Prepared {
+// What a search needs: its space (the classes of values both queries and
+// the constraints make, the tables that vary), the two queries' shapes, the
+// size whose databases prove where a proof applies, and the fewest rows a
+// database the constraints allow can have, at least.
+struct SearchPlan {
   SearchSpace space;
   QueryShape answer;
   QueryShape reference;
   std::optional<std::size_t> proofRows;
+  std::size_t fewestRows = 0;
 };
 
-Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
-                 std::string_view reference, RowPolicy rows) {
-  Prepared prepared;
-  SearchSpace& space = prepared.space;
+SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
+                      std::string_view reference, RowPolicy rows) {
+  SearchPlan plan;
+  SearchSpace& space = plan.space;
   space.tables.reserve(allowed.tables.size());
   for (const Table& table : allowed.tables) {
     Table empty(table.name);
@@ -125,33 +198,53 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
       space.classes.markRelevant(*from);
     }
   }
-  const std::vector<std::optional<std::size_t>> weights =
-      weightsOf(space.tables, allowed.constraints);
+  const std::vector<std::optional<std::size_t>> brought =
+      rowsBroughtBy(space.tables, allowed.constraints);
   const bool ordered = rows == RowPolicy::LIST;
-  prepared.answer = shapeOf(answer, space.tables, ordered, space.classes);
-  prepared.reference = shapeOf(reference, space.tables, ordered, space.classes);
-  if (!prepared.answer.runs || !prepared.reference.runs) return prepared;
+  plan.answer = shapeOf(answer, space.tables, ordered, space.classes);
+  plan.reference = shapeOf(reference, space.tables, ordered, space.classes);
+  if (!plan.answer.runs || !plan.reference.runs) return plan;
+  // The results are compared column by column: the values of a column of
+  // the one meet those of the same column of the other.
+  for (std::size_t i = 0; i < plan.answer.columns.size() && i < plan.reference.columns.size();
+       ++i) {
+    space.classes.join(plan.answer.columns[i], plan.reference.columns[i]);
+    space.classes.markRelevant(plan.answer.columns[i]);
+  }
 
-  // A table varies when a query reads it or a varying table refers to it.
-  space.varies.assign(space.tables.size(), false);
-  space.ordered.assign(space.tables.size(), false);
-  for (std::size_t t = 0; t < space.tables.size(); ++t) {
-    space.varies[t] = prepared.answer.reads[t] || prepared.reference.reads[t];
-    space.ordered[t] = prepared.answer.ordersRows[t] || prepared.reference.ordersRows[t];
+  // A table takes rows where a query reads it, where it is never empty, or
+  // where a table that takes rows refers to it; any number where a query
+  // reads it or such a table refers to it.
+  const std::size_t tableCount = space.tables.size();
+  std::vector<bool> read(tableCount, false);
+  std::vector<bool> nonEmpty(tableCount, false);
+  for (const NonEmpty& table : allowed.constraints.nonEmpty) {
+    const std::size_t t = tableIndex(space.tables, table.table);
+    if (t < tableCount) nonEmpty[t] = true;
   }
-  for (std::size_t round = 0; round < space.tables.size(); ++round) {
-    for (const ForeignKey& foreign : allowed.constraints.foreignKeys) {
-      const std::size_t from = tableIndex(space.tables, foreign.from.table);
-      const std::size_t to = tableIndex(space.tables, foreign.to.table);
-      if (from < space.tables.size() && to < space.tables.size() && space.varies[from]) {
-        space.varies[to] = true;
-      }
-    }
+  space.ordered.assign(tableCount, false);
+  std::vector<bool> takesRows(tableCount, false);
+  for (std::size_t t = 0; t < tableCount; ++t) {
+    read[t] = plan.answer.reads[t] || plan.reference.reads[t];
+    space.ordered[t] = plan.answer.ordersRows[t] || plan.reference.ordersRows[t];
+    takesRows[t] = read[t] || nonEmpty[t];
   }
+  takesRows = closedUnderReference(space.tables, allowed.constraints, takesRows);
+  space.anyRows = read;
+  for (const ForeignKey& foreign : allowed.constraints.foreignKeys) {
+    const std::size_t from = tableIndex(space.tables, foreign.from.table);
+    const std::size_t to = tableIndex(space.tables, foreign.to.table);
+    if (from < tableCount && to < tableCount && takesRows[from]) space.anyRows[to] = true;
+  }
+  space.leastRows.assign(tableCount, 0);
+  for (std::size_t t = 0; t < tableCount; ++t) space.leastRows[t] = nonEmpty[t] ? 1 : 0;
+  const std::vector<bool> forced =
+      closedUnderReference(space.tables, allowed.constraints, nonEmpty);
+  plan.fewestRows = static_cast<std::size_t>(std::count(forced.begin(), forced.end(), true));
 
   if (allowed.preferred != nullptr) {
-    space.preferred.resize(space.tables.size());
-    for (std::size_t t = 0; t < space.tables.size(); ++t) {
+    space.preferred.resize(tableCount);
+    for (std::size_t t = 0; t < tableCount; ++t) {
       space.preferred[t].resize(space.tables[t].schema.size());
       const Table* table = allowed.preferred->findTable(space.tables[t].name);
       if (table == nullptr) continue;
@@ -167,15 +260,14 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
     }
   }
 
-  const bool monotone = !prepared.answer.hasMinus && !prepared.reference.hasMinus;
-  const bool asSets =
-      rows == RowPolicy::SET || (prepared.answer.sorted && prepared.reference.sorted);
-  if (monotone && asSets && prepared.answer.branches && prepared.reference.branches) {
+  const bool monotone = !plan.answer.hasMinus && !plan.reference.hasMinus;
+  const bool asSets = rows == RowPolicy::SET || (plan.answer.sorted && plan.reference.sorted);
+  if (monotone && asSets && plan.answer.branches && plan.reference.branches) {
     std::optional<std::size_t> bound = 0;
-    for (const QueryShape* shape : {&prepared.answer, &prepared.reference}) {
+    for (const QueryShape* shape : {&plan.answer, &plan.reference}) {
       for (const Branch& branch : *shape->branches) {
         const std::optional<std::size_t> needed =
-            branchRows(branch, space.tables, allowed.constraints, weights);
+            branchRows(branch, space.tables, allowed.constraints, brought);
         if (!needed) {
           bound = std::nullopt;
           break;
@@ -184,9 +276,33 @@ Prepared prepare(const AllowedDatabases& allowed, std::string_view answer,
       }
       if (!bound) break;
     }
-    prepared.proofRows = bound;
+    plan.proofRows = bound;
   }
-  return prepared;
+  return plan;
+}
+
+// What comparing the two queries on one database gave.
+enum class Comparison { AGREE, DIFFER, NO_RESULT };
+
+Comparison compareOn(std::string_view a, std::string_view b, const TableRegistry& tables,
+                     RowPolicy rows, ColumnPolicy columns, const Limits& limits) {
+  const Outcome first = runQuery(a, tables, limits);
+  if (first.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
+  const Outcome second = runQuery(b, tables, limits);
+  if (second.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
+  return schemasAgree(first.result->schema(), second.result->schema(), columns) &&
+                 rowsAgree(*first.result, *second.result, rows)
+             ? Comparison::AGREE
+             : Comparison::DIFFER;
+}
+
+// The largest size up to `upto` (inclusive) of which databases were tried.
+std::optional<std::size_t> largestTried(const std::vector<std::uint64_t>& triedBySize,
+                                        std::size_t upto) {
+  for (std::size_t size = std::min(upto + 1, triedBySize.size()); size-- > 0;) {
+    if (triedBySize[size] > 0) return size;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -222,25 +338,50 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
                 std::string_view reference, RowPolicy rows, ColumnPolicy columns,
                 const DecideOptions& options) {
   Decision decision;
-  const Prepared prepared = prepare(allowed, answer, reference, rows);
-  if (!prepared.answer.runs || !prepared.reference.runs) return decision;
-  const auto deadline =
+  const SearchPlan plan = planSearch(allowed, answer, reference, rows);
+  if (!plan.answer.runs || !plan.reference.runs || !plan.answer.known || !plan.reference.known) {
+    return decision;
+  }
+  SearchBudget budget;
+  budget.steps = options.work;
+  budget.deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options.milliseconds);
-  const std::size_t last =
-      prepared.proofRows ? std::max(*prepared.proofRows, options.rows) : options.rows;
-  for (std::size_t size = 0; size <= last; ++size) {
+  // The decision's databases are small: an evaluation is bounded by the
+  // values it builds, never by the time a loaded machine gives it.
+  Limits limits = options.limits;
+  limits.milliseconds = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t largestSize =
+      std::max({options.rows, plan.fewestRows, plan.proofRows.value_or(0)});
+  // Whether databases of every size from the fewest rows the constraints
+  // surely allow through size were tried: a proof rests on them.
+  const auto everySizeTried = [&](std::size_t size) {
+    if (decision.tried == 0) return false;
+    for (std::size_t s = plan.fewestRows; s <= size; ++s) {
+      if (decision.triedBySize[s] == 0) return false;
+    }
+    return true;
+  };
+  bool noResult = false;
+  for (std::size_t size = 0; size <= largestSize; ++size) {
+    decision.triedBySize.push_back(0);
     const SearchEnd end = forEachDatabase(
-        prepared.space, size,
+        plan.space, size,
         [&](const TableRegistry& database) {
           ++decision.tried;
-          if (!resultsDiffer(answer, reference, database, rows, columns, options.limits)) {
-            return false;
-          }
+          ++decision.triedBySize.back();
+          const Comparison compared = compareOn(answer, reference, database, rows, columns, limits);
+          if (compared == Comparison::AGREE) return false;
+          noResult = compared == Comparison::NO_RESULT;
           decision.database = database;
           return true;
         },
-        deadline);
+        budget);
+    decision.steps = options.work - budget.steps;
     if (end == SearchEnd::STOPPED) {
+      if (noResult) {
+        decision.kind = DecisionKind::UNDECIDED;
+        return decision;
+      }
       decision.kind = DecisionKind::DIFFERS;
       decision.rows = size;
       decision.certified = true;
@@ -248,18 +389,25 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
       return decision;
     }
     if (end == SearchEnd::TIME_OUT) {
-      if (size == 0) return decision;
-      decision.kind = DecisionKind::BOUNDED;
-      decision.rows = size - 1;
+      decision.kind = DecisionKind::UNDECIDED;
       return decision;
     }
-    if (prepared.proofRows && size >= *prepared.proofRows) {
+    if (end == SearchEnd::OUT_OF_WORK) {
+      const std::optional<std::size_t> reached =
+          size == 0 ? std::nullopt : largestTried(decision.triedBySize, size - 1);
+      decision.kind = reached ? DecisionKind::BOUNDED : DecisionKind::UNDECIDED;
+      decision.rows = reached.value_or(0);
+      decision.cutShort = true;
+      return decision;
+    }
+    if (plan.proofRows && size >= *plan.proofRows && everySizeTried(size)) {
       decision.kind = DecisionKind::PROVED;
       decision.rows = size;
       return decision;
     }
   }
-  decision.kind = DecisionKind::BOUNDED;
-  decision.rows = last;
+  const std::optional<std::size_t> reached = largestTried(decision.triedBySize, largestSize);
+  decision.kind = reached ? DecisionKind::BOUNDED : DecisionKind::UNDECIDED;
+  decision.rows = reached.value_or(0);
   return decision;
 }

@@ -3,7 +3,8 @@
 // tables that are never empty), row orders included, as the engine runs
 // both. Databases are tried by size, fewest rows first, every one of a size
 // before the next size (see databases.h), so the first that tells the two
-// apart is a smallest one.
+// apart is a smallest one. The search is bounded by work, never by the
+// clock (a time limit stays only as a safety net that decides nothing).
 //
 // Where both queries are free of MINUS, each is a union of branches that
 // read a fixed number of rows, and a row set that shows a difference keeps
@@ -16,7 +17,6 @@
 // on all: right is proved. Elsewhere right holds up to the size searched.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,32 +32,46 @@ enum class DecisionKind {
   PROVED,     // equal results on every allowed database
   BOUNDED,    // equal results on every allowed database of up to rows rows
   DIFFERS,    // database is an allowed database on which they differ
-  UNDECIDED,  // a query does not run on the schemas, or not even the
-              // database without rows was tried in time
+  UNDECIDED,  // a query does not run on the schemas, or is one the shape
+              // code does not know, or a database made gave no result, or
+              // no allowed database was tried within the budget, or the
+              // safety net's time ran out
 };
 
 struct Decision {
   DecisionKind kind = DecisionKind::UNDECIDED;
   // PROVED: the size the search reached; BOUNDED: every database of up to
-  // this many rows was tried; DIFFERS: the rows of database in all.
+  // this many rows was tried, and some of this many rows exist; DIFFERS:
+  // the rows of database in all.
   std::size_t rows = 0;
   // DIFFERS: whether no allowed database of fewer rows differs (the search
   // tried every one of them).
   bool certified = false;
+  // BOUNDED: whether the budget's work ran out in the size after rows,
+  // before the size the search was asked to reach.
+  bool cutShort = false;
   // DIFFERS: the tables, under their names, and the names in sheet order.
   TableRegistry database;
   std::vector<std::string> tableNames;
-  // How many databases were tried.
+  // By size: how many allowed databases of that many rows were tried.
+  std::vector<std::uint64_t> triedBySize;
+  // How many databases were tried in all, and the steps of work spent.
   std::uint64_t tried = 0;
+  std::uint64_t steps = 0;
 };
 
 struct DecideOptions {
-  // The largest size searched where no proof needs more: "right up to N rows".
-  std::size_t rows = 4;
-  // The time the whole search may take; a search cut short says up to
-  // which size it tried every database.
-  std::uint32_t milliseconds = 500;
-  // What each evaluation may spend.
+  // The largest size searched where no proof needs more: "right up to N
+  // rows" (or up to the fewest rows the constraints allow, where more).
+  std::size_t rows = 5;
+  // The steps of work the whole search may take (databases.h's
+  // SearchBudget); a search cut short says up to which size it tried every
+  // database. The same on every machine.
+  std::uint64_t work = 600'000;
+  // A safety net only: past this time the search ends undecided.
+  std::uint32_t milliseconds = 60'000;
+  // What each evaluation may spend; its time is not, on the decision's
+  // small databases: values are counted instead.
   Limits limits;
 };
 

@@ -29,7 +29,14 @@ std::optional<std::vector<Branch>> productOf(const std::optional<std::vector<Bra
   for (const Branch& left : *a) {
     for (const Branch& right : *b) {
       Branch both = left;
-      both.insert(both.end(), right.begin(), right.end());
+      const std::size_t offset = left.tables.size();
+      const auto shifted = [offset](BranchColumn column) {
+        column.read += offset;
+        return column;
+      };
+      both.tables.insert(both.tables.end(), right.tables.begin(), right.tables.end());
+      for (const BranchColumn& column : right.columns) both.columns.push_back(shifted(column));
+      for (const auto& [x, y] : right.equal) both.equal.emplace_back(shifted(x), shifted(y));
       made.push_back(std::move(both));
     }
   }
@@ -50,40 +57,72 @@ class Shaper {
   Shaper(const std::vector<Table>& tables, ValueClasses& classes, QueryShape& shape)
       : tables_(tables), classes_(classes), shape_(shape) {}
 
-  // ordered: whether the order of the node's rows can count.
-  NodeShape walk(const QueryNode& node, bool ordered) {
+  // The shape of node and of those below it. ordered: whether the order of
+  // the node's rows can count.
+  NodeShape shapeOfNode(const QueryNode& node, bool ordered) {
     const auto is = [&](OperatorKind kind) { return node.form == kind; };
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
     const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
     std::vector<NodeShape> operands;
     for (const QueryNode& operand : node.operands)
-      operands.push_back(walk(operand, operandsOrdered));
+      operands.push_back(shapeOfNode(operand, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
         if (tables_[t].name != node.table) continue;
         shape_.reads[t] = true;
         if (ordered) shape_.ordersRows[t] = true;
-        for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) result.columns.push_back({t, c});
-        result.branches = std::vector<Branch>{Branch{t}};
-        break;
+        Branch branch;
+        branch.tables = {t};
+        for (std::size_t c = 0; c < tables_[t].schema.size(); ++c) {
+          result.columns.push_back({t, c});
+          branch.columns.push_back({0, c});
+        }
+        result.branches = std::vector<Branch>{std::move(branch)};
+        return result;
       }
+      shape_.known = false;
       return result;
     }
     result = operands.front();
     const Schema& operandSchema = node.operands.front().schema;
     if (is(OperatorKind::PROJECT)) {
       result.columns.clear();
+      std::vector<std::size_t> kept;
       for (const NameNode& name : node.names) {
         const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
-        if (at < 0) continue;
+        if (at < 0 || static_cast<std::size_t>(at) >= operands.front().columns.size()) {
+          shape_.known = false;
+          continue;
+        }
         const ColumnRef column = operands.front().columns[static_cast<std::size_t>(at)];
         classes_.markRelevant(column);
         result.columns.push_back(column);
+        kept.push_back(static_cast<std::size_t>(at));
       }
       result.sorted = true;
-    } else if (is(OperatorKind::SELECT) && node.condition) {
+      if (result.branches) {
+        for (Branch& branch : *result.branches) {
+          std::vector<BranchColumn> columns;
+          for (const std::size_t at : kept) {
+            if (at < branch.columns.size()) columns.push_back(branch.columns[at]);
+          }
+          branch.columns = std::move(columns);
+        }
+      }
+    } else if (is(OperatorKind::SELECT) && operands.size() == 1 && node.condition) {
       condition(*node.condition, operandSchema, operands.front().columns);
+      if (result.branches) {
+        std::vector<std::pair<std::size_t, std::size_t>> equal;
+        equalities(*node.condition, operandSchema, equal);
+        for (const auto& [x, y] : equal) {
+          for (Branch& branch : *result.branches) {
+            if (x < branch.columns.size() && y < branch.columns.size()) {
+              branch.equal.emplace_back(branch.columns[x], branch.columns[y]);
+            }
+          }
+        }
+      }
     } else if (is(OperatorKind::PRODUCT) && operands.size() == 2) {
       result.columns.insert(result.columns.end(), operands[1].columns.begin(),
                             operands[1].columns.end());
@@ -98,26 +137,36 @@ class Shaper {
       result.sorted = operands[0].sorted && operands[1].sorted;
       result.branches = unionOf(operands[0].branches, operands[1].branches);
       if (is(OperatorKind::MINUS)) shape_.hasMinus = true;
+    } else if (!is(OperatorKind::RENAME) || operands.size() != 1) {
+      shape_.known = false;
     }
     return result;
   }
 
  private:
   // The comparisons of a condition: each joins the two columns it compares,
-  // or adds its constant to the column's constants.
+  // or adds its constant to the column's constants. A form or an operand
+  // not known here leaves the shape unknown.
   void condition(const ConditionNode& node, const Schema& schema,
                  const std::vector<ColumnRef>& columns) {
     const ConditionKeyword* form = conditionKeywordOf(node.kind);
-    if (form == nullptr) return;
+    if (form == nullptr) {
+      shape_.known = false;
+      return;
+    }
     if (form->argumentsAreConditions) {
       for (const ConditionNode& operand : node.operands) condition(operand, schema, columns);
       return;
     }
-    if (node.operands.size() != 2) return;
+    if (node.operands.size() != 2) {
+      shape_.known = false;
+      return;
+    }
     const ConditionNode& leftNode = node.operands[0];
     const ConditionNode& rightNode = node.operands[1];
     const std::optional<ColumnRef> left = attribute(leftNode, schema, columns);
     const std::optional<ColumnRef> right = attribute(rightNode, schema, columns);
+    if ((!left && !leftNode.literal) || (!right && !rightNode.literal)) shape_.known = false;
     if (left) classes_.markRelevant(*left);
     if (right) classes_.markRelevant(*right);
     if (left && right) classes_.join(*left, *right);
@@ -125,12 +174,33 @@ class Shaper {
     if (right && !left && leftNode.literal) classes_.addConstant(*right, *leftNode.literal);
   }
 
-  static std::optional<ColumnRef> attribute(const ConditionNode& node, const Schema& schema,
-                                            const std::vector<ColumnRef>& columns) {
+  // Adds to found the positions in schema of the columns an EQ of the
+  // condition compares where the condition holds it alone or in ANDs: equal
+  // in every row the SELECT keeps. Any other form adds none.
+  static void equalities(const ConditionNode& node, const Schema& schema,
+                         std::vector<std::pair<std::size_t, std::size_t>>& found) {
+    if (node.kind == ConditionKind::AND) {
+      for (const ConditionNode& operand : node.operands) equalities(operand, schema, found);
+    } else if (node.kind == ConditionKind::EQ && node.operands.size() == 2) {
+      const std::optional<std::size_t> left = position(node.operands[0], schema);
+      const std::optional<std::size_t> right = position(node.operands[1], schema);
+      if (left && right) found.emplace_back(*left, *right);
+    }
+  }
+
+  // The position in schema of the attribute node names, if it is one.
+  static std::optional<std::size_t> position(const ConditionNode& node, const Schema& schema) {
     if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
     const std::ptrdiff_t at = columnIndex(schema, node.attribute);
-    if (at < 0 || static_cast<std::size_t>(at) >= columns.size()) return std::nullopt;
-    return columns[static_cast<std::size_t>(at)];
+    if (at < 0) return std::nullopt;
+    return static_cast<std::size_t>(at);
+  }
+
+  static std::optional<ColumnRef> attribute(const ConditionNode& node, const Schema& schema,
+                                            const std::vector<ColumnRef>& columns) {
+    const std::optional<std::size_t> at = position(node, schema);
+    if (!at || *at >= columns.size()) return std::nullopt;
+    return columns[*at];
   }
 
   const std::vector<Table>& tables_;
@@ -155,8 +225,10 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, boo
   shape.reads.assign(tables.size(), false);
   shape.ordersRows.assign(tables.size(), false);
   Shaper shaper(tables, classes, shape);
-  const NodeShape root = shaper.walk(*tree, ordered);
+  const NodeShape root = shaper.shapeOfNode(*tree, ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
+  shape.columns = root.columns;
+  if (root.columns.size() != tree->schema.size()) shape.known = false;
   shape.sorted = root.sorted;
   shape.branches = root.branches;
   return shape;

@@ -8,13 +8,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/decide/value_classes.h"
 #include "model/table.h"
 
-// The stored tables, by index, that one branch of a query reads.
-using Branch = std::vector<std::size_t>;
+// A column of one of the rows a branch reads: the row's place in the
+// branch's tables and the column's position in its table's schema.
+struct BranchColumn {
+  std::size_t read = 0;
+  std::size_t column = 0;
+};
+
+// One branch of a query: the rows it reads, one of a stored table for each
+// time it names the table, and what its conditions say of them.
+struct Branch {
+  // The stored tables, by index, in the order the branch names them.
+  std::vector<std::size_t> tables;
+  // By result column: the column of a row read that gives it.
+  std::vector<BranchColumn> columns;
+  // Columns equal in the rows read wherever the branch gives a row: an EQ
+  // of two columns that a SELECT's condition holds alone or in an AND.
+  std::vector<std::pair<BranchColumn, BranchColumn>> equal;
+};
 
 struct QueryShape {
   // Whether the query ran without error on the tables without rows; none of
@@ -27,6 +44,12 @@ struct QueryShape {
   // when the order counts); a PROJECT sorts away the order of its operand.
   std::vector<bool> ordersRows;
   bool hasMinus = false;
+  // Whether every operator and condition of the query is one whose effect
+  // on the columns is known here; where not, nothing the decision would
+  // claim can rest on the rest of the shape.
+  bool known = true;
+  // By result column: a column of a stored table it takes its values from.
+  std::vector<ColumnRef> columns;
   // Whether its result is sorted and duplicate-free on every database: a
   // PROJECT, and SELECT, RENAME, UNION, MINUS and PRODUCT of such results.
   bool sorted = false;

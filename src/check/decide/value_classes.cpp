@@ -49,7 +49,7 @@ bool ValueClasses::relevant(ColumnRef column) const { return relevant_[root(flat
 
 bool ValueClasses::isChar(ColumnRef column) const { return isChar_[flat(column)]; }
 
-void ValueClasses::number() const {
+void ValueClasses::numberClasses() const {
   if (numbered_) return;
   numbers_.assign(isChar_.size(), std::nullopt);
   std::map<std::pair<std::size_t, bool>, std::size_t> seen;
@@ -65,17 +65,17 @@ void ValueClasses::number() const {
 }
 
 std::size_t ValueClasses::classOf(ColumnRef column) const {
-  number();
+  numberClasses();
   return *numbers_[flat(column)];
 }
 
 std::size_t ValueClasses::classCount() const {
-  number();
+  numberClasses();
   return count_;
 }
 
 std::vector<Value> ValueClasses::constants(std::size_t valueClass) const {
-  number();
+  numberClasses();
   std::vector<Value> found;
   for (std::size_t at = 0; at < isChar_.size(); ++at) {
     if (numbers_[at] != valueClass) continue;

@@ -43,7 +43,7 @@ class ValueClasses {
   std::size_t flat(ColumnRef column) const { return offsets_[column.table] + column.column; }
   std::size_t root(std::size_t at) const;
   // The class numbers, made when first asked for after a change.
-  void number() const;
+  void numberClasses() const;
 
   std::vector<std::size_t> offsets_;
   std::vector<bool> isChar_;

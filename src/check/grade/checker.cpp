@@ -1,7 +1,6 @@
 #include "check/grade/checker.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "check/compare/compare.h"
@@ -74,19 +73,9 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
   const std::string& reference = exercise.references.front().query;
   const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
   const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
-  std::vector<std::size_t> sizes;
-  sizes.reserve(whole.size());
-  for (const Table& table : whole) sizes.push_back(table.rowCount());
-  const RowSelection selection = shrinkRows(
-      sizes,
-      [&](const RowSelection& kept) {
-        const TableRegistry tables = selectRows(whole, kept);
-        std::size_t line = 0;
-        return brokenConstraint(tables, allowed.constraints, line).empty() &&
-               resultsDiffer(query, reference, tables, exercise.rows, exercise.columns,
-                             options.limits);
-      },
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(options.shrinkMilliseconds));
+  const RowSelection selection =
+      shrinkDifference(whole, query, reference, exercise.rows, exercise.columns,
+                       allowed.constraints, options.limits, options.shrinkEvaluations);
   std::optional<Counterexample> example =
       exampleOn(selectRows(whole, selection), instance.tableNames, query, reference,
                 "the fewest rows of instance " + instance.name +
@@ -132,6 +121,7 @@ AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::s
     case DecisionKind::BOUNDED:
       result.kind = RightKind::UP_TO;
       result.rows = decision.rows;
+      result.cutShort = decision.cutShort;
       break;
     case DecisionKind::DIFFERS:
       result.kind = RightKind::WRONG;
@@ -145,6 +135,24 @@ AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::s
       break;
   }
   return result;
+}
+
+// Whether decision says right on a database that one of answer's
+// wrong-result instances is.
+bool contradicts(const AnswerDecision& decision, const Sheet& sheet, const Exercise& exercise,
+                 const AnswerResult& answer) {
+  if (decision.kind == RightKind::PROVED) return true;
+  if (decision.kind != RightKind::UP_TO) return false;
+  for (std::size_t k = 0; k < answer.instances.size(); ++k) {
+    if (answer.instances[k].verdict != Verdict::WRONG_RESULT) continue;
+    const Instance& instance = sheet.instances[exercise.instances[k]];
+    std::size_t rows = 0;
+    for (const std::string& name : instance.tableNames) {
+      rows += instance.registry.findTable(name)->rowCount();
+    }
+    if (rows <= decision.rows) return true;
+  }
+  return false;
 }
 
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
@@ -248,6 +256,11 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
   if (answer.verdict == Verdict::RIGHT || wrongUnseen) {
     answer.decision = decideAnswer(sheet, exercise, query, options);
     if (answer.decision->kind == RightKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;
+    // An instance the sheet holds differs: a decision that says right on
+    // every database it is one of would contradict it, and says nothing.
+    if (wrongUnseen && contradicts(*answer.decision, sheet, exercise, answer)) {
+      answer.decision = AnswerDecision{};
+    }
   }
   countDecision(answer, exercise, options);
   return answer;

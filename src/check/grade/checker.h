@@ -23,6 +23,9 @@
 struct AnswerDecision {
   RightKind kind = RightKind::UNDECIDED;
   std::size_t rows = 0;  // UP_TO: the rows up to which every database was tried
+  // UP_TO: whether the search's work ran out in the next size, before the
+  // size it was asked to reach.
+  bool cutShort = false;
   // WRONG: a smallest allowed database on which they differ, made of the
   // values of a visible instance where they serve, never of hidden rows.
   std::optional<Counterexample> counterexample;
@@ -63,9 +66,10 @@ struct CheckOptions {
   // Whether to shrink wrong results to counterexamples (where the instance
   // allows them to be shown). Off, checking is faster.
   bool counterexamples = true;
-  // Limits for all the evaluations of one shrinking together; a shrinking
-  // cut short keeps the smallest sub-instance found so far.
-  std::uint32_t shrinkMilliseconds = 5000;
+  // The sub-instances one shrinking may evaluate (each runs the answer and
+  // the reference); a shrinking cut short keeps the smallest sub-instance
+  // found so far, the same on every machine.
+  std::size_t shrinkEvaluations = 2000;
   // Whether to decide, beyond the instances, whether the answer is right on
   // every database the sheet allows; and the search's size and time.
   bool decide = true;

@@ -127,6 +127,10 @@ DecisionTest decisionTest(const AnswerResult& answer) {
   test.verdict = withRows(kind.says, decision.rows);
   test.verdict[0] = toLowerAscii(test.verdict[0]);
   test.details.push_back(withRows(kind.means, decision.rows));
+  if (decision.kind == RightKind::UP_TO && decision.cutShort) {
+    test.details.push_back("the search finished " + rowsText(decision.rows) +
+                           " and ran out of work in " + rowsText(decision.rows + 1));
+  }
   if (kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");

@@ -4,7 +4,6 @@
 // of their rows makes them agree.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -79,7 +78,6 @@ TEST(CounterexampleProperty, ShrunkTablesTellTheQueriesApartAndNoRowCanGo) {
   RandomQueries random(17);
   const std::vector<std::string> names = {"A", "B"};
   const Limits limits;
-  const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
   int shrunk = 0;
   for (int round = 0; round < 300; ++round) {
     const std::string query = random.query();
@@ -91,8 +89,8 @@ TEST(CounterexampleProperty, ShrunkTablesTellTheQueriesApartAndNoRowCanGo) {
     for (const Mutant& mutant : mutants) {
       if (!resultsDiffer(mutant.query, query, tables, rows, columns, limits)) continue;
       const std::vector<Table> whole = tablesNamed(tables, names);
-      const RowSelection selection =
-          shrinkDifference(whole, mutant.query, query, rows, columns, limits, later);
+      const RowSelection selection = shrinkDifference(whole, mutant.query, query, rows, columns,
+                                                      Constraints{}, limits, 100000);
       ASSERT_TRUE(
           resultsDiffer(mutant.query, query, selectRows(whole, selection), rows, columns, limits))
           << mutant.query << " against " << query;

@@ -156,7 +156,6 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
   const std::vector<std::string> names = {"A", "B"};
   DecideOptions options;
   options.rows = 3;
-  options.milliseconds = 60000;
   int differ = 0;
   int right = 0;
   int proved = 0;
@@ -266,7 +265,6 @@ TEST(DecideTest, EveryBoatBothWays) {
   EXPECT_EQ(anyBoats.database.findTable("Sailors")->rowCount(), 1U);
 
   DecideOptions options;
-  options.milliseconds = 60000;
   const Decision someBoat = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
                                    RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_EQ(someBoat.kind, DecisionKind::BOUNDED);
@@ -275,7 +273,6 @@ TEST(DecideTest, EveryBoatBothWays) {
 
 TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
   DecideOptions options;
-  options.milliseconds = 60000;
   const Decision proved = decide(
       sailors(false),
       "PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, b), "
@@ -295,6 +292,17 @@ TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
   const Decision asSets =
       decide(one, "UNION(A, A)", "PROJECT(A, a)", RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_EQ(asSets.kind, DecisionKind::PROVED);
+  // Two reservations, each of the boat it names, of one sailor: a row of
+  // each table read and the one sailor both refer to, 5 rows, not 8.
+  const char* const redAndGreen =
+      "PROJECT(SELECT(PRODUCT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), "
+      "PRODUCT(RENAME(Reserves, R2(sid2, bid2, day2)), RENAME(Boats, B2(b2, bname2, color2)))), "
+      "AND(AND(AND(EQ(bid, b), EQ(color, 'red')), AND(EQ(bid2, b2), EQ(color2, 'green'))), "
+      "EQ(sid, sid2))), sid)";
+  const Decision joined = decide(sailors(true), redAndGreen, redAndGreen, RowPolicy::SET,
+                                 ColumnPolicy::POSITION, options);
+  EXPECT_EQ(joined.kind, DecisionKind::PROVED);
+  EXPECT_EQ(joined.rows, 5U);
 }
 
 // MINUS of a table whose rows are out of order is no set difference: two
@@ -321,12 +329,118 @@ TEST(DecideTest, TakesStringsBetweenCloseConstants) {
   EXPECT_EQ(decision.rows, 1U);
 }
 
-TEST(DecideTest, NotEvenTheEmptyDatabaseInTimeDecidesNothing) {
+// Cases that once gave a false "right": each pair differs on a database the
+// sheet allows, of the rows given, and none of fewer rows.
+TEST(DecideTest, NeverAFalseRight) {
+  const auto chained = [](std::size_t tables) {
+    // T0(k, f) -> T1(k), ..., each with a key and never empty.
+    AllowedDatabases allowed;
+    const auto nameOf = [](std::size_t t) {
+      std::string name = "T";
+      name += std::to_string(t);
+      return name;
+    };
+    for (std::size_t t = 0; t < tables; ++t) {
+      const std::string name = nameOf(t);
+      allowed.tables.push_back(schemaOf(name, {{"k", 0}, {"f", 0}}));
+      allowed.constraints.keys.push_back({{name, {"k"}}, t});
+      allowed.constraints.nonEmpty.push_back({name, t});
+      if (t + 1 < tables) {
+        allowed.constraints.foreignKeys.push_back({{name, {"f"}}, {nameOf(t + 1), {"k"}}, t});
+      }
+    }
+    return allowed;
+  };
+  AllowedDatabases pairs;
+  pairs.tables = {schemaOf("R", {{"a", 0}, {"b", 0}})};
+  AllowedDatabases strings;
+  strings.tables = {schemaOf("T", {{"s", 5}})};
+  AllowedDatabases reserved = sailors(false);
+  reserved.constraints.nonEmpty = {{"Reserves", 5}};
+  AllowedDatabases cycle;
+  cycle.tables = {schemaOf("A", {{"x", 0}, {"y", 0}}), schemaOf("B", {{"z", 0}, {"w", 0}})};
+  cycle.constraints.foreignKeys = {{{"A", {"y"}}, {"B", {"z"}}, 1},
+                                   {{"B", {"w"}}, {"A", {"x"}}, 2}};
+  AllowedDatabases five;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    five.tables.push_back(schemaOf(name, {{"x", 0}}));
+    five.constraints.nonEmpty.push_back({name, 1});
+  }
+  struct Case {
+    const char* what;
+    AllowedDatabases allowed;
+    const char* answer;
+    const char* reference;
+    std::size_t rows;
+  };
+  const std::vector<Case> cases = {
+      {"one column printed for another", pairs, "PROJECT(R, b)", "PROJECT(R, a)", 1},
+      {"the least string, below every constant", strings, "T", "SELECT(T, GTE(s, '0'))", 1},
+      {"a string between two constants", strings, "SELECT(T, LT(s, ' '))", "SELECT(T, EQ(s, ''))",
+       1},
+      {"a never-empty table that refers to tables no query reads", reserved,
+       "PROJECT(SELECT(Sailors, GT(rating, 5)), sid)", "PROJECT(Sailors, sid)", 3},
+      {"a cycle of foreign keys", cycle, "SELECT(A, GT(x, 5))", "A", 2},
+      {"no database of fewer rows than the tables never empty", five,
+       "MINUS(A, SELECT(A, GT(x, 1)))", "A", 5},
+      {"a long chain of tables never empty", chained(30), "SELECT(T0, GT(k, 1))", "T0", 30},
+  };
+  for (const Case& c : cases) {
+    const Decision decision =
+        decide(c.allowed, c.answer, c.reference, RowPolicy::SET, ColumnPolicy::POSITION);
+    ASSERT_EQ(decision.kind, DecisionKind::DIFFERS) << c.what;
+    EXPECT_EQ(decision.rows, c.rows) << c.what;
+    EXPECT_TRUE(decision.certified) << c.what;
+    EXPECT_TRUE(resultsDiffer(c.answer, c.reference, decision.database, RowPolicy::SET,
+                              ColumnPolicy::POSITION, Limits{}))
+        << c.what;
+    std::size_t line = 0;
+    EXPECT_EQ(brokenConstraint(decision.database, c.allowed.constraints, line), "") << c.what;
+  }
+}
+
+// The budget counts work: a search cut short is right up to the size it
+// finished, the same on every machine; the time is a safety net that
+// decides nothing.
+TEST(DecideTest, ABudgetCutShortSaysTheSizeItFinished) {
   DecideOptions options;
+  options.work = 0;
+  EXPECT_EQ(decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers, RowPolicy::SET,
+                   ColumnPolicy::POSITION, options)
+                .kind,
+            DecisionKind::UNDECIDED);
+  options.work = DecideOptions{}.work;
   options.milliseconds = 0;
-  const Decision decision = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
-                                   RowPolicy::SET, ColumnPolicy::POSITION, options);
-  EXPECT_EQ(decision.kind, DecisionKind::UNDECIDED);
+  EXPECT_EQ(decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers, RowPolicy::SET,
+                   ColumnPolicy::POSITION, options)
+                .kind,
+            DecisionKind::UNDECIDED);
+  // Boats never empty: the two forms agree; half the work the whole search
+  // takes finishes some sizes and not the rest.
+  options.milliseconds = DecideOptions{}.milliseconds;
+  const Decision whole = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                RowPolicy::SET, ColumnPolicy::POSITION, options);
+  ASSERT_EQ(whole.kind, DecisionKind::BOUNDED);
+  EXPECT_FALSE(whole.cutShort);
+  options.work = whole.steps / 2;
+  const Decision cut = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers, RowPolicy::SET,
+                              ColumnPolicy::POSITION, options);
+  ASSERT_EQ(cut.kind, DecisionKind::BOUNDED);
+  EXPECT_TRUE(cut.cutShort);
+  EXPECT_LT(cut.rows, options.rows);
+  EXPECT_GT(cut.triedBySize[cut.rows], 0U);
+  const Decision again = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                RowPolicy::SET, ColumnPolicy::POSITION, options);
+  EXPECT_EQ(again.rows, cut.rows);
+  EXPECT_EQ(again.tried, cut.tried);
+  // An evaluation's time limit does not bound the decision's evaluations:
+  // values do, on its small databases.
+  DecideOptions noTime;
+  noTime.limits.milliseconds = 0;
+  const Decision decided = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
+                                  RowPolicy::SET, ColumnPolicy::POSITION, noTime);
+  EXPECT_EQ(decided.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decided.rows, 1U);
 }
 
 TEST(ConstraintsTest, NamesTheFirstConstraintBroken) {

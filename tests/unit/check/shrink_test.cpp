@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ bool holds(const RowSelection& selection, std::size_t table, std::size_t row) {
   return false;
 }
 
-const auto kLater = std::chrono::steady_clock::now() + std::chrono::hours(1);
+constexpr std::size_t kEnough = 1000;
 
 TEST(ShrinkTest, KeepsExactlyTheRowsADifferenceNeeds) {
   struct Case {
@@ -41,7 +40,7 @@ TEST(ShrinkTest, KeepsExactlyTheRowsADifferenceNeeds) {
       {"nothing at all", {3, 3}, [](const RowSelection&) { return true; }, {{}, {}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shrinkRows(c.sizes, c.differs, kLater), c.expected) << c.what;
+    EXPECT_EQ(shrinkRows(c.sizes, c.differs, kEnough), c.expected) << c.what;
   }
 }
 
@@ -52,16 +51,23 @@ TEST(ShrinkTest, RepeatsSingleRowsUntilNoneCanGo) {
   const auto differs = [](const RowSelection& s) {
     return holds(s, 0, 2) && (holds(s, 0, 0) || !holds(s, 0, 1));
   };
-  EXPECT_EQ(shrinkRows({3}, differs, kLater), (RowSelection{{2}}));
+  EXPECT_EQ(shrinkRows({3}, differs, kEnough), (RowSelection{{2}}));
 }
 
-TEST(ShrinkTest, APassedDeadlineKeepsEveryRow) {
-  std::size_t calls = 0;
-  const RowSelection kept = shrinkRows(
-      {2, 1}, [&](const RowSelection&) { return ++calls > 0; },
-      std::chrono::steady_clock::now() - std::chrono::seconds(1));
-  EXPECT_EQ(kept, (RowSelection{{0, 1}, {0}}));
-  EXPECT_EQ(calls, 0U);
+TEST(ShrinkTest, StopsAfterTheEvaluationsItMayMake) {
+  struct Case {
+    std::size_t evaluations;
+    RowSelection expected;
+  };
+  // Every removal keeps the difference: a row goes with each evaluation.
+  const std::vector<Case> cases = {{0, {{0, 1}, {0}}}, {1, {{1}, {0}}}, {2, {{}, {0}}}};
+  for (const Case& c : cases) {
+    std::size_t calls = 0;
+    const RowSelection kept = shrinkRows(
+        {2, 1}, [&](const RowSelection&) { return ++calls > 0; }, c.evaluations);
+    EXPECT_EQ(kept, c.expected) << c.evaluations;
+    EXPECT_EQ(calls, c.evaluations);
+  }
 }
 
 }  // namespace

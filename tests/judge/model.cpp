@@ -1,0 +1,100 @@
+#include "model.h"
+
+#include <set>
+
+namespace judge {
+
+std::string headerLine(const TableDef& table) {
+  std::string line = table.name + "(";
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += table.columns[i].name;
+    line += table.columns[i].isInt ? " int" : " char(" + std::to_string(kCharLength) + ")";
+  }
+  return line + ")";
+}
+
+std::string tablesText(const Schema& schema, const Database& db) {
+  std::string text;
+  for (std::size_t t = 0; t < schema.tables.size(); ++t) {
+    if (t > 0) text += "\n";
+    text += headerLine(schema.tables[t]) + "\n";
+    for (const Row& row : db[t]) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += row[i].written();
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+namespace {
+
+Row pick(const Row& row, const std::vector<std::size_t>& columns) {
+  Row part;
+  for (const std::size_t c : columns) part.push_back(row[c]);
+  return part;
+}
+
+std::string writtenRow(const Row& row) {
+  std::string text = "(";
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) text += ",";
+    text += row[i].written();
+  }
+  return text + ")";
+}
+
+std::string columnList(const TableDef& table, const std::vector<std::size_t>& columns) {
+  std::string text = table.name + "(";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += table.columns[columns[i]].name;
+  }
+  return text + ")";
+}
+
+}  // namespace
+
+std::string brokenConstraint(const Schema& schema, const Database& db) {
+  for (std::size_t t = 0; t < schema.tables.size(); ++t) {
+    const TableDef& table = schema.tables[t];
+    for (const Row& row : db[t]) {
+      if (row.size() != table.columns.size())
+        return "a row of " + table.name + " has the wrong width";
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (row[c].isInt != table.columns[c].isInt)
+          return "a value of the wrong type in " + table.name;
+        if (row[c].isInt && (row[c].number < 0 || row[c].number > 2147483647)) {
+          return "an int out of range in " + table.name;
+        }
+      }
+    }
+    if (table.neverEmpty && db[t].empty()) return "never-empty " + table.name + " is empty";
+    if (!table.key.empty()) {
+      std::set<Row> seen;
+      for (const Row& row : db[t]) {
+        if (!seen.insert(pick(row, table.key)).second) {
+          return "key " + columnList(table, table.key) + " repeats " +
+                 writtenRow(pick(row, table.key));
+        }
+      }
+    }
+  }
+  for (const ForeignKey& fk : schema.foreignKeys) {
+    std::set<Row> targets;
+    for (const Row& row : db[fk.to]) targets.insert(pick(row, fk.toColumns));
+    for (const Row& row : db[fk.from]) {
+      if (targets.count(pick(row, fk.fromColumns)) == 0) {
+        return "foreign key " + columnList(schema.tables[fk.from], fk.fromColumns) + " -> " +
+               columnList(schema.tables[fk.to], fk.toColumns) + " misses " +
+               writtenRow(pick(row, fk.fromColumns));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace judge

@@ -1,0 +1,62 @@
+// Queries as trees: written out as raeval reads them, made at random over a
+// schema, and changed the way students get them wrong.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace judge {
+
+struct Operand {
+  enum Kind { kColumn, kInt, kText } kind = kColumn;
+  std::string text;  // the column's name, or the string constant
+  std::int64_t number = 0;
+};
+
+struct Condition {
+  enum Kind { kCompare, kAnd, kOr, kNot } kind = kCompare;
+  std::string op;  // EQ, NEQ, LT, LTE, GT, GTE
+  Operand left, right;
+  std::vector<Condition> parts;
+};
+
+struct Query {
+  enum Kind { kTable, kSelect, kProject, kProduct, kRename, kUnion, kMinus } kind = kTable;
+  std::string name;                  // the table's, or RENAME's new name
+  std::vector<std::string> columns;  // PROJECT's list, or RENAME's names
+  Condition condition;               // SELECT's
+  std::vector<Query> operands;
+};
+
+std::string written(const Query& query);
+std::string written(const Condition& condition);
+
+// The result's columns of query over schema; PROJECT takes the first column
+// of a name.
+std::vector<Column> resultColumns(const Schema& schema, const Query& query);
+
+// The constants a query compares with.
+void collectConstants(const Query& query, std::vector<Value>& into);
+// The tables a query reads.
+void collectTables(const Query& query, std::vector<std::string>& into);
+// Whether a UNION or MINUS of query reads an operand that is not a PROJECT,
+// whose rows may then be unsorted or repeated.
+bool mergesUnsorted(const Query& query);
+
+using Random = std::mt19937_64;
+
+// The string constants queries and tables are made of: the empty string, a
+// space, a tab, punctuation, digits and letters.
+const std::vector<std::string>& textPool();
+
+// A reference query over schema, of one of the shapes exercises have.
+Query makeReference(const Schema& schema, Random& random);
+
+// A student's answer to reference: a mistake of a usual kind, or a rewrite
+// that keeps its meaning, or the reference itself. kind receives its name.
+Query makeAnswer(const Schema& schema, const Query& reference, Random& random, std::string& kind);
+
+}  // namespace judge
