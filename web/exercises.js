@@ -87,8 +87,8 @@ export class Exercises {
 
   // The words for what the decision found of an answer right on every
   // instance: its kind in a few words and what that means, as the engine's
-  // table "rightKinds" gives them ("Right up to 4 rows: no database of up
-  // to 4 rows in all tells ..."), or null where it was not decided.
+  // table "rightKinds" gives them ("Right up to 5 rows: no database of up
+  // to 5 rows in all tells ..."), or null where it was not decided.
   rightKindSays(key, decision) {
     const kind = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision?.kind);
     if (!kind) return null;

@@ -495,7 +495,7 @@ test('Stop ends a runaway query, the page takes keys meanwhile, and runs again a
 test('memory running out ends with the command line\'s error line, explained', async ({page}) => {
   await openPage(page);
   const rows = Array.from({length: 3000}, (_, i) => String(i)).join('\n');
-  await upload(page, 'runaway.txt', `PRODUCT(PRODUCT(A, A), PRODUCT(A, A))\nrunaway\nA(x int)\n${rows}\n`);
+  await upload(page, 'runaway.txt', `PROJECT(PRODUCT(PRODUCT(A, A), PRODUCT(A, A)), x)\nrunaway\nA(x int)\n${rows}\n`);
   expect((await page.locator('#output').textContent()).endsWith('\nERROR: Out of memory\n')).toBe(true);
   await expect(page.locator('#explanation p.explained')).toHaveAttribute('data-message', 'Out of memory');
 });
@@ -882,7 +882,7 @@ test('a right answer says which kind of right: proved, or on every database up t
   await openExercise(page, 'bundled:employees\nnot-it');
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 4 rows: no database of up to 4 ' +
+  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
     'rows in all tells your answer from the reference; larger ones were not tried.');
   await shots(page, 'kind-up-to');
   await expectAccessible(page);
@@ -1232,7 +1232,7 @@ test('a right answer up to a size says what that means; a typed letter against a
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
   // What "up to" means, in the engine's words.
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 4 rows: no database of up to 4 ' +
+  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
     'rows in all tells your answer from the reference; larger ones were not tried.');
   await atBothWidths(page, '24-right-up-to', async () => {
     await page.locator('#verdict .right-kind').scrollIntoViewIfNeeded();
