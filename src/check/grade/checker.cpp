@@ -187,6 +187,26 @@ void countDecision(AnswerResult& answer, const Exercise& exercise, const CheckOp
   answer.decisionPoints = test;
 }
 
+// The answer whose every instance takes verdict without being run, each with
+// the same explanation: the rule broken (not-allowed), or the answer's fault
+// (error); a missing answer has none.
+AnswerResult unrunAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                         Verdict verdict, const std::string& explanation,
+                         const CheckOptions& options) {
+  AnswerResult answer;
+  answer.exercise = exercise.id;
+  answer.query = std::string(query);
+  for (const std::size_t index : exercise.instances) {
+    InstanceResult result = emptyResult(sheet.instances[index], verdict);
+    (verdict == Verdict::NOT_ALLOWED ? result.rule : result.errorLine) = explanation;
+    answer.instances.push_back(std::move(result));
+  }
+  total(answer);
+  answer.verdict = verdict;
+  countDecision(answer, exercise, options);
+  return answer;
+}
+
 }  // namespace
 
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
@@ -205,14 +225,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
       outcome = runQuery(query, instance.registry, options.limits, &trace);
       const std::string rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
       if (!rule.empty()) {
-        for (const std::size_t index : exercise.instances) {
-          InstanceResult refused = emptyResult(sheet.instances[index], Verdict::NOT_ALLOWED);
-          refused.rule = rule;
-          answer.instances.push_back(std::move(refused));
-        }
-        total(answer);
-        countDecision(answer, exercise, options);
-        return answer;
+        return unrunAnswer(sheet, exercise, query, Verdict::NOT_ALLOWED, rule, options);
       }
     } else {
       outcome = runQuery(query, instance.registry, options.limits);
@@ -268,28 +281,10 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
 
 AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise,
                            const CheckOptions& options) {
-  AnswerResult answer;
-  answer.exercise = exercise.id;
-  for (const std::size_t index : exercise.instances) {
-    answer.instances.push_back(emptyResult(sheet.instances[index], Verdict::MISSING));
-  }
-  total(answer);
-  answer.verdict = Verdict::MISSING;
-  countDecision(answer, exercise, options);
-  return answer;
+  return unrunAnswer(sheet, exercise, "", Verdict::MISSING, "", options);
 }
 
 AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                           const std::string& fault, const CheckOptions& options) {
-  AnswerResult answer;
-  answer.exercise = exercise.id;
-  answer.query = std::string(query);
-  for (const std::size_t index : exercise.instances) {
-    InstanceResult result = emptyResult(sheet.instances[index], Verdict::ERROR);
-    result.errorLine = fault;
-    answer.instances.push_back(std::move(result));
-  }
-  total(answer);
-  countDecision(answer, exercise, options);
-  return answer;
+  return unrunAnswer(sheet, exercise, query, Verdict::ERROR, fault, options);
 }
