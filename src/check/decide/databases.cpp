@@ -184,7 +184,8 @@ class DatabasesOfCounts {
         }
         const std::size_t to = tableIndex(foreign.to.table);
         if (to >= tableCount || to == cell.table) continue;
-        const std::ptrdiff_t column = columnIndex(space_.tables[to].schema, foreign.to.columns[0]);
+        const std::ptrdiff_t column =
+            findAttribute(space_.tables[to].schema, foreign.to.columns[0]);
         if (column < 0 || !classes.relevant({to, static_cast<std::size_t>(column)}) ||
             classes.classOf({to, static_cast<std::size_t>(column)}) != cell.valueClass) {
           continue;
@@ -275,7 +276,7 @@ class DatabasesOfCounts {
 
   bool names(const ColumnList& list, std::size_t table, std::size_t column) const {
     return space_.tables[table].name == list.table &&
-           columnIndex(space_.tables[table].schema, list.columns[0]) ==
+           findAttribute(space_.tables[table].schema, list.columns[0]) ==
                static_cast<std::ptrdiff_t>(column);
   }
 

@@ -25,7 +25,7 @@ std::optional<ColumnRef> columnOf(const std::vector<Table>& tables, const std::s
                                   const std::string& column) {
   const std::size_t t = tableIndex(tables, table);
   if (t == tables.size()) return std::nullopt;
-  const std::ptrdiff_t c = columnIndex(tables[t].schema, column);
+  const std::ptrdiff_t c = findAttribute(tables[t].schema, column);
   if (c < 0) return std::nullopt;
   return ColumnRef{t, static_cast<std::size_t>(c)};
 }
@@ -123,8 +123,8 @@ std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Ta
       std::vector<std::size_t> referred;
       for (std::size_t i = 0; i < foreign.from.columns.size() && i < foreign.to.columns.size();
            ++i) {
-        const std::ptrdiff_t from = columnIndex(tables[t].schema, foreign.from.columns[i]);
-        const std::ptrdiff_t target = columnIndex(tables[to].schema, foreign.to.columns[i]);
+        const std::ptrdiff_t from = findAttribute(tables[t].schema, foreign.from.columns[i]);
+        const std::ptrdiff_t target = findAttribute(tables[to].schema, foreign.to.columns[i]);
         if (from < 0 || target < 0) return std::nullopt;
         classes.push_back(root(offsets[read] + static_cast<std::size_t>(from)));
         referred.push_back(static_cast<std::size_t>(target));

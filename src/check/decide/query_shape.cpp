@@ -90,7 +90,7 @@ class Shaper {
       result.columns.clear();
       std::vector<std::size_t> kept;
       for (const NameNode& name : node.names) {
-        const std::ptrdiff_t at = columnIndex(operandSchema, name.text);
+        const std::ptrdiff_t at = findAttribute(operandSchema, name.text);
         if (at < 0 || static_cast<std::size_t>(at) >= operands.front().columns.size()) {
           shape_.known = false;
           continue;
@@ -191,7 +191,7 @@ class Shaper {
   // The position in schema of the attribute node names, if it is one.
   static std::optional<std::size_t> position(const ConditionNode& node, const Schema& schema) {
     if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
-    const std::ptrdiff_t at = columnIndex(schema, node.attribute);
+    const std::ptrdiff_t at = findAttribute(schema, node.attribute);
     if (at < 0) return std::nullopt;
     return static_cast<std::size_t>(at);
   }

@@ -21,7 +21,7 @@ std::optional<std::vector<Row>> rowsAt(const TableRegistry& registry, const Colu
   if (table == nullptr) return rows;
   std::vector<std::size_t> positions;
   for (const std::string& name : columns.columns) {
-    const std::ptrdiff_t at = columnIndex(table->schema, name);
+    const std::ptrdiff_t at = findAttribute(table->schema, name);
     if (at < 0) return std::nullopt;
     positions.push_back(static_cast<std::size_t>(at));
   }
@@ -55,13 +55,6 @@ struct RowPointsEqual {
 using RowSet = std::unordered_set<const Row*, RowHash, RowPointsEqual>;
 
 }  // namespace
-
-std::ptrdiff_t columnIndex(const Schema& schema, const std::string& name) {
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    if (schema[i].name() == name) return static_cast<std::ptrdiff_t>(i);
-  }
-  return -1;
-}
 
 std::string printedColumns(const ColumnList& columns) {
   std::string text = columns.table + "(";

@@ -43,9 +43,6 @@ struct Constraints {
   bool empty() const { return keys.empty() && foreignKeys.empty() && nonEmpty.empty(); }
 };
 
-// The position of the first attribute named name in schema, or -1.
-std::ptrdiff_t columnIndex(const Schema& schema, const std::string& name);
-
 // Whether the tables named in registry keep every constraint. Returns an
 // empty text when they do; otherwise what the first broken one is, with
 // the sheet's line that declares it in line ("key Sailors(sid): two rows

@@ -25,7 +25,7 @@ const Table* findTable(const std::vector<Table>& tables, const std::string& name
 const Attribute& columnOf(const std::vector<Table>& tables, const ColumnList& list, std::size_t i) {
   const Table* table = findTable(tables, list.table);
   if (table == nullptr) throw SchemaError("no table " + list.table + " in the schema");
-  const std::ptrdiff_t at = columnIndex(table->schema, list.columns[i]);
+  const std::ptrdiff_t at = findAttribute(table->schema, list.columns[i]);
   if (at < 0) throw SchemaError("no column " + list.columns[i] + " in table " + list.table);
   return table->schema[static_cast<std::size_t>(at)];
 }
