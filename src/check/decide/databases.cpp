@@ -148,8 +148,8 @@ class DatabasesOfCounts {
     // foreign keys ends the climb; its cells then take any value).
     for (std::size_t round = 0; round < tableCount; ++round) {
       for (const ForeignKey& foreign : space_.constraints.foreignKeys) {
-        const std::size_t from = tableIndex(foreign.from.table);
-        const std::size_t to = tableIndex(foreign.to.table);
+        const std::size_t from = tableIndex(space_.tables, foreign.from.table);
+        const std::size_t to = tableIndex(space_.tables, foreign.to.table);
         if (from < tableCount && to < tableCount && from != to && rank[from] <= rank[to]) {
           rank[from] = rank[to] + 1;
         }
@@ -182,7 +182,7 @@ class DatabasesOfCounts {
         if (foreign.from.columns.size() != 1 || !names(foreign.from, cell.table, cell.column)) {
           continue;
         }
-        const std::size_t to = tableIndex(foreign.to.table);
+        const std::size_t to = tableIndex(space_.tables, foreign.to.table);
         if (to >= tableCount || to == cell.table) continue;
         const std::ptrdiff_t column =
             findAttribute(space_.tables[to].schema, foreign.to.columns[0]);
@@ -265,13 +265,6 @@ class DatabasesOfCounts {
         made.constantStorable.push_back(storable(constants[g]));
       }
     }
-  }
-
-  std::size_t tableIndex(const std::string& name) const {
-    for (std::size_t t = 0; t < space_.tables.size(); ++t) {
-      if (space_.tables[t].name == name) return t;
-    }
-    return space_.tables.size();
   }
 
   bool names(const ColumnList& list, std::size_t table, std::size_t column) const {
@@ -496,4 +489,11 @@ SearchEnd forEachDatabase(const SearchSpace& space, std::size_t rows,
   const RowRange range = rowRangeOf(space);
   if (rows < range.least[0] || rows > range.most[0]) return SearchEnd::DONE;
   return forEachRowCount(space, range, counts, 0, rows, visit, budget);
+}
+
+std::size_t tableIndex(const std::vector<Table>& tables, const std::string& name) {
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (tables[t].name == name) return t;
+  }
+  return tables.size();
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "check/decide/value_classes.h"
@@ -68,3 +69,7 @@ SearchEnd forEachDatabase(const SearchSpace& space, std::size_t rows,
 // Whether a stored table can hold value: a stored integer is written
 // without a sign, a stored string holds neither its quote nor a newline.
 bool storable(const Value& value);
+
+// The position in tables of the table named name, or tables.size() where
+// none is.
+std::size_t tableIndex(const std::vector<Table>& tables, const std::string& name);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::size_t tableIndex(const std::vector<Table>& tables, const std::string& name) {
-  for (std::size_t t = 0; t < tables.size(); ++t) {
-    if (tables[t].name == name) return t;
-  }
-  return tables.size();
-}
-
 std::optional<ColumnRef> columnOf(const std::vector<Table>& tables, const std::string& table,
                                   const std::string& column) {
   const std::size_t t = tableIndex(tables, table);
