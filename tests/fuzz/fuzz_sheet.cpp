@@ -31,7 +31,13 @@ namespace {
 }
 
 void checkRefusal(const SheetError& error, std::string_view text) {
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // A line ends at LF, at CR LF, or at a CR alone.
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++lines;
+    }
+  }
   if (error.line() < 1 || error.line() > lines + 1) fault("line out of range", error.what());
   const std::string prefix = "fuzz:" + std::to_string(error.line()) + ": ";
   if (!std::string_view(error.what()).starts_with(prefix))
