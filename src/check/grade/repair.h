@@ -1,0 +1,48 @@
+// Repairs of a wrong answer: edits of its tree, fewest first, that the
+// decision calls right on every database the sheet allows (proved, or up to
+// the size it searched). A repair is never made of anything else: a query
+// the decision does not call right is never one.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/compare/verdict.h"
+#include "check/decide/decide.h"
+#include "check/sheet/sheet.h"
+#include "query/query_tree.h"
+
+struct Repair {
+  // The answer with the edits made, as a query line.
+  std::string query;
+  // Each edit's change, in the order made ("LT -> LTE").
+  std::vector<std::string> changes;
+  // What kind of mistake it repairs, in words a first-week student
+  // understands: "a comparison's boundary".
+  std::string kind;
+  // The columns of the answer's query that the edits change: the smallest
+  // span that holds every edited place.
+  TextSpan place;
+  // How the decision calls the repaired query right: PROVED, or UP_TO rows.
+  RightKind right = RightKind::UNDECIDED;
+  std::size_t rows = 0;
+};
+
+struct RepairOptions {
+  // Each candidate's decision.
+  DecideOptions decide;
+  // How many candidates one answer's search may decide, in all; the same
+  // on every machine.
+  std::size_t decisions = 200;
+};
+
+// The first repair of query (read as tree) found, one edit before two, in
+// editsOf's order: a query that the decision calls right against reference
+// under the policies, on the databases allowed. Nothing where none is found
+// within options' budget. Raises nothing but std::bad_alloc.
+std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
+                               std::string_view query, std::string_view reference, RowPolicy rows,
+                               ColumnPolicy columns, const RepairOptions& options = RepairOptions{});
