@@ -7,7 +7,7 @@ std::string RandomQueries::condition(const std::vector<std::string>& columns,
   static const std::vector<std::string> kComparisons = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
   const std::uint64_t pick = nesting <= 0 ? 0 : below(5);
   if (pick <= 1) {
-    const std::string left = columns[below(columns.size())];
+    const std::string& left = columns[below(columns.size())];
     const std::string right =
         below(2) == 0 ? constants[below(constants.size())] : columns[below(columns.size())];
     return kComparisons[below(kComparisons.size())] + "(" + left + ", " + right + ")";
