@@ -28,11 +28,11 @@ std::string jsonString(std::string_view text);
 // JSON string stands for: a well-formed UTF-8 sequence, or else one byte.
 std::size_t jsonCharacterBytes(std::string_view text, std::size_t at);
 
-// Writes one JSON value compactly, without white space: objects and arrays
-// nest, an object's members are a key and then a value, and the commas
-// between members and elements are the writer's. The caller keeps the
-// nesting well-formed (each begin ended, a key before each member's value);
-// the writer does not check it.
+// Writes one JSON value compactly, with no white space but the line breaks
+// asked for (lineBreak): objects and arrays nest, an object's members are a
+// key and then a value, and the commas between members and elements are the
+// writer's. The caller keeps the nesting well-formed (each begin ended, a
+// key before each member's value); the writer does not check it.
 class JsonWriter {
  public:
   JsonWriter& beginObject() { return begin('{'); }
