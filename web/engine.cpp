@@ -140,34 +140,63 @@ const Sheet& sheetOf(std::string_view text) {
 // checks can give, from the checker's tables (verdictTableJson and
 // rightKindTableJson in check/report/report.h).
 std::string describeSheet(const Sheet& sheet) {
-  std::string json = "{\"title\":" + jsonString(sheet.title) +
-                     ",\"text\":" + jsonString(sheet.text) + ",\"instances\":[";
-  for (std::size_t i = 0; i < sheet.instances.size(); ++i) {
-    const Instance& instance = sheet.instances[i];
-    if (i > 0) json += ',';
-    json += "{\"name\":" + jsonString(instance.name) +
-            ",\"visible\":" + (instance.visible ? "true" : "false") +
-            ",\"points\":" + std::to_string(instance.points) +
-            ",\"tables\":" + (instance.visible ? jsonString(instance.tablesText) : "null") + "}";
+  JsonWriter json;
+  json.beginObject();
+  json.key("title").string(sheet.title);
+  json.key("text").string(sheet.text);
+  json.key("instances").beginArray();
+  for (const Instance& instance : sheet.instances) {
+    json.beginObject();
+    json.key("name").string(instance.name);
+    json.key("visible").boolean(instance.visible);
+    json.key("points").number(instance.points);
+    json.key("tables").stringOrNull(instance.visible, instance.tablesText);
+    json.endObject();
   }
-  json += "],\"exercises\":[";
-  for (std::size_t e = 0; e < sheet.exercises.size(); ++e) {
-    const Exercise& exercise = sheet.exercises[e];
-    if (e > 0) json += ',';
-    json += "{\"id\":" + jsonString(exercise.id) + ",\"text\":" + jsonString(exercise.text) +
-            ",\"instances\":[";
-    for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
-      if (k > 0) json += ',';
-      json += std::to_string(exercise.instances[k]);
-    }
-    json += "]}";
+  json.endArray();
+  json.key("exercises").beginArray();
+  for (const Exercise& exercise : sheet.exercises) {
+    json.beginObject();
+    json.key("id").string(exercise.id);
+    json.key("text").string(exercise.text);
+    json.key("instances").beginArray();
+    for (const std::size_t index : exercise.instances) json.number(index);
+    json.endArray();
+    json.endObject();
   }
-  return json + "],\"verdicts\":" + verdictTableJson() + ",\"rightKinds\":" + rightKindTableJson() +
-         ",\"error\":null}";
+  json.endArray();
+  json.key("verdicts").raw(verdictTableJson());
+  json.key("rightKinds").raw(rightKindTableJson());
+  json.key("error").null();
+  json.endObject();
+  return std::move(json).take();
 }
 
-std::string sheetErrorJson(const SheetError& error) {
-  return "{\"error\":" + jsonString(std::to_string(error.line()) + ": " + error.message()) + "}";
+// {"error": message}.
+std::string errorJson(const std::string& message) {
+  JsonWriter json;
+  json.beginObject();
+  json.key("error").string(message);
+  json.endObject();
+  return std::move(json).take();
+}
+
+// Sets the JSON at raevalSheetJson() to what make returns, or to
+// {"error": "LINE: message"} where make raises SheetError. Returns 0, or 1
+// when memory ran out (the JSON is then empty and the sheet read forgotten).
+template <class Make>
+int keepSheetJson(const Make& make) {
+  std::string& json = lastSheet().json;
+  try {
+    json = make();
+  } catch (const SheetError& error) {
+    json = errorJson(std::to_string(error.line()) + ": " + error.message());
+  } catch (const std::bad_alloc&) {
+    lastSheet().sheet.reset();
+    json = std::string();
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -178,17 +207,7 @@ extern "C" {
 // describeSheet's, or {"error": "LINE: message"} when the sheet is refused.
 // Returns 0, or 1 when memory ran out (the JSON is then empty).
 EMSCRIPTEN_KEEPALIVE int raevalSheet(const char* text, std::size_t size) {
-  std::string& json = lastSheet().json;
-  try {
-    json = describeSheet(sheetOf(std::string_view(text, size)));
-  } catch (const SheetError& error) {
-    json = sheetErrorJson(error);
-  } catch (const std::bad_alloc&) {
-    lastSheet().sheet.reset();
-    json = std::string();
-    return 1;
-  }
-  return 0;
+  return keepSheetJson([&] { return describeSheet(sheetOf(std::string_view(text, size))); });
 }
 
 // Checks query as the answer to the exercise of that id in the sheet: the
@@ -198,26 +217,15 @@ EMSCRIPTEN_KEEPALIVE int raevalSheet(const char* text, std::size_t size) {
 // Returns 0, or 1 when memory ran out (the JSON is then empty).
 EMSCRIPTEN_KEEPALIVE int raevalCheck(const char* text, std::size_t size, const char* id,
                                      std::size_t idSize, const char* query, std::size_t querySize) {
-  std::string& json = lastSheet().json;
-  try {
+  return keepSheetJson([&] {
     const Sheet& sheet = sheetOf(std::string_view(text, size));
     const Exercise* exercise = sheet.findExercise(std::string_view(id, idSize));
-    if (exercise == nullptr) {
-      json = "{\"error\":" + jsonString("no exercise " + std::string(id, idSize)) + "}";
-      return 0;
-    }
+    if (exercise == nullptr) return errorJson("no exercise " + std::string(id, idSize));
     SubmissionResult submission;
     submission.name = "page";
     submission.answers.push_back(checkAnswer(sheet, *exercise, std::string_view(query, querySize)));
-    json = jsonReport(sheet, {submission});
-  } catch (const SheetError& error) {
-    json = sheetErrorJson(error);
-  } catch (const std::bad_alloc&) {
-    lastSheet().sheet.reset();
-    json = std::string();
-    return 1;
-  }
-  return 0;
+    return jsonReport(sheet, {submission});
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* raevalSheetJson() { return lastSheet().json.data(); }

@@ -8,19 +8,9 @@
 
 #include "checktool/check_error.h"
 #include "platform/memory_limit.h"
+#include "platform/open_file.h"
 
 namespace {
-
-// Closes the file however the read ends.
-struct OpenFile {
-  explicit OpenFile(std::FILE* opened) : file(opened) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  std::FILE* file;
-};
 
 // The first room a file of unknown size is given, and how much more is
 // read before the text grows again.

@@ -30,9 +30,7 @@ InputAnalysis analyseInput(std::string_view input) {
   }
   TableRegistry schemas;
   for (const HeaderRead& header : analysis.headers) {
-    Table table(header.name);
-    table.schema = header.schema;
-    schemas.registerTable(std::move(table));
+    schemas.registerTable(Table(header.name, header.schema));
   }
   QueryTrace trace;
   std::size_t column = 0;

@@ -18,6 +18,7 @@
 #include "model/table.h"
 #include "ops/forms.h"
 #include "platform/memory_limit.h"
+#include "platform/open_file.h"
 #include "platform/standard_streams.h"
 #include "query/evaluator.h"
 
@@ -98,19 +99,8 @@ namespace {
 // Memory that runs out before the output file is open leaves it alone.
 void reportOutOfMemory() { std::cerr << "ERROR: " << msg::kOutOfMemory << std::endl; }
 
-// Closes the input file however the run ends.
-struct InputFile {
-  explicit InputFile(std::FILE* opened) : file(opened) {}
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  std::FILE* file;
-};
-
 int runFiles(const char* inputPath, const char* outputPath) {
-  const InputFile input{std::fopen(inputPath, "rb")};
+  const OpenFile input{std::fopen(inputPath, "rb")};
   // The first piece is read before the output file is opened: an input that
   // cannot be read at all leaves the output alone.
   std::optional<LineReader> lines;

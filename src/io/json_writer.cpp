@@ -83,3 +83,55 @@ std::string jsonString(std::string_view text) {
   appendJsonString(json, text);
   return json;
 }
+
+void JsonWriter::open() {
+  if (comma_) json_ += ',';
+  comma_ = false;
+}
+
+JsonWriter& JsonWriter::begin(char bracket) {
+  open();
+  json_ += bracket;
+  return *this;
+}
+
+JsonWriter& JsonWriter::end(char bracket) {
+  json_ += bracket;
+  comma_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  open();
+  appendJsonString(json_, name);
+  json_ += ':';
+  return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view text) {
+  open();
+  appendJsonString(json_, text);
+  comma_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool value) { return raw(value ? "true" : "false"); }
+
+JsonWriter& JsonWriter::null() { return raw("null"); }
+
+JsonWriter& JsonWriter::stringOrNull(bool applies, std::string_view text) {
+  return applies ? string(text) : null();
+}
+
+JsonWriter& JsonWriter::raw(std::string_view json) {
+  open();
+  json_ += json;
+  comma_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::lineBreak() {
+  open();
+  json_ += '\n';
+  return *this;
+}

@@ -14,55 +14,42 @@
 
 namespace {
 
-void putNumber(std::string& json, std::size_t n) { json += std::to_string(n); }
-void putNumber(std::string& json, long long n) { json += std::to_string(n); }
-
 // [{"name":"id","type":"int"},{"name":"name","type":"char","length":20}]
-void putSchema(std::string& json, const Schema& schema) {
-  json += '[';
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "{\"name\":";
-    appendJsonString(json, schema[i].name());
-    json += ",\"type\":";
-    if (schema[i].isChar()) {
-      json += "\"char\",\"length\":";
-      putNumber(json, static_cast<long long>(schema[i].length()));
+void putSchema(JsonWriter& json, const Schema& schema) {
+  json.beginArray();
+  for (const Attribute& attribute : schema) {
+    json.beginObject();
+    json.key("name").string(attribute.name());
+    if (attribute.isChar()) {
+      json.key("type").string("char");
+      json.key("length").number(attribute.length());
     } else {
-      json += "\"int\"";
+      json.key("type").string("int");
     }
-    json += '}';
+    json.endObject();
   }
-  json += ']';
+  json.endArray();
 }
 
 // ["UNION","MINUS",...]: the keyword of each entry, in the table's order.
 template <class Entries, class Spelling>
-void putKeywords(std::string& json, const Entries& entries, Spelling spelling) {
-  json += '[';
-  bool first = true;
-  for (const auto& entry : entries) {
-    if (!first) json += ',';
-    first = false;
-    appendJsonString(json, spelling(entry));
-  }
-  json += ']';
+void putKeywords(JsonWriter& json, const Entries& entries, Spelling spelling) {
+  json.beginArray();
+  for (const auto& entry : entries) json.string(spelling(entry));
+  json.endArray();
 }
 
 // [{"kind":"keyword","first":1,"last":7},...]
-void putTokens(std::string& json, const std::vector<Token>& tokens) {
-  json += '[';
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (i > 0) json += ',';
-    json += "{\"kind\":\"";
-    json += tokenKindName(tokens[i].kind);
-    json += "\",\"first\":";
-    putNumber(json, tokens[i].first);
-    json += ",\"last\":";
-    putNumber(json, tokens[i].last);
-    json += '}';
+void putTokens(JsonWriter& json, const std::vector<Token>& tokens) {
+  json.beginArray();
+  for (const Token& token : tokens) {
+    json.beginObject();
+    json.key("kind").string(tokenKindName(token.kind));
+    json.key("first").number(token.first);
+    json.key("last").number(token.last);
+    json.endObject();
   }
-  json += ']';
+  json.endArray();
 }
 
 }  // namespace
@@ -93,100 +80,89 @@ std::string traceToJson(const QueryTrace& trace) {
   std::vector<long long> position(nodes.size(), -1);
   for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<long long>(i);
 
-  std::string json = "{\"nodes\":[";
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const TraceNode& node = nodes[order[i]];
-    if (i > 0) json += ',';
-    json += "\n{\"label\":";
-    appendJsonString(json, node.label);
-    json += ",\"args\":";
-    appendJsonString(json, node.args);
-    json += ",\"arguments\":[";
-    for (std::size_t k = 0; k < node.arguments.size(); ++k) {
-      if (k > 0) json += ',';
-      json += "{\"first\":";
-      putNumber(json, node.arguments[k].first);
-      json += ",\"last\":";
-      putNumber(json, node.arguments[k].last);
-      json += ",\"text\":";
-      appendJsonString(json, node.arguments[k].text);
-      json += '}';
+  JsonWriter json;
+  json.beginObject();
+  json.key("nodes").beginArray();
+  for (const std::size_t index : order) {
+    const TraceNode& node = nodes[index];
+    json.lineBreak().beginObject();
+    json.key("label").string(node.label);
+    json.key("args").string(node.args);
+    json.key("arguments").beginArray();
+    for (const auto& argument : node.arguments) {
+      json.beginObject();
+      json.key("first").number(argument.first);
+      json.key("last").number(argument.last);
+      json.key("text").string(argument.text);
+      json.endObject();
     }
-    json += ']';
-    json += ",\"first\":";
-    putNumber(json, static_cast<long long>(node.first));
-    json += ",\"last\":";
-    putNumber(json, static_cast<long long>(node.last));
-    json += ",\"parent\":";
-    putNumber(json, node.parent < 0 ? -1 : position[static_cast<std::size_t>(node.parent)]);
-    json += ",\"children\":[";
-    for (std::size_t k = 0; k < node.children.size(); ++k) {
-      if (k > 0) json += ',';
-      putNumber(json, position[node.children[k]]);
-    }
-    json += "],\"done\":";
-    json += node.done ? "true" : "false";
-    json += ",\"rows\":";
-    putNumber(json, static_cast<long long>(node.rows));
-    json += ",\"table\":";
+    json.endArray();
+    json.key("first").number(node.first);
+    json.key("last").number(node.last);
+    json.key("parent").number(node.parent < 0 ? -1
+                                              : position[static_cast<std::size_t>(node.parent)]);
+    json.key("children").beginArray();
+    for (const std::size_t child : node.children) json.number(position[child]);
+    json.endArray();
+    json.key("done").boolean(node.done);
+    json.key("rows").number(node.rows);
     if (node.done) {
       StringOutput printed;
       printTable(node.table, printed);
-      appendJsonString(json, printed.text());
-      json += ",\"schema\":";
+      json.key("table").string(printed.text());
+      json.key("schema");
       putSchema(json, node.table.schema);
     } else {
-      json += "\"\",\"schema\":[]";
+      json.key("table").string("");
+      json.key("schema").beginArray().endArray();
     }
-    json += '}';
+    json.endObject();
   }
-  json += "],\"tokens\":";
+  json.endArray();
+  json.key("tokens");
   putTokens(json, trace.tokens());
-  json += ",\"tracedRows\":";
-  putNumber(json, kTracedRows);
-  json += ",\"stopped\":";
-  putNumber(json, trace.stopped() < 0 ? -1 : position[static_cast<std::size_t>(trace.stopped())]);
-  json += "}\n";
-  return json;
+  json.key("tracedRows").number(kTracedRows);
+  json.key("stopped").number(
+      trace.stopped() < 0 ? -1 : position[static_cast<std::size_t>(trace.stopped())]);
+  json.endObject();
+  return std::move(json).take() + "\n";
 }
 
 std::string analysisToJson(const InputAnalysis& analysis) {
-  std::string json = "{\"bom\":";
-  json += analysis.byteOrderMark ? "true" : "false";
-  json += ",\"tokens\":";
+  JsonWriter json;
+  json.beginObject();
+  json.key("bom").boolean(analysis.byteOrderMark);
+  json.key("tokens");
   putTokens(json, analysis.tokens);
-  json += ",\"tables\":[";
-  for (std::size_t i = 0; i < analysis.headers.size(); ++i) {
-    const HeaderRead& header = analysis.headers[i];
-    if (i > 0) json += ',';
-    json += "\n{\"name\":";
-    appendJsonString(json, header.name);
-    json += ",\"line\":";
-    putNumber(json, header.line);
-    json += ",\"stored\":";
-    json += header.stored ? "true" : "false";
-    json += ",\"attributes\":";
+  json.key("tables").beginArray();
+  for (const HeaderRead& header : analysis.headers) {
+    json.lineBreak().beginObject();
+    json.key("name").string(header.name);
+    json.key("line").number(header.line);
+    json.key("stored").boolean(header.stored);
+    json.key("attributes");
     putSchema(json, header.schema);
-    json += '}';
+    json.endObject();
   }
-  json += "],\"error\":";
+  json.endArray();
+  json.key("error");
   if (analysis.message.empty()) {
-    json += "null";
+    json.null();
   } else {
-    json += "{\"line\":";
-    putNumber(json, analysis.line);
-    json += ",\"column\":";
-    putNumber(json, analysis.column);
-    json += ",\"message\":";
-    appendJsonString(json, analysis.message);
-    json += '}';
+    json.beginObject();
+    json.key("line").number(analysis.line);
+    json.key("column").number(analysis.column);
+    json.key("message").string(analysis.message);
+    json.endObject();
   }
-  json += ",\"keywords\":{\"forms\":";
+  json.key("keywords").beginObject();
+  json.key("forms");
   putKeywords(json, kOperatorForms,
               [](const OperatorForm& form) { return operatorKeyword(form.kind); });
-  json += ",\"conditions\":";
+  json.key("conditions");
   putKeywords(json, kConditionKeywords,
               [](const ConditionKeyword& condition) { return condition.keyword; });
-  json += "}}\n";
-  return json;
+  json.endObject();
+  json.endObject();
+  return std::move(json).take() + "\n";
 }

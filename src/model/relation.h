@@ -64,9 +64,7 @@ Rows generalRows(const Relation& relation);
 // an operand): the start of an operator's result.
 template <class Like>
 Table emptyTableLike(const Like& like) {
-  Table result(like.name());
-  result.schema = like.schema();
-  return result;
+  return Table(like.name(), like.schema());
 }
 
 // The views of the values of parts one after the other, into views (cleared

@@ -22,10 +22,6 @@ const Table* TableRegistry::findTable(std::string_view name) const {
 
 TableRegistry TableRegistry::withoutRows() const {
   TableRegistry headers;
-  for (const auto& [name, table] : tables_) {
-    Table empty(name);
-    empty.schema = table.schema;
-    headers.registerTable(std::move(empty));
-  }
+  for (const auto& [name, table] : tables_) headers.registerTable(table.withoutRows());
   return headers;
 }

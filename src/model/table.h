@@ -19,8 +19,8 @@
 class Table {
  public:
   explicit Table(std::string tableName) : name(std::move(tableName)) {}
-  // A table of rows built elsewhere: nothing is counted.
-  Table(std::string tableName, Schema tableSchema, PackedRows rows)
+  // A table of rows built elsewhere (none by default): nothing is counted.
+  Table(std::string tableName, Schema tableSchema, PackedRows rows = PackedRows())
       : schema(std::move(tableSchema)), name(std::move(tableName)), rows_(std::move(rows)) {}
 
   // Appends at the end; nothing is checked.
@@ -42,6 +42,8 @@ class Table {
   std::size_t rowCount() const { return rows_.size(); }
   // Hands the rows over, leaving none.
   PackedRows takeRows() && { return std::move(rows_); }
+  // The same name and schema, without the rows.
+  Table withoutRows() const { return Table(name, schema); }
 
   Schema schema;
   std::string name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -37,6 +38,49 @@ TEST(JsonWriter, QuotesEveryByteAsValidJsonThatKeepsTheBytes) {
       {"\xef\x9b\xbf\xef\xa0\x80", "\"\xef\x9b\xbf\xef\xa0\x80\""},
   };
   for (const Case& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+}
+
+// The writer places the commas: between members and elements at every
+// depth, never after a key, before an opening bracket or at an end.
+TEST(JsonWriter, PlacesTheCommasBetweenMembersAndElementsAtEveryDepth) {
+  struct Written {
+    std::function<void(JsonWriter&)> write;
+    std::string json;
+  };
+  const Written cases[] = {
+      {[](JsonWriter& w) { w.beginObject().endObject(); }, "{}"},
+      {[](JsonWriter& w) { w.beginArray().endArray(); }, "[]"},
+      {[](JsonWriter& w) { w.beginArray().number(-1).number(0U).string("").endArray(); },
+       "[-1,0,\"\"]"},
+      {[](JsonWriter& w) {
+         w.beginObject().key("a").number(9223372036854775807LL).key("b").boolean(false);
+         w.key("c").null().key("d").beginArray().endArray().key("e").beginObject().endObject();
+         w.endObject();
+       },
+       "{\"a\":9223372036854775807,\"b\":false,\"c\":null,\"d\":[],\"e\":{}}"},
+      {[](JsonWriter& w) {
+         w.beginArray().beginObject().key("x").beginArray().beginArray().endArray();
+         w.beginObject().endObject().endArray().endObject().beginObject().endObject().endArray();
+       },
+       "[{\"x\":[[],{}]},{}]"},
+      {[](JsonWriter& w) {
+         w.beginObject().key("k\"").stringOrNull(true, "v\n").key("n").stringOrNull(false, "v");
+         w.key("m").numberOrNull(true, 18446744073709551615ULL).key("o").numberOrNull(false, 1);
+         w.endObject();
+       },
+       "{\"k\\\"\":\"v\\n\",\"n\":null,\"m\":18446744073709551615,\"o\":null}"},
+      {[](JsonWriter& w) { w.beginArray().raw("[1,2]").raw("{}").endArray(); }, "[[1,2],{}]"},
+      // A line break goes after the comma, before the element it opens.
+      {[](JsonWriter& w) {
+         w.beginArray().lineBreak().number(1).lineBreak().beginObject().endObject().endArray();
+       },
+       "[\n1,\n{}]"},
+  };
+  for (const Written& c : cases) {
+    JsonWriter writer;
+    c.write(writer);
+    EXPECT_EQ(writer.text(), c.json);
+  }
 }
 
 }  // namespace

@@ -76,8 +76,7 @@ TableRegistry selectRows(const std::vector<Table>& tables, const RowSelection& s
   TableRegistry registry;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const Table& whole = tables[t];
-    Table part(whole.name);
-    part.schema = whole.schema;
+    Table part = whole.withoutRows();
     std::vector<const unsigned char*> rows;
     rows.reserve(whole.rowCount());
     whole.rows().forEach([&rows](const unsigned char* row) { rows.push_back(row); });

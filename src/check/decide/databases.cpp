@@ -383,8 +383,7 @@ class DatabasesOfCounts {
       at[cell.table][cell.row][cell.column] = &values_[cell.valueClass].values[codes_[i]];
     }
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
-      Table table(space_.tables[t].name);
-      table.schema = space_.tables[t].schema;
+      Table table = space_.tables[t].withoutRows();
       std::vector<Value> fixed;
       for (std::size_t c = 0; c < table.schema.size(); ++c) fixed.push_back(fixedValue(t, c));
       std::vector<ValueView> row;

@@ -168,11 +168,7 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
   SearchPlan plan;
   SearchSpace& space = plan.space;
   space.tables.reserve(allowed.tables.size());
-  for (const Table& table : allowed.tables) {
-    Table empty(table.name);
-    empty.schema = table.schema;
-    space.tables.push_back(std::move(empty));
-  }
+  for (const Table& table : allowed.tables) space.tables.push_back(table.withoutRows());
   space.constraints = allowed.constraints;
   space.classes = ValueClasses(space.tables);
   for (const Key& key : allowed.constraints.keys) {
@@ -304,18 +300,11 @@ AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise) 
   AllowedDatabases allowed;
   allowed.constraints = sheet.constraints;
   if (!sheet.schema.empty()) {
-    for (const Table& table : sheet.schema) {
-      Table empty(table.name);
-      empty.schema = table.schema;
-      allowed.tables.push_back(std::move(empty));
-    }
+    for (const Table& table : sheet.schema) allowed.tables.push_back(table.withoutRows());
   } else {
     const Instance& first = sheet.instances[exercise.instances.front()];
     for (const std::string& name : first.tableNames) {
-      const Table* table = first.registry.findTable(name);
-      Table empty(table->name);
-      empty.schema = table->schema;
-      allowed.tables.push_back(std::move(empty));
+      allowed.tables.push_back(first.registry.findTable(name)->withoutRows());
     }
   }
   for (const std::size_t index : exercise.instances) {

@@ -214,11 +214,7 @@ QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, boo
                    ValueClasses& classes) {
   QueryShape shape;
   TableRegistry registry;
-  for (const Table& table : tables) {
-    Table empty(table.name);
-    empty.schema = table.schema;
-    registry.registerTable(std::move(empty));
-  }
+  for (const Table& table : tables) registry.registerTable(table.withoutRows());
   const std::optional<QueryNode> tree = readQueryTree(query, registry);
   if (!tree) return shape;
   shape.runs = true;

@@ -37,9 +37,7 @@ std::optional<Counterexample> exampleOn(const TableRegistry& tables,
 TableRegistry emptyTables(const Instance& instance) {
   TableRegistry empty;
   for (const std::string& name : instance.tableNames) {
-    Table table(name);
-    table.schema = instance.registry.findTable(name)->schema;
-    empty.registerTable(std::move(table));
+    empty.registerTable(instance.registry.findTable(name)->withoutRows());
   }
   return empty;
 }

@@ -156,43 +156,48 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
 }
 
 std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit>& audits) {
-  std::string json = "{\"sheet\":{\"path\":" + jsonString(sheet.path) +
-                     ",\"title\":" + jsonString(sheet.title) + "},\"references\":[";
+  JsonWriter json;
+  json.beginObject();
+  json.key("sheet").beginObject();
+  json.key("path").string(sheet.path);
+  json.key("title").string(sheet.title);
+  json.endObject();
+  json.key("references").beginArray();
   AuditCounts total;
-  for (std::size_t a = 0; a < audits.size(); ++a) {
-    const ReferenceAudit& audit = audits[a];
-    if (a > 0) json += ',';
-    json += "{\"exercise\":" + jsonString(audit.exercise) +
-            ",\"reference\":" + std::to_string(audit.reference + 1) +
-            ",\"query\":" + jsonString(audit.query) + ",\"mutants\":[";
-    for (std::size_t i = 0; i < audit.mutants.size(); ++i) {
-      const MutantAudit& m = audit.mutants[i];
-      if (i > 0) json += ',';
-      json += "{\"query\":" + jsonString(m.mutant.query) +
-              ",\"change\":" + jsonString(m.mutant.change) +
-              ",\"first\":" + std::to_string(m.mutant.first) +
-              ",\"last\":" + std::to_string(m.mutant.last) +
-              ",\"survival\":" + jsonString(survivalName(m.survival)) + ",\"caughtBy\":[";
-      for (std::size_t c = 0; c < m.caughtBy.size(); ++c) {
-        if (c > 0) json += ',';
-        json += jsonString(m.caughtBy[c]);
-      }
-      json += "],\"catchingInput\":";
-      json += m.survival == Survival::SURVIVED ? jsonString(m.catchingInput) : "null";
-      json += ",\"rows\":";
-      json += m.survival == Survival::SURVIVED || m.survival == Survival::EQUIVALENT_UP
-                  ? std::to_string(m.rows)
-                  : "null";
-      json += '}';
+  for (const ReferenceAudit& audit : audits) {
+    json.beginObject();
+    json.key("exercise").string(audit.exercise);
+    json.key("reference").number(audit.reference + 1);
+    json.key("query").string(audit.query);
+    json.key("mutants").beginArray();
+    for (const MutantAudit& m : audit.mutants) {
+      json.beginObject();
+      json.key("query").string(m.mutant.query);
+      json.key("change").string(m.mutant.change);
+      json.key("first").number(m.mutant.first);
+      json.key("last").number(m.mutant.last);
+      json.key("survival").string(survivalName(m.survival));
+      json.key("caughtBy").beginArray();
+      for (const std::string& instance : m.caughtBy) json.string(instance);
+      json.endArray();
+      json.key("catchingInput").stringOrNull(m.survival == Survival::SURVIVED, m.catchingInput);
+      json.key("rows").numberOrNull(
+          m.survival == Survival::SURVIVED || m.survival == Survival::EQUIVALENT_UP, m.rows);
+      json.endObject();
     }
-    json += "]}";
+    json.endArray();
+    json.endObject();
     total.add(countsOf(sheet, audit.mutants));
   }
-  json += "],\"totals\":{\"mutants\":" + std::to_string(total.mutants) +
-          ",\"caught\":" + std::to_string(total.caught) +
-          ",\"survived\":" + std::to_string(total.survived) +
-          ",\"equivalent\":" + std::to_string(total.equivalent) +
-          ",\"equivalentUpTo\":" + std::to_string(total.equivalentUp) +
-          ",\"undecided\":" + std::to_string(total.undecided) + "}}\n";
-  return json;
+  json.endArray();
+  json.key("totals").beginObject();
+  json.key("mutants").number(total.mutants);
+  json.key("caught").number(total.caught);
+  json.key("survived").number(total.survived);
+  json.key("equivalent").number(total.equivalent);
+  json.key("equivalentUpTo").number(total.equivalentUp);
+  json.key("undecided").number(total.undecided);
+  json.endObject();
+  json.endObject();
+  return std::move(json).take() + "\n";
 }

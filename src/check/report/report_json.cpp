@@ -8,166 +8,174 @@
 
 namespace {
 
-// Appends ,"key": to json (no comma before the first key of an object).
-void key(std::string& json, const char* name) {
-  if (json.back() != '{') json += ',';
-  appendJsonString(json, name);
-  json += ':';
-}
-
-void number(std::string& json, const char* name, long long value) {
-  key(json, name);
-  json += std::to_string(value);
-}
-
-void text(std::string& json, const char* name, const std::string& value) {
-  key(json, name);
-  appendJsonString(json, value);
-}
-
-// A text that is null where it does not apply.
-void textOrNull(std::string& json, const char* name, bool applies, const std::string& value) {
-  key(json, name);
-  if (applies) {
-    appendJsonString(json, value);
-  } else {
-    json += "null";
-  }
-}
-
-void rows(std::string& json, const char* name, const std::vector<RowDifference>& list, bool shown) {
-  key(json, name);
-  json += '[';
+void rows(JsonWriter& json, const char* name, const std::vector<RowDifference>& list, bool shown) {
+  json.key(name).beginArray();
   for (std::size_t i = 0; shown && i < list.size(); ++i) {
-    if (i > 0) json += ',';
-    json += '{';
-    text(json, "row", list[i].text);
-    number(json, "count", static_cast<long long>(list[i].count));
-    json += '}';
+    json.beginObject();
+    json.key("row").string(list[i].text);
+    json.key("count").number(list[i].count);
+    json.endObject();
   }
-  json += ']';
+  json.endArray();
 }
 
-void counterexampleJson(std::string& json, const Counterexample* c) {
+void counterexampleJson(JsonWriter& json, const Counterexample* c) {
   if (c == nullptr) {
-    json += "null";
+    json.null();
     return;
   }
-  json += '{';
-  text(json, "input", c->input);
-  number(json, "rows", static_cast<long long>(c->rows));
-  number(json, "instanceRows", static_cast<long long>(c->instanceRows));
-  key(json, "certified");
-  json += c->certified ? "true" : "false";
-  text(json, "answerResult", c->answerResult);
-  text(json, "referenceResult", c->referenceResult);
-  json += '}';
+  json.beginObject();
+  json.key("input").string(c->input);
+  json.key("rows").number(c->rows);
+  json.key("instanceRows").number(c->instanceRows);
+  json.key("certified").boolean(c->certified);
+  json.key("answerResult").string(c->answerResult);
+  json.key("referenceResult").string(c->referenceResult);
+  json.endObject();
 }
 
-void instanceJson(std::string& json, const InstanceResult& r, bool shown) {
-  json += '{';
-  text(json, "instance", r.instance);
-  key(json, "visible");
-  json += r.visible ? "true" : "false";
-  text(json, "verdict", std::string(verdictName(r.verdict)));
-  number(json, "points", r.points);
-  number(json, "pointsPossible", r.pointsPossible);
+void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
+  json.beginObject();
+  json.key("instance").string(r.instance);
+  json.key("visible").boolean(r.visible);
+  json.key("verdict").string(verdictName(r.verdict));
+  json.key("points").number(r.points);
+  json.key("pointsPossible").number(r.pointsPossible);
   const bool compared = r.verdict == Verdict::RIGHT || r.verdict == Verdict::WRONG_RESULT ||
                         r.verdict == Verdict::WRONG_SCHEMA;
   const bool counted = compared && r.rowsCounted;
-  key(json, "answerRows");
-  json += counted ? std::to_string(r.answerRows) : "null";
-  key(json, "referenceRows");
-  json += counted ? std::to_string(r.referenceRows) : "null";
-  textOrNull(json, "answerSchema", compared, r.answerSchema);
-  textOrNull(json, "referenceSchema", compared, r.referenceSchema);
+  json.key("answerRows").numberOrNull(counted, r.answerRows);
+  json.key("referenceRows").numberOrNull(counted, r.referenceRows);
+  json.key("answerSchema").stringOrNull(compared, r.answerSchema);
+  json.key("referenceSchema").stringOrNull(compared, r.referenceSchema);
   rows(json, "missing", r.missing, shown);
   rows(json, "excess", r.excess, shown);
-  key(json, "order");
+  json.key("order");
   if (r.order) {
-    json += '{';
-    number(json, "position", static_cast<long long>(r.order->position));
-    textOrNull(json, "answerRow", shown && r.order->answerHasRow, r.order->answerRow);
-    textOrNull(json, "referenceRow", shown && r.order->referenceHasRow, r.order->referenceRow);
-    json += '}';
+    json.beginObject();
+    json.key("position").number(r.order->position);
+    json.key("answerRow").stringOrNull(shown && r.order->answerHasRow, r.order->answerRow);
+    json.key("referenceRow").stringOrNull(shown && r.order->referenceHasRow, r.order->referenceRow);
+    json.endObject();
   } else {
-    json += "null";
+    json.null();
   }
-  key(json, "error");
+  json.key("error");
   if (r.verdict == Verdict::ERROR) {
-    json += '{';
-    text(json, "line", r.errorLine);
-    number(json, "column", static_cast<long long>(r.errorColumn));
-    json += '}';
+    json.beginObject();
+    json.key("line").string(r.errorLine);
+    json.key("column").number(r.errorColumn);
+    json.endObject();
   } else {
-    json += "null";
+    json.null();
   }
-  textOrNull(json, "rule", r.verdict == Verdict::NOT_ALLOWED, r.rule);
-  textOrNull(json, "limit", r.verdict == Verdict::LIMIT, r.limit);
-  key(json, "counterexample");
+  json.key("rule").stringOrNull(r.verdict == Verdict::NOT_ALLOWED, r.rule);
+  json.key("limit").stringOrNull(r.verdict == Verdict::LIMIT, r.limit);
+  json.key("counterexample");
   counterexampleJson(json, r.counterexample && shown ? &*r.counterexample : nullptr);
-  json += '}';
+  json.endObject();
 }
 
 // The decision of an answer: {"kind","rows","counterexample"}, or null.
-void decisionJson(std::string& json, const std::optional<AnswerDecision>& decision) {
-  key(json, "decision");
+void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision) {
+  json.key("decision");
   if (!decision) {
-    json += "null";
+    json.null();
     return;
   }
-  json += '{';
-  text(json, "kind", std::string(rightKindName(decision->kind)));
-  key(json, "rows");
-  json += decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG
-              ? std::to_string(decision->rows)
-              : "null";
-  key(json, "counterexample");
+  json.beginObject();
+  json.key("kind").string(rightKindName(decision->kind));
+  json.key("rows").numberOrNull(
+      decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG, decision->rows);
+  json.key("counterexample");
   counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr);
-  json += '}';
+  json.endObject();
 }
 
 // An answer's hints: {"levels","where":{"first","last","text"},"kind",
 // "repair":{"query","right","rows"}}, each level past those given null;
 // null where the answer has none.
-void hintJson(std::string& json, const std::optional<Hint>& hint) {
-  key(json, "hints");
+void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
+  json.key("hints");
   if (!hint) {
-    json += "null";
+    json.null();
     return;
   }
-  json += '{';
-  number(json, "levels", hint->levels);
-  key(json, "where");
+  json.beginObject();
+  json.key("levels").number(hint->levels);
+  json.key("where");
   if (hint->where) {
-    json += '{';
-    number(json, "first", static_cast<long long>(hint->where->span.first));
-    number(json, "last", static_cast<long long>(hint->where->span.last));
-    text(json, "text", hint->where->text);
-    json += '}';
+    json.beginObject();
+    json.key("first").number(hint->where->span.first);
+    json.key("last").number(hint->where->span.last);
+    json.key("text").string(hint->where->text);
+    json.endObject();
   } else {
-    json += "null";
+    json.null();
   }
-  textOrNull(json, "kind", hint->kind.has_value(), hint->kind.value_or(""));
-  key(json, "repair");
+  json.key("kind").stringOrNull(hint->kind.has_value(), hint->kind.value_or(""));
+  json.key("repair");
   if (hint->repair) {
-    json += '{';
-    text(json, "query", hint->repair->query);
-    text(json, "right", std::string(rightKindName(hint->repair->right)));
-    number(json, "rows", static_cast<long long>(hint->repair->rows));
-    json += '}';
+    json.beginObject();
+    json.key("query").string(hint->repair->query);
+    json.key("right").string(rightKindName(hint->repair->right));
+    json.key("rows").number(hint->repair->rows);
+    json.endObject();
   } else {
-    json += "null";
+    json.null();
   }
-  json += '}';
+  json.endObject();
 }
 
-void sheetJson(std::string& json, const Sheet& sheet) {
-  key(json, "sheet");
-  json += '{';
-  text(json, "path", sheet.path);
-  text(json, "title", sheet.title);
-  json += '}';
+void sheetJson(JsonWriter& json, const Sheet& sheet) {
+  json.key("sheet").beginObject();
+  json.key("path").string(sheet.path);
+  json.key("title").string(sheet.title);
+  json.endObject();
+}
+
+void answerJson(JsonWriter& json, const Sheet& sheet, const AnswerResult& answer) {
+  json.beginObject();
+  json.key("exercise").string(answer.exercise);
+  json.key("query").stringOrNull(answer.verdict != Verdict::MISSING, answer.query);
+  json.key("verdict").string(verdictName(answer.verdict));
+  json.key("points").number(answer.points);
+  json.key("pointsPossible").number(answer.pointsPossible);
+  json.key("instances").beginArray();
+  const Exercise* exercise = sheet.findExercise(answer.exercise);
+  for (const InstanceResult& r : answer.instances) {
+    const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
+    instanceJson(json, r, rowsShown(instance, r));
+  }
+  json.endArray();
+  decisionJson(json, answer.decision);
+  const bool decides = answer.decisionPoints.has_value();
+  json.key("decisionPoints").numberOrNull(decides, decides ? answer.decisionPoints->points : 0);
+  json.key("decisionPointsPossible")
+      .numberOrNull(decides, decides ? answer.decisionPoints->pointsPossible : 0);
+  hintJson(json, answer.hint);
+  json.endObject();
+}
+
+void submissionJson(JsonWriter& json, const Sheet& sheet, const SubmissionResult& submission) {
+  json.beginObject();
+  json.key("name").string(submission.name);
+  json.key("points").number(pointsOf(submission));
+  json.key("pointsPossible").number(pointsPossibleOf(submission));
+  long long right = 0;
+  for (const AnswerResult& answer : submission.answers) right += answer.verdict == Verdict::RIGHT;
+  json.key("right").number(right);
+  json.key("exercises").number(submission.answers.size());
+  json.key("unknownExercises").beginArray();
+  for (const auto& unknown : submission.unknownExercises) json.string(unknown.id);
+  json.endArray();
+  json.key("notes").beginArray();
+  for (const std::string& note : submission.notes) json.string(note);
+  json.endArray();
+  json.key("answers").beginArray();
+  for (const AnswerResult& answer : submission.answers) answerJson(json, sheet, answer);
+  json.endArray();
+  json.endObject();
 }
 
 // A Gradescope test's output: its first line, then what the test shows of
@@ -195,222 +203,162 @@ std::string testOutput(const std::string& first, const AnswerResult& answer,
   return output;
 }
 
-// A hint level's Gradescope test: no points, so the score stays; visible
-// now, as it shows no hidden row.
-void hintTestJson(std::string& json, const AnswerResult& answer, const HintText& hint,
-                  const std::string& testNumber) {
-  json += '{';
-  text(json, "name", answer.exercise + " " + hint.name);
-  text(json, "number", testNumber);
-  number(json, "score", 0);
-  number(json, "max_score", 0);
-  text(json, "output", testOutput(hint.name, answer, nullptr, {hint.says}));
-  text(json, "visibility", "visible");
-  key(json, "tags");
-  json += "[\"hint\"]}";
+// One test of Gradescope's results.json.
+struct GradescopeTest {
+  std::string name;
+  std::string number;  // "E.I"
+  long long score = 0;
+  long long maxScore = 0;
+  // "passed" or "failed"; none where empty (a hint neither passes nor
+  // fails).
+  std::string_view status;
+  std::string output;
+  std::string_view visibility;
+  std::string_view tag;  // none where empty
+};
+
+void gradescopeTest(JsonWriter& json, const GradescopeTest& test) {
+  json.beginObject();
+  json.key("name").string(test.name);
+  json.key("number").string(test.number);
+  json.key("score").number(test.score);
+  json.key("max_score").number(test.maxScore);
+  if (!test.status.empty()) json.key("status").string(test.status);
+  json.key("output").string(test.output);
+  json.key("visibility").string(test.visibility);
+  json.key("tags").beginArray();
+  if (!test.tag.empty()) json.string(test.tag);
+  json.endArray();
+  json.endObject();
 }
 
 }  // namespace
 
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
-  std::string json = "{";
+  JsonWriter json;
+  json.beginObject();
   sheetJson(json, sheet);
-  key(json, "submissions");
-  json += '[';
-  for (std::size_t s = 0; s < submissions.size(); ++s) {
-    const SubmissionResult& submission = submissions[s];
-    if (s > 0) json += ',';
-    json += '{';
-    text(json, "name", submission.name);
-    number(json, "points", pointsOf(submission));
-    number(json, "pointsPossible", pointsPossibleOf(submission));
-    long long right = 0;
-    for (const AnswerResult& answer : submission.answers) right += answer.verdict == Verdict::RIGHT;
-    number(json, "right", right);
-    number(json, "exercises", static_cast<long long>(submission.answers.size()));
-    key(json, "unknownExercises");
-    json += '[';
-    for (std::size_t i = 0; i < submission.unknownExercises.size(); ++i) {
-      if (i > 0) json += ',';
-      appendJsonString(json, submission.unknownExercises[i].id);
-    }
-    json += ']';
-    key(json, "notes");
-    json += '[';
-    for (std::size_t i = 0; i < submission.notes.size(); ++i) {
-      if (i > 0) json += ',';
-      appendJsonString(json, submission.notes[i]);
-    }
-    json += ']';
-    key(json, "answers");
-    json += '[';
-    for (std::size_t a = 0; a < submission.answers.size(); ++a) {
-      const AnswerResult& answer = submission.answers[a];
-      if (a > 0) json += ',';
-      json += '{';
-      text(json, "exercise", answer.exercise);
-      textOrNull(json, "query", answer.verdict != Verdict::MISSING, answer.query);
-      text(json, "verdict", std::string(verdictName(answer.verdict)));
-      number(json, "points", answer.points);
-      number(json, "pointsPossible", answer.pointsPossible);
-      key(json, "instances");
-      json += '[';
-      const Exercise* exercise = sheet.findExercise(answer.exercise);
-      for (std::size_t i = 0; i < answer.instances.size(); ++i) {
-        if (i > 0) json += ',';
-        const InstanceResult& r = answer.instances[i];
-        const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
-        instanceJson(json, r, rowsShown(instance, r));
-      }
-      json += ']';
-      decisionJson(json, answer.decision);
-      const bool decides = answer.decisionPoints.has_value();
-      key(json, "decisionPoints");
-      json += decides ? std::to_string(answer.decisionPoints->points) : "null";
-      key(json, "decisionPointsPossible");
-      json += decides ? std::to_string(answer.decisionPoints->pointsPossible) : "null";
-      hintJson(json, answer.hint);
-      json += '}';
-    }
-    json += "]}";
-  }
-  json += ']';
-  key(json, "exercises");
-  json += '[';
+  json.key("submissions").beginArray();
+  for (const SubmissionResult& submission : submissions) submissionJson(json, sheet, submission);
+  json.endArray();
+  json.key("exercises").beginArray();
   long long points = 0;
   long long possible = 0;
-  const std::vector<ExerciseTotals> totals = exerciseTotals(submissions);
-  for (std::size_t i = 0; i < totals.size(); ++i) {
-    if (i > 0) json += ',';
-    json += '{';
-    text(json, "exercise", totals[i].exercise);
-    number(json, "answers", static_cast<long long>(totals[i].answers));
-    number(json, "right", static_cast<long long>(totals[i].right));
-    number(json, "points", totals[i].points);
-    number(json, "pointsPossible", totals[i].pointsPossible);
-    json += '}';
-    points += totals[i].points;
-    possible += totals[i].pointsPossible;
+  for (const ExerciseTotals& totals : exerciseTotals(submissions)) {
+    json.beginObject();
+    json.key("exercise").string(totals.exercise);
+    json.key("answers").number(totals.answers);
+    json.key("right").number(totals.right);
+    json.key("points").number(totals.points);
+    json.key("pointsPossible").number(totals.pointsPossible);
+    json.endObject();
+    points += totals.points;
+    possible += totals.pointsPossible;
   }
-  json += ']';
-  key(json, "totals");
-  json += '{';
-  number(json, "submissions", static_cast<long long>(submissions.size()));
-  number(json, "allRight", static_cast<long long>(submissionsAllRight(submissions)));
-  number(json, "points", points);
-  number(json, "pointsPossible", possible);
-  json += "}}\n";
-  return json;
+  json.endArray();
+  json.key("totals").beginObject();
+  json.key("submissions").number(submissions.size());
+  json.key("allRight").number(submissionsAllRight(submissions));
+  json.key("points").number(points);
+  json.key("pointsPossible").number(possible);
+  json.endObject();
+  json.endObject();
+  return std::move(json).take() + "\n";
 }
 
 std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submission) {
-  std::string json = "{";
-  number(json, "score", pointsOf(submission));
+  JsonWriter json;
+  json.beginObject();
+  json.key("score").number(pointsOf(submission));
   long long right = 0;
   for (const AnswerResult& answer : submission.answers) right += answer.verdict == Verdict::RIGHT;
-  text(json, "output",
-       (sheet.title.empty() ? sheet.path : sheet.title) + ": " +
-           pointsText(pointsOf(submission), pointsPossibleOf(submission)) + ", " +
-           std::to_string(right) + " of " + std::to_string(submission.answers.size()) +
-           (submission.answers.size() == 1 ? " exercise" : " exercises") + " right.");
-  key(json, "tests");
-  json += '[';
-  bool first = true;
+  json.key("output").string(
+      (sheet.title.empty() ? sheet.path : sheet.title) + ": " +
+      pointsText(pointsOf(submission), pointsPossibleOf(submission)) + ", " +
+      std::to_string(right) + " of " + std::to_string(submission.answers.size()) +
+      (submission.answers.size() == 1 ? " exercise" : " exercises") + " right.");
+  json.key("tests").beginArray();
   for (std::size_t a = 0; a < submission.answers.size(); ++a) {
     const AnswerResult& answer = submission.answers[a];
     const Exercise* exercise = sheet.findExercise(answer.exercise);
+    const auto number = [&](std::size_t test) {
+      return std::to_string(a + 1) + "." + std::to_string(test + 1);
+    };
     for (std::size_t i = 0; i < answer.instances.size(); ++i) {
       const InstanceResult& r = answer.instances[i];
       const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
-      if (!first) json += ',';
-      first = false;
-      json += '{';
-      text(json, "name",
-           answer.exercise + " on " + r.instance + " (" + (r.visible ? "visible" : "hidden") + ")");
-      text(json, "number", std::to_string(a + 1) + "." + std::to_string(i + 1));
-      number(json, "score", r.points);
-      number(json, "max_score", r.pointsPossible);
-      text(json, "status", r.verdict == Verdict::RIGHT ? "passed" : "failed");
       std::string first(verdictName(r.verdict));
       if (r.verdict == Verdict::MISSING) first += ": no answer to " + answer.exercise;
-      text(json, "output",
-           testOutput(first, answer, &r, verdictDetails(r, rowsShown(instance, r))));
-      text(json, "visibility", r.visible ? "visible" : "after_due_date");
-      key(json, "tags");
-      json += '[';
-      appendJsonString(json, std::string(verdictName(r.verdict)));
-      json += "]}";
+      gradescopeTest(
+          json,
+          {answer.exercise + " on " + r.instance + " (" + (r.visible ? "visible" : "hidden") + ")",
+           number(i), r.points, r.pointsPossible, r.verdict == Verdict::RIGHT ? "passed" : "failed",
+           testOutput(first, answer, &r, verdictDetails(r, rowsShown(instance, r))),
+           r.visible ? "visible" : "after_due_date", verdictName(r.verdict)});
     }
     // The decision's test, with the exercise's decision points: it passes
     // where it earns them. It shows no hidden rows.
     if (answer.decisionPoints) {
       const DecisionTest test = decisionTest(answer);
       const DecisionPoints& points = *answer.decisionPoints;
-      if (!first) json += ',';
-      first = false;
-      json += '{';
-      text(json, "name", answer.exercise + " on " + kDecisionTestName);
-      text(json, "number",
-           std::to_string(a + 1) + "." + std::to_string(answer.instances.size() + 1));
-      number(json, "score", points.points);
-      number(json, "max_score", points.pointsPossible);
-      text(json, "status", points.earned ? "passed" : "failed");
-      text(json, "output", testOutput(test.verdict, answer, nullptr, test.details));
-      text(json, "visibility", "visible");
-      key(json, "tags");
-      json += '[';
-      if (answer.decision)
-        appendJsonString(json, std::string(rightKindName(answer.decision->kind)));
-      json += "]}";
+      gradescopeTest(json,
+                     {answer.exercise + " on " + kDecisionTestName, number(answer.instances.size()),
+                      points.points, points.pointsPossible, points.earned ? "passed" : "failed",
+                      testOutput(test.verdict, answer, nullptr, test.details), "visible",
+                      answer.decision ? rightKindName(answer.decision->kind) : ""});
     }
     if (answer.hint) {
       const std::size_t tests = answer.instances.size() + (answer.decisionPoints ? 1 : 0);
       const std::vector<HintText> hints = hintTexts(*answer.hint);
+      // A level's test has no points, so the score stays; it is visible
+      // now, as it shows no hidden row.
       for (std::size_t h = 0; h < hints.size(); ++h) {
-        if (!first) json += ',';
-        first = false;
-        hintTestJson(json, answer, hints[h],
-                     std::to_string(a + 1) + "." + std::to_string(tests + h + 1));
+        gradescopeTest(json, {answer.exercise + " " + hints[h].name, number(tests + h), 0, 0, "",
+                              testOutput(hints[h].name, answer, nullptr, {hints[h].says}),
+                              "visible", "hint"});
       }
     }
   }
-  json += "]}\n";
-  return json;
+  json.endArray();
+  json.endObject();
+  return std::move(json).take() + "\n";
 }
 
 std::string gradescopeRefusal(const std::string& output) {
-  std::string json = "{";
-  number(json, "score", 0);
-  text(json, "output", output);
-  key(json, "tests");
-  json += "[]}\n";
-  return json;
+  JsonWriter json;
+  json.beginObject();
+  json.key("score").number(0);
+  json.key("output").string(output);
+  json.key("tests").beginArray().endArray();
+  json.endObject();
+  return std::move(json).take() + "\n";
 }
 
 std::string verdictTableJson() {
-  std::string json = "[";
+  JsonWriter json;
+  json.beginArray();
   for (const VerdictEntry& entry : kVerdicts) {
-    if (json.size() > 1) json += ',';
-    json += '{';
-    text(json, "name", std::string(entry.name));
-    number(json, "precedence", entry.precedence);
-    text(json, "says", std::string(entry.says));
-    json += '}';
+    json.beginObject();
+    json.key("name").string(entry.name);
+    json.key("precedence").number(entry.precedence);
+    json.key("says").string(entry.says);
+    json.endObject();
   }
-  return json + "]";
+  json.endArray();
+  return std::move(json).take();
 }
 
 std::string rightKindTableJson() {
-  std::string json = "[";
+  JsonWriter json;
+  json.beginArray();
   for (const RightKindEntry& entry : kRightKinds) {
-    if (json.size() > 1) json += ',';
-    json += '{';
-    text(json, "name", std::string(entry.name));
-    text(json, "says", std::string(entry.says));
-    text(json, "means", std::string(entry.means));
-    key(json, "earnsPoints");
-    json += entry.earnsPoints ? "true" : "false";
-    json += '}';
+    json.beginObject();
+    json.key("name").string(entry.name);
+    json.key("says").string(entry.says);
+    json.key("means").string(entry.means);
+    json.key("earnsPoints").boolean(entry.earnsPoints);
+    json.endObject();
   }
-  return json + "]";
+  json.endArray();
+  return std::move(json).take();
 }

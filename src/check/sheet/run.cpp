@@ -57,10 +57,8 @@ std::string printedRow(const Row& row) {
 }
 
 std::string printedSchema(const std::string& name, const Schema& schema) {
-  Table empty(name);
-  empty.schema = schema;
   StringOutput out;
-  printTable(Operand(std::move(empty)), out);
+  printTable(Operand(Table(name, schema)), out);
   const std::string& text = out.text();
   // The schema line alone: without its newline and the empty line after it.
   return text.substr(0, text.find('\n'));

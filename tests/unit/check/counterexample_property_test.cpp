@@ -4,75 +4,15 @@
 // of their rows makes them agree.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "check/compare/shrink.h"
 #include "check/grade/audit.h"
 #include "check/sheet/sheet.h"
+#include "random_queries.h"
 
 namespace {
-
-class RandomQueries {
- public:
-  explicit RandomQueries(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t below(std::uint64_t n) { return random_() % n; }
-
-  // A: a, b; B: b, c; small values, so that rows meet and repeat.
-  TableRegistry tables() {
-    TableRegistry registry;
-    for (const auto& [name, first, second] :
-         {std::tuple{"A", "a", "b"}, std::tuple{"B", "b", "c"}}) {
-      Table table(name);
-      table.addAttribute(Attribute(first));
-      table.addAttribute(Attribute(second));
-      const std::uint64_t rows = below(9);
-      for (std::uint64_t r = 0; r < rows; ++r) {
-        table.addRow(Row{Value(static_cast<std::int32_t>(below(4))),
-                         Value(static_cast<std::int32_t>(below(4)))});
-      }
-      registry.registerTable(std::move(table));
-    }
-    return registry;
-  }
-
-  // A condition over the attributes given.
-  std::string condition(const std::vector<std::string>& attributes, int depth = 0) {
-    static const std::vector<std::string> kComparisons = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
-    const std::uint64_t pick = depth >= 2 ? 0 : below(5);
-    if (pick <= 1) {
-      const std::string left = attributes[below(attributes.size())];
-      const std::string right =
-          below(2) == 0 ? std::to_string(below(4)) : attributes[below(attributes.size())];
-      return kComparisons[below(kComparisons.size())] + "(" + left + ", " + right + ")";
-    }
-    if (pick == 2) return "NOT(" + condition(attributes, depth + 1) + ")";
-    return std::string(pick == 3 ? "AND" : "OR") + "(" + condition(attributes, depth + 1) + ", " +
-           condition(attributes, depth + 1) + ")";
-  }
-
-  std::string query() {
-    switch (below(5)) {
-      case 0:
-        return "SELECT(A, " + condition({"a", "b"}) + ")";
-      case 1:
-        return "PROJECT(SELECT(A, " + condition({"a", "b"}) + "), a)";
-      case 2:
-        return "PROJECT(SELECT(PRODUCT(A, RENAME(B, R(b2, c))), AND(EQ(b, b2), " +
-               condition({"a", "c"}) + ")), a, c)";
-      case 3:
-        return "MINUS(PROJECT(A, b), PROJECT(SELECT(B, " + condition({"b", "c"}) + "), b))";
-      default:
-        return "UNION(PROJECT(SELECT(A, " + condition({"a", "b"}) + "), b), PROJECT(B, b))";
-    }
-  }
-
- private:
-  std::mt19937_64 random_;
-};
 
 TEST(CounterexampleProperty, ShrunkTablesTellTheQueriesApartAndNoRowCanGo) {
   RandomQueries random(17);
@@ -80,8 +20,8 @@ TEST(CounterexampleProperty, ShrunkTablesTellTheQueriesApartAndNoRowCanGo) {
   const Limits limits;
   int shrunk = 0;
   for (int round = 0; round < 300; ++round) {
-    const std::string query = random.query();
-    const TableRegistry tables = random.tables();
+    const std::string query = random.pairQuery();
+    const TableRegistry tables = random.pairTables();
     const std::vector<Mutant> mutants = mutantsOf(query, tables);
     ASSERT_FALSE(mutants.empty()) << query;
     const RowPolicy rows = static_cast<RowPolicy>(random.below(3));

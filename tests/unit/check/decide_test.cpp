@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "check/sheet/run.h"
 #include "io/driver.h"
 #include "io/output.h"
+#include "random_queries.h"
 
 namespace {
 
@@ -44,66 +44,6 @@ std::size_t rowCount(const TableRegistry& registry, const std::vector<std::strin
   for (const std::string& name : names) rows += registry.findTable(name)->rowCount();
   return rows;
 }
-
-class RandomQueries {
- public:
-  explicit RandomQueries(std::uint64_t seed) : random_(seed) {}
-
-  std::uint64_t below(std::uint64_t n) { return random_() % n; }
-
-  // A query of one int column over A(a) and B(b), and that column's name.
-  std::pair<std::string, std::string> query(int depth = 0) {
-    const std::uint64_t pick = depth >= 2 ? below(2) : below(7);
-    switch (pick) {
-      case 0:
-        return {"A", "a"};
-      case 1:
-        return {"B", "b"};
-      case 2: {
-        auto [inner, column] = query(depth + 1);
-        return {"PROJECT(" + inner + ", " + column + ")", column};
-      }
-      case 3: {
-        auto [inner, column] = query(depth + 1);
-        return {"SELECT(" + inner + ", " + condition({column}) + ")", column};
-      }
-      case 4:
-      case 5: {
-        auto [left, column] = query(depth + 1);
-        auto [right, unused] = query(depth + 1);
-        return {std::string(pick == 4 ? "UNION(" : "MINUS(") + left + ", " + right + ")", column};
-      }
-      default: {
-        auto [left, column] = query(depth + 1);
-        auto [right, unused] = query(depth + 1);
-        std::string renamed = "c";
-        renamed += std::to_string(++names_);
-        const std::string kept = below(2) == 0 ? column : renamed;
-        return {"PROJECT(SELECT(PRODUCT(" + left + ", RENAME(" + right + ", R(" + renamed +
-                    "))), " + condition({column, renamed}) + "), " + kept + ")",
-                kept};
-      }
-    }
-  }
-
-  std::string condition(const std::vector<std::string>& columns, int depth = 0) {
-    static const std::vector<std::string> kComparisons = {"EQ", "NEQ", "LT", "LTE", "GT", "GTE"};
-    const std::uint64_t pick = depth >= 1 ? 0 : below(5);
-    if (pick <= 1) {
-      const std::string left = columns[below(columns.size())];
-      const std::string right =
-          below(2) == 0 ? (below(2) == 0 ? "1" : "3") : columns[below(columns.size())];
-      return kComparisons[below(kComparisons.size())] + "(" + left + ", " + right + ")";
-    }
-    if (pick == 2) return "NOT(" + condition(columns, depth + 1) + ")";
-    return std::string(pick == 3 ? "AND" : "OR") + "(" + condition(columns, depth + 1) + ", " +
-           condition(columns, depth + 1) + ")";
-  }
-
- private:
-  std::mt19937_64 random_;
-  int names_ = 0;
-};
 
 // Every database of exactly rows rows over A(a) and B(b), values 0 to 4,
 // rows in every order; visit returns true to stop. Returns whether stopped.
@@ -160,7 +100,7 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
   int right = 0;
   int proved = 0;
   for (int round = 0; round < 60; ++round) {
-    const std::string query = random.query().first;
+    const std::string query = random.columnQuery().first;
     std::vector<Mutant> mutants = mutantsOf(query, sample);
     // Only mutants that run: an error is no result to compare.
     std::erase_if(mutants, [&](const Mutant& mutant) {
