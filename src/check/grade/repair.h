@@ -13,6 +13,7 @@
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
 #include "check/sheet/sheet.h"
+#include "model/table.h"
 #include "query/query_tree.h"
 
 struct Repair {
@@ -37,12 +38,28 @@ struct RepairOptions {
   // How many candidates one answer's search may decide, in all; the same
   // on every machine.
   std::size_t decisions = 200;
+  // How many times one answer's search may run a candidate on a database
+  // already known to tell a wrong one (a run of one query on one database
+  // counts one); the same on every machine.
+  std::size_t evaluations = 6000;
+  // Databases on which the answer is known to be wrong (the instances that
+  // showed it), each with every table of the sheet; they must outlive the
+  // call. The decision's counterexamples are added while searching.
+  std::vector<const TableRegistry*> witnesses;
 };
 
-// The first repair of query (read as tree) found, one edit before two, in
-// editsOf's order: a query that the decision calls right against reference
-// under the policies, on the databases allowed. Nothing where none is found
-// within options' budget. Raises nothing but std::bad_alloc.
+// The first repair of query (read as tree) found, one edit before two
+// (repair_edits.h: the likely kinds first; two edits at different places,
+// the pairs whose edits each bring the answer nearer the reference on the
+// witnesses first): a query that the decision calls right against
+// reference under the policies, on the databases allowed. A candidate is
+// decided only where it agrees with the reference on every witness, the
+// visible instance and each database on which the decision showed the
+// answer or an earlier candidate wrong. Nothing where the answer is right,
+// or where none is found within options' budget. The same answer gives the
+// same repair, whatever was asked before. Raises nothing but
+// std::bad_alloc.
 std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
                                std::string_view query, std::string_view reference, RowPolicy rows,
-                               ColumnPolicy columns, const RepairOptions& options = RepairOptions{});
+                               ColumnPolicy columns,
+                               const RepairOptions& options = RepairOptions{});
