@@ -258,8 +258,12 @@ class Maker {
     if (sources_.visible == nullptr) return values;
     for (const auto& [table, schema] : visibleSchemas_) {
       if (attributeNamed(schema, name) == nullptr || !uniqueIn(schema, name)) continue;
-      const Outcome ran =
-          runQuery("PROJECT(" + table + ", " + name + ")", *sources_.visible, Limits{});
+      std::string column = "PROJECT(";
+      column += table;
+      column += ", ";
+      column += name;
+      column += ")";
+      const Outcome ran = runQuery(column, *sources_.visible, Limits{});
       if (ran.kind != OutcomeKind::RESULT) continue;
       const std::string printed = printedResult(*ran.result);
       std::size_t at = printed.find('\n');
@@ -330,8 +334,10 @@ class Maker {
     for (const std::string& constant : candidates) {
       if (constant == written || made == kValuesTried) continue;
       ++made;
-      add(begin, leaf.span.last, constant, written + " -> " + constant, EditKind::CONSTANT,
-          leaf.span);
+      std::string change = written;
+      change += " -> ";
+      change += constant;
+      add(begin, leaf.span.last, constant, std::move(change), EditKind::CONSTANT, leaf.span);
     }
   }
 
