@@ -19,10 +19,11 @@
 struct Repair {
   // The answer with the edits made, as a query line.
   std::string query;
-  // Each edit's change, in the order made ("LT -> LTE").
+  // Each edit's change, in the order of their places ("LT -> LTE").
   std::vector<std::string> changes;
   // What kind of mistake it repairs, in words a first-week student
-  // understands: "a comparison's boundary".
+  // understands (repair_edits.h's kindSentence, names filled in): "a
+  // comparison's boundary"; two edits' kinds joined by "; ".
   std::string kind;
   // The columns of the answer's query that the edits change: the smallest
   // span that holds every edited place.
@@ -33,7 +34,8 @@ struct Repair {
 };
 
 struct RepairOptions {
-  // Each candidate's decision.
+  // Each candidate's decision: the verdict's own, so that a repair is right
+  // up to the size the verdict's decision searched, or proved.
   DecideOptions decide;
   // How many candidates one answer's search may decide, in all; the same
   // on every machine.
