@@ -13,9 +13,13 @@
 #   bench/run.sh --decide   only the decision: every audit mutant and some
 #                           equivalent rewrites of each bundled sheet's
 #                           references, decided against them (bench/decide.cpp)
+#   bench/run.sh --repairs  only the repairs: every audit mutant the decision
+#                           calls wrong, and pairs of them, repaired
+#                           (bench/repairs.cpp)
 #
 # Both runs end with the checker's figures (bench/check.py) and the
-# decision's (bench/decide.cpp), unless --no-checker is given.
+# decision's (bench/decide.cpp) and the repairs' (bench/repairs.cpp), unless
+# --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -29,12 +33,14 @@ args=()
 checker_only=0
 checker=1
 decide_only=0
+repairs_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
     --checker) checker_only=1 ;;
     --no-checker) checker=0 ;;
     --decide) decide_only=1 ;;
+    --repairs) repairs_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -53,10 +59,14 @@ done
 tools/install-deps.sh bench
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j2 --target raeval raeval-check decide-bench >/dev/null
+cmake --build --preset default -j2 --target raeval raeval-check decide-bench \
+  repair-bench >/dev/null
 
 if ((decide_only)); then
   exec build/default/decide-bench examples/sheets/*.sheet
+fi
+if ((repairs_only)); then
+  exec build/default/repair-bench examples/sheets/*.sheet
 fi
 
 work=build/bench
@@ -78,4 +88,6 @@ if ((checker)); then
   python3 bench/check.py --check build/default/raeval-check --work "$work"
   echo
   build/default/decide-bench examples/sheets/*.sheet
+  echo
+  build/default/repair-bench examples/sheets/*.sheet
 fi

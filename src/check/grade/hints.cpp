@@ -101,6 +101,12 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
   if (tree) {
     RepairOptions options;
     options.decide = decide;
+    // The instances that showed it wrong guide the search.
+    for (std::size_t k = 0; k < answer.instances.size() && k < exercise.instances.size(); ++k) {
+      const Verdict verdict = answer.instances[k].verdict;
+      if (verdict == Verdict::WRONG_RESULT || verdict == Verdict::WRONG_SCHEMA)
+        options.witnesses.push_back(&sheet.instances[exercise.instances[k]].registry);
+    }
     repair = repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,
                       exercise.references.front().query, exercise.rows, exercise.columns, options);
   }

@@ -13,15 +13,17 @@
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
 #include "check/sheet/sheet.h"
+#include "model/table.h"
 #include "query/query_tree.h"
 
 struct Repair {
   // The answer with the edits made, as a query line.
   std::string query;
-  // Each edit's change, in the order made ("LT -> LTE").
+  // Each edit's change, in the order of their places ("LT -> LTE").
   std::vector<std::string> changes;
   // What kind of mistake it repairs, in words a first-week student
-  // understands: "a comparison's boundary".
+  // understands (repair_edits.h's kindSentence, names filled in): "a
+  // comparison's boundary"; two edits' kinds joined by "; ".
   std::string kind;
   // The columns of the answer's query that the edits change: the smallest
   // span that holds every edited place.
@@ -32,17 +34,34 @@ struct Repair {
 };
 
 struct RepairOptions {
-  // Each candidate's decision.
+  // Each candidate's decision: the verdict's own, so that a repair is right
+  // up to the size the verdict's decision searched, or proved.
   DecideOptions decide;
   // How many candidates one answer's search may decide, in all; the same
   // on every machine.
   std::size_t decisions = 200;
+  // How many times one answer's search may run a candidate on a database
+  // already known to tell a wrong one (a run of one query on one database
+  // counts one); the same on every machine.
+  std::size_t evaluations = 6000;
+  // Databases on which the answer is known to be wrong (the instances that
+  // showed it), each with every table of the sheet; they must outlive the
+  // call. The decision's counterexamples are added while searching.
+  std::vector<const TableRegistry*> witnesses;
 };
 
-// The first repair of query (read as tree) found, one edit before two, in
-// editsOf's order: a query that the decision calls right against reference
-// under the policies, on the databases allowed. Nothing where none is found
-// within options' budget. Raises nothing but std::bad_alloc.
+// The first repair of query (read as tree) found, one edit before two
+// (repair_edits.h: the likely kinds first; two edits at different places,
+// the pairs whose edits each bring the answer nearer the reference on the
+// witnesses first): a query that the decision calls right against
+// reference under the policies, on the databases allowed. A candidate is
+// decided only where it agrees with the reference on every witness, the
+// visible instance and each database on which the decision showed the
+// answer or an earlier candidate wrong. Nothing where the answer is right,
+// or where none is found within options' budget. The same answer gives the
+// same repair, whatever was asked before. Raises nothing but
+// std::bad_alloc.
 std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
                                std::string_view query, std::string_view reference, RowPolicy rows,
-                               ColumnPolicy columns, const RepairOptions& options = RepairOptions{});
+                               ColumnPolicy columns,
+                               const RepairOptions& options = RepairOptions{});

@@ -1,0 +1,215 @@
+// Repairs of wrong answers: the kind and place of the repair a student's
+// usual mistakes get on the bundled sheets, and every repair of a sample of
+// the audit's mutants held against the decision asked again and against
+// every instance of its exercise.
+#include "check/grade/repair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/compare/shrink.h"
+#include "check/grade/audit.h"
+#include "check/sheet/run.h"
+#include "check/sheet/sheet.h"
+#include "ops/read_tree.h"
+
+namespace {
+
+const Sheet& bundled(const std::string& name) {
+  static std::map<std::string, Sheet> sheets;
+  const auto found = sheets.find(name);
+  if (found != sheets.end()) return found->second;
+  const std::string path = std::string(RAEVAL_SHEETS_DIR) + "/" + name + ".sheet";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return sheets.emplace(name, readSheet(text.str(), path)).first->second;
+}
+
+const Exercise& exerciseOf(const Sheet& sheet, const std::string& id) {
+  return *std::find_if(sheet.exercises.begin(), sheet.exercises.end(),
+                       [&](const Exercise& exercise) { return exercise.id == id; });
+}
+
+// The repair of answer to the exercise's first reference, given the
+// instances that show it wrong, as the checker gives them.
+std::optional<Repair> repairFor(const Sheet& sheet, const Exercise& exercise,
+                                const std::string& answer) {
+  const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
+  const std::optional<QueryNode> tree = readQueryTree(answer, tables);
+  if (!tree) return std::nullopt;
+  const std::string& reference = exercise.references.front().query;
+  RepairOptions options;
+  for (const std::size_t index : exercise.instances) {
+    const TableRegistry& instance = sheet.instances[index].registry;
+    if (resultsDiffer(answer, reference, instance, exercise.rows, exercise.columns, Limits{})) {
+      options.witnesses.push_back(&instance);
+    }
+  }
+  return repairOf(allowedDatabases(sheet, exercise), *tree, answer, reference, exercise.rows,
+                  exercise.columns, options);
+}
+
+// Whether the repair is right: the decision asked again calls it so, and
+// every instance of the exercise gives the reference's result; and it
+// changes nothing of the answer outside its place.
+void expectRight(const Sheet& sheet, const Exercise& exercise, const std::string& answer,
+                 const Repair& repair) {
+  const std::string& reference = exercise.references.front().query;
+  const Decision again = decide(allowedDatabases(sheet, exercise), repair.query, reference,
+                                exercise.rows, exercise.columns);
+  EXPECT_TRUE(again.kind == DecisionKind::PROVED || again.kind == DecisionKind::BOUNDED)
+      << answer << " -> " << repair.query;
+  for (const std::size_t index : exercise.instances) {
+    const TableRegistry& instance = sheet.instances[index].registry;
+    EXPECT_EQ(runQuery(repair.query, instance, Limits{}).kind, OutcomeKind::RESULT);
+    EXPECT_FALSE(
+        resultsDiffer(repair.query, reference, instance, exercise.rows, exercise.columns, Limits{}))
+        << answer << " -> " << repair.query << " on " << sheet.instances[index].name;
+  }
+  ASSERT_FALSE(repair.place.empty());
+  ASSERT_LE(repair.place.last, answer.size());
+  const std::size_t before = repair.place.first - 1;
+  const std::size_t after = answer.size() - repair.place.last;
+  ASSERT_GE(repair.query.size(), before + after);
+  EXPECT_EQ(repair.query.substr(0, before), answer.substr(0, before));
+  EXPECT_EQ(repair.query.substr(repair.query.size() - after), answer.substr(repair.place.last));
+}
+
+struct Case {
+  const char* sheet;
+  const char* exercise;
+  const char* answer;
+  // The repair's kind, and a text of the answer that holds its place.
+  const char* kind;
+  const char* within;
+};
+
+// A student's usual mistakes: each gets a repair of its kind, placed at the
+// mistake.
+TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
+  const std::vector<Case> cases = {
+      {"sailors", "young-and-good",
+       "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)",
+       "a comparison's boundary", "LT(age, 39)"},
+      {"sailors", "young-and-good",
+       "PROJECT(SELECT(Sailors, AND(LT(age, 39), GT(rating, 8))), sname, age)",
+       "a comparison's boundary; a comparison's boundary", "LT(age, 39), GT(rating, 8)"},
+      {"sailors", "red-boats",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
+       "AND(AND(EQ(sid, sid), EQ(rbid, bid)), EQ(color, 'red'))), sname)",
+       "an attribute mixed up with another", "EQ(sid, sid)"},
+      {"sailors", "red-boats",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
+       "AND(EQ(sid, rsid), EQ(color, 'red'))), sname)",
+       "the link between Reserves and Boats is missing", "AND(EQ(sid, rsid), EQ(color, 'red'))"},
+      {"sailors", "red-boats",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
+       "AND(AND(EQ(sid, rsid), EQ(rbid, bid)), EQ(color, 'Red'))), sname)",
+       "a constant that is not the one asked for", "'Red'"},
+      {"sailors", "never-red",
+       "MINUS(PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), "
+       "AND(EQ(bid, b), EQ(color, 'red'))), sid), PROJECT(Sailors, sid))",
+       "MINUS takes rows the other way round",
+       "PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), "
+       "AND(EQ(bid, b), EQ(color, 'red'))), sid), PROJECT(Sailors, sid)"},
+      {"sailors", "red-or-green",
+       "PROJECT(SELECT(PRODUCT(Reserves, RENAME(Boats, B(b, bname, color))), AND(EQ(bid, b), "
+       "AND(EQ(color, 'red'), EQ(color, 'green')))), sid)",
+       "AND and OR mixed up", "AND(EQ(color, 'red'), EQ(color, 'green'))"},
+      {"employees", "over-thirty", "PROJECT(SELECT(Emp, GT(age, 30)), name)",
+       "the attributes the answer keeps", "PROJECT(SELECT(Emp, GT(age, 30)), name)"},
+      {"employees", "floors", "PROJECT(PRODUCT(Emp, Dept), name, floor)",
+       "the link between Emp and Dept is missing", "PRODUCT(Emp, Dept)"},
+      {"university", "idle", "MINUS(PROJECT(Enrolled, sid), PROJECT(Students, sid))",
+       "MINUS takes rows the other way round", "PROJECT(Enrolled, sid), PROJECT(Students, sid)"},
+  };
+  for (const Case& c : cases) {
+    const Sheet& sheet = bundled(c.sheet);
+    const Exercise& exercise = exerciseOf(sheet, c.exercise);
+    const std::optional<Repair> repair = repairFor(sheet, exercise, c.answer);
+    ASSERT_TRUE(repair.has_value()) << c.answer;
+    EXPECT_EQ(repair->kind, c.kind) << c.answer << " -> " << repair->query;
+    const std::string answer = c.answer;
+    const std::size_t at = answer.find(c.within);
+    ASSERT_NE(at, std::string::npos) << c.within;
+    EXPECT_GE(repair->place.first, at + 1) << c.answer << " -> " << repair->query;
+    EXPECT_LE(repair->place.last, at + std::string(c.within).size())
+        << c.answer << " -> " << repair->query;
+    expectRight(sheet, exercise, answer, *repair);
+  }
+}
+
+// MINUS on an operand whose rows come unsorted: the repair sorts it with a
+// PROJECT, and says why.
+TEST(RepairTest, AnUnsortedMergeGetsItsProject) {
+  const Sheet sheet = readSheet(
+      "=== schema\nT(x int)\nU(x int)\n"
+      "=== instance seen visible\nT(x int)\n3\n1\n2\n\nU(x int)\n2\n"
+      "=== exercise e\n--- reference MINUS(PROJECT(T, x), PROJECT(U, x))\n",
+      "unsorted");
+  const std::string answer = "MINUS(T, PROJECT(U, x))";
+  const std::optional<Repair> repair = repairFor(sheet, sheet.exercises.front(), answer);
+  ASSERT_TRUE(repair.has_value());
+  EXPECT_EQ(repair->kind,
+            "MINUS reads rows that are not sorted: it is a set difference only on sorted operands");
+  EXPECT_EQ(repair->query, "MINUS(PROJECT(T, x), PROJECT(U, x))");
+  EXPECT_EQ(repair->place.first, 7U);
+  EXPECT_EQ(repair->place.last, 7U);
+  expectRight(sheet, sheet.exercises.front(), answer, *repair);
+}
+
+// A right answer has nothing to repair.
+TEST(RepairTest, ARightAnswerHasNoRepair) {
+  const Sheet& sheet = bundled("sailors");
+  const Exercise& exercise = exerciseOf(sheet, "young-and-good");
+  EXPECT_FALSE(repairFor(sheet, exercise,
+                         "PROJECT(SELECT(Sailors, AND(LTE(age, 39), GTE(rating, 8))), sname, age)")
+                   .has_value());
+}
+
+// Every repair found for a sample of the audit's mutants of each bundled
+// reference is right; the same answers asked in the other order get the
+// same repairs.
+TEST(RepairTest, EveryRepairOfTheMutantsIsRight) {
+  struct Asked {
+    const Sheet* sheet;
+    const Exercise* exercise;
+    std::string answer;
+  };
+  std::vector<Asked> asked;
+  for (const char* name : {"employees", "sailors", "university"}) {
+    const Sheet& sheet = bundled(name);
+    for (const Exercise& exercise : sheet.exercises) {
+      const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
+      const std::vector<Mutant> mutants = mutantsOf(exercise.references.front().query, tables);
+      for (std::size_t i = 0; i < mutants.size(); i += 8) {
+        asked.push_back({&sheet, &exercise, mutants[i].query});
+      }
+    }
+  }
+  std::vector<std::optional<Repair>> forwards;
+  for (const Asked& a : asked) {
+    forwards.push_back(repairFor(*a.sheet, *a.exercise, a.answer));
+    if (forwards.back()) {
+      expectRight(*a.sheet, *a.exercise, a.answer, *forwards.back());
+    }
+  }
+  for (std::size_t i = asked.size(); i-- > 0;) {
+    const std::optional<Repair> again =
+        repairFor(*asked[i].sheet, *asked[i].exercise, asked[i].answer);
+    ASSERT_EQ(again.has_value(), forwards[i].has_value()) << asked[i].answer;
+    if (again) {
+      EXPECT_EQ(again->query, forwards[i]->query);
+    }
+  }
+}
+
+}  // namespace
