@@ -27,7 +27,7 @@ constexpr std::array<KindEntry, 19> kKinds = {{
     {EditKind::CONSTANT, "a constant that is not the one asked for"},
     {EditKind::AND_OR, "AND and OR mixed up"},
     {EditKind::CONDITION_DROPPED, "a condition too many"},
-    {EditKind::PROJECT_LIST, "the attributes the answer keeps"},
+    {EditKind::PROJECT_LIST, "the attributes a PROJECT keeps are not the ones asked for"},
     {EditKind::MINUS_SWAPPED, "MINUS takes rows the other way round"},
     {EditKind::UNION_SWAPPED, "UNION's operands the other way round"},
     {EditKind::UNION_MINUS, "UNION and MINUS mixed up"},

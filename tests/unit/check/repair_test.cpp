@@ -125,7 +125,7 @@ TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
        "AND(EQ(color, 'red'), EQ(color, 'green')))), sid)",
        "AND and OR mixed up", "AND(EQ(color, 'red'), EQ(color, 'green'))"},
       {"employees", "over-thirty", "PROJECT(SELECT(Emp, GT(age, 30)), name)",
-       "the attributes the answer keeps", "PROJECT(SELECT(Emp, GT(age, 30)), name)"},
+       "the attributes a PROJECT keeps are not the ones asked for", "PROJECT(SELECT(Emp, GT(age, 30)), name)"},
       {"employees", "floors", "PROJECT(PRODUCT(Emp, Dept), name, floor)",
        "the link between Emp and Dept is missing", "PRODUCT(Emp, Dept)"},
       {"university", "idle", "MINUS(PROJECT(Enrolled, sid), PROJECT(Students, sid))",
