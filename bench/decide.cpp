@@ -7,7 +7,9 @@
 // time one decision takes (of this process: a loaded machine changes it
 // little), the most steps of work one took, the shares proved, right up to
 // N rows and wrong, and the mean size of the smallest databases found.
-// Options before the sheets: --rows N and --work N, the decision's.
+// Options before the sheets: --rows N and --work N, the decision's. Built for
+// the page too (WebAssembly, run by node: bench/web_decide.sh), where the
+// processor time is node's process's.
 //
 //   build/default/decide-bench [--rows N] [--work N] SHEET...   (bench/run.sh --decide)
 #include "check/decide/decide.h"
@@ -26,6 +28,20 @@
 #include "check/grade/sheet_validation.h"
 #include "check/sheet/run.h"
 #include "check/sheet/sheet.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The processor time node's process has taken, in milliseconds: std::clock
+// reads the wall clock there.
+EM_JS(double, processMilliseconds, (), {
+  const used = process.cpuUsage();
+  return (used.user + used.system) / 1000;
+});
+#else
+// The processor time this process has taken, in milliseconds.
+double processMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+#endif
 
 namespace {
 
@@ -164,11 +180,10 @@ int main(int argc, char** argv) {
         for (const std::string& rewrite : rewrites(reference.query)) answers.push_back(rewrite);
         for (const std::string& answer : answers) {
           if (runQuery(answer, first.registry, Limits{}).kind != OutcomeKind::RESULT) continue;
-          const std::clock_t start = std::clock();
+          const double start = processMilliseconds();
           const Decision decision =
               decide(allowed, answer, reference.query, exercise.rows, exercise.columns, options);
-          figures.milliseconds.push_back(1000.0 * static_cast<double>(std::clock() - start) /
-                                         CLOCKS_PER_SEC);
+          figures.milliseconds.push_back(processMilliseconds() - start);
           figures.mostSteps = std::max(figures.mostSteps, decision.steps);
           if (std::getenv("DECIDE_BENCH_EACH") != nullptr) {
             std::printf("%8.1f ms %9llu steps %7llu tried kind %d rows %zu: %s\n",

@@ -60,9 +60,9 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    const bool takesValue = name == "--time-limit" || name == "--memory-limit" ||
-                            name == "--exercise" || name == "--decide-rows" ||
-                            name == "--decide-work";
+    const bool takesValue = name == "--work-limit" || name == "--memory-limit" ||
+                            name == "--time-limit" || name == "--exercise" ||
+                            name == "--decide-rows" || name == "--decide-work";
     if (takesValue && !value) {
       if (i + 1 == arguments.size()) throw CheckError(name + " needs a value");
       value = arguments[++i];
@@ -85,6 +85,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     } else if (name == "--exercise") {
       if (value->empty()) throw CheckError("--exercise needs an exercise id");
       command.exercise = *value;
+    } else if (name == "--work-limit") {
+      command.workLimit = positiveWholeNumber(name, *value);
     } else if (name == "--time-limit") {
       command.timeLimitSeconds = positiveNumber(name, *value);
     } else if (name == "--memory-limit") {
@@ -133,8 +135,12 @@ Options:
   --exercise ID        check exercise ID only; a .txt answer answers it
   --json               write the report as JSON
   --gradescope         write Gradescope's results.json
-  --time-limit SECONDS for one evaluation (default 2)
+  --work-limit N       the steps of work of one evaluation (default
+                       200000000): each row an operator steps over, builds
+                       or merges counts one; past it, the verdict is limit
   --memory-limit MIB   for one evaluation (default 320)
+  --time-limit SECONDS for one evaluation, a safety net for work the steps
+                       count poorly (default 60)
   --decide-rows N      decide answers the instances accept on every database
                        of up to N rows the sheet allows (default 5; 0: no
                        decision)

@@ -17,9 +17,12 @@ struct CheckCommand {
   std::string sheetPath;
   std::vector<std::string> answerPaths;
   std::optional<std::string> exercise;
-  // For one evaluation of an answer on one instance.
-  double timeLimitSeconds = 2;
+  // For one evaluation of an answer on one instance: its steps of work (the
+  // checker's own default where not given), its memory, and the time, a
+  // safety net only.
+  std::optional<long long> workLimit;
   long long memoryLimitMiB = 320;
+  double timeLimitSeconds = 60;
   // The size up to which the decision tries every database (0: answers are
   // not decided); the decision's own default where not given.
   std::optional<long long> decideRows;
@@ -30,7 +33,7 @@ struct CheckCommand {
 
 // Reads the arguments after the program's name. Options and operands may
 // come in any order; "--" ends the options; an option's value is the next
-// argument or follows "=" ("--time-limit=2"). Raises CheckError with the
+// argument or follows "=" ("--work-limit=1000000"). Raises CheckError with the
 // message to print for a bad command line (an unknown option, a missing or
 // malformed value, a missing SHEET or ANSWER, two formats).
 CheckCommand parseCheckCommand(const std::vector<std::string>& arguments);

@@ -48,6 +48,7 @@ std::string readSheetFile(const std::string& path) {
 
 Limits limitsOf(const CheckCommand& command) {
   Limits limits;
+  if (command.workLimit) limits.work = static_cast<std::uint64_t>(*command.workLimit);
   // At least a millisecond, and at most what the limit can hold (some 49 days).
   const long long milliseconds = std::llround(command.timeLimitSeconds * 1000);
   limits.milliseconds = static_cast<std::uint32_t>(

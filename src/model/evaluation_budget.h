@@ -1,9 +1,13 @@
-// A cooperative budget for one evaluation: a deadline and a cap on the
-// values built. The engine is single-threaded, so the evaluation itself
-// polls it in its row loops (the product cursor, the joins, the appends to a
-// table, the sorts) and, once it is spent, raises BudgetExceeded, which is
-// no QueryError: nothing in the engine catches it. Only the checker sets a
-// budget; without one, polling costs one test of a thread-local pointer.
+// A cooperative budget for one evaluation: a cap on its steps of work, a cap
+// on the values built, and a deadline. The engine is single-threaded, so the
+// evaluation itself polls it in its row loops (the product cursor, the
+// joins, the appends to a table, the sorts), each poll one step, and, once
+// it is spent, raises BudgetExceeded, which is no QueryError: nothing in the
+// engine catches it. Steps and values are counted, so an evaluation passes
+// its caps at the same point on every machine; the deadline is a safety net
+// for work the steps count poorly, set far beyond what the steps allow.
+// Only the checker sets a budget; without one, polling costs one test of a
+// thread-local pointer.
 #pragma once
 
 #include <chrono>
@@ -12,11 +16,13 @@
 
 class BudgetExceeded : public std::exception {
  public:
-  enum class Kind { TIME, VALUES };
+  // STEPS and CLOCK are both the evaluation's time: counted, and as a
+  // safety net, read from the clock.
+  enum class Kind { STEPS, CLOCK, VALUES };
   explicit BudgetExceeded(Kind kind) : kind_(kind) {}
   Kind kind() const { return kind_; }
   const char* what() const noexcept override {
-    return kind_ == Kind::TIME ? "evaluation time exceeded" : "evaluation values exceeded";
+    return kind_ == Kind::VALUES ? "evaluation values exceeded" : "evaluation time exceeded";
   }
 
  private:
@@ -25,12 +31,16 @@ class BudgetExceeded : public std::exception {
 
 class EvaluationBudget {
  public:
-  EvaluationBudget(std::chrono::steady_clock::time_point deadline, std::uint64_t values)
-      : deadline_(deadline), valuesLeft_(values) {}
+  EvaluationBudget(std::uint64_t steps, std::uint64_t values,
+                   std::chrono::steady_clock::time_point deadline)
+      : stepsLeft_(steps), valuesLeft_(values), deadline_(deadline) {}
 
-  // values more were built: raises BudgetExceeded once the cap is passed or,
-  // checked every so many calls, the deadline.
+  // One step more, which built values more: raises BudgetExceeded once the
+  // steps or the values pass their caps or, read every so many steps, the
+  // deadline has passed.
   void spend(std::uint64_t values) {
+    if (stepsLeft_ == 0) throw BudgetExceeded(BudgetExceeded::Kind::STEPS);
+    --stepsLeft_;
     if (values > valuesLeft_) throw BudgetExceeded(BudgetExceeded::Kind::VALUES);
     valuesLeft_ -= values;
     if (++calls_ % kCallsPerClockRead == 0) checkClock();
@@ -42,7 +52,7 @@ class EvaluationBudget {
   }
   void checkClock() const {
     if (std::chrono::steady_clock::now() >= deadline_) {
-      throw BudgetExceeded(BudgetExceeded::Kind::TIME);
+      throw BudgetExceeded(BudgetExceeded::Kind::CLOCK);
     }
   }
 
@@ -55,8 +65,9 @@ class EvaluationBudget {
  private:
   static constexpr std::uint32_t kCallsPerClockRead = 1024;
 
-  std::chrono::steady_clock::time_point deadline_;
+  std::uint64_t stepsLeft_;
   std::uint64_t valuesLeft_;
+  std::chrono::steady_clock::time_point deadline_;
   std::uint32_t calls_ = 0;
 };
 
@@ -75,8 +86,9 @@ class BudgetScope {
   EvaluationBudget* previous_;
 };
 
-// What the row loops call: values more were built (0 for a step that builds
-// nothing, such as a row passed over). Nothing happens without a budget.
+// What the row loops call, once a step: values more were built (0 for a step
+// that builds nothing, such as a row passed over). Nothing happens without a
+// budget.
 inline void spendBudget(std::uint64_t values) {
   if (EvaluationBudget* budget = EvaluationBudget::current()) budget->spend(values);
 }

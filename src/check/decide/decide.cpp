@@ -329,7 +329,7 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
   budget.deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options.milliseconds);
   // The decision's databases are small: an evaluation is bounded by the
-  // values it builds, never by the time a loaded machine gives it.
+  // steps and values it counts, never by the time a loaded machine gives it.
   Limits limits = options.limits;
   limits.milliseconds = std::numeric_limits<std::uint32_t>::max();
   const std::size_t largestSize =

@@ -18,8 +18,8 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
                  QueryTrace* trace) {
   Outcome outcome;
   EvaluationBudget budget(
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds),
-      limits.values);
+      limits.work, limits.values,
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds));
   const BudgetScope scope(budget);
   std::size_t column = 0;
   try {
@@ -34,7 +34,7 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
     outcome.errorColumn = column;
   } catch (const BudgetExceeded& exceeded) {
     outcome.kind = OutcomeKind::LIMIT;
-    outcome.limit = exceeded.kind() == BudgetExceeded::Kind::TIME ? "time" : "memory";
+    outcome.limit = exceeded.kind() == BudgetExceeded::Kind::VALUES ? "memory" : "time";
   } catch (const std::bad_alloc&) {
     outcome.kind = OutcomeKind::LIMIT;
     outcome.limit = "memory";

@@ -250,7 +250,7 @@ TEST(VerdictTest, ARunawayAnswerGetsLimitAndTheNextAnswerIsChecked) {
   EXPECT_EQ(runaway.instances[0].limit, "memory");
 
   options.limits.values = std::uint64_t{1} << 50;
-  options.limits.milliseconds = 50;
+  options.limits.work = 100'000;
   const AnswerResult slow =
       checkAnswer(sheet, sheet.exercises[0],
                   "PROJECT(SELECT(PRODUCT(A, PRODUCT(B, A)), LT(a, b)), a, b)", options);

@@ -23,6 +23,8 @@ TEST(CheckCommandLine, ReadsOptionsAnywhereAndBothValueForms) {
   EXPECT_FALSE(command.batch);
   EXPECT_FALSE(command.exercise.has_value());
   EXPECT_FALSE(command.decideRows.has_value());
+  EXPECT_FALSE(command.workLimit.has_value());
+  EXPECT_EQ(parseCheckCommand({"--work-limit", "7000", "s.sheet", "a"}).workLimit, 7000);
   EXPECT_EQ(parseCheckCommand({"--decide-rows=0", "s.sheet", "a"}).decideRows, 0);
   EXPECT_EQ(parseCheckCommand({"--decide-rows", "6", "s.sheet", "a"}).decideRows, 6);
 }
@@ -43,6 +45,7 @@ TEST(CheckCommandLine, RefusesWhatItCannotRun) {
       {{"--time-limit", "-1", "s.sheet", "a"}, "--time-limit needs a positive number, not '-1'"},
       {{"--time-limit=1e3", "s.sheet", "a"}, "--time-limit needs a positive number, not '1e3'"},
       {{"--time-limit=0", "s.sheet", "a"}, "--time-limit needs a positive number, not '0'"},
+      {{"--work-limit=0", "s.sheet", "a"}, "--work-limit needs a positive whole number, not '0'"},
       {{"--memory-limit=2.5", "s.sheet", "a"},
        "--memory-limit needs a positive whole number, not '2.5'"},
       {{"--decide-rows=-2", "s.sheet", "a"},
