@@ -70,7 +70,7 @@ function levelElement(hints, level, handlers) {
   if (level === 1) {
     const where = hints.where;
     if (!where) {
-      line.append('no one place to change was found.');
+      line.append('no change of one place found that makes it right.');
       return part;
     }
     const columns = where.first === where.last ? `column ${where.first}` : `columns ${where.first} to ${where.last}`;
@@ -79,11 +79,11 @@ function levelElement(hints, level, handlers) {
     line.append(marked ? ' It is marked in the editor.'
       : ' The query has changed since it was checked: check it again to see the place marked.');
   } else if (level === 2) {
-    line.append(hints.kind ? `${hints.kind}.` : 'no kind of mistake was found.');
+    line.append(`${hints.kind ?? 'nothing found to say'}.`);
   } else {
     const repair = hints.repair;
     if (!repair) {
-      line.append('none was found within the checker\'s search.');
+      line.append('no change of one place found that makes it right.');
       return part;
     }
     line.append('this query is right.');

@@ -371,6 +371,9 @@ def decision_lines(decision: dict, with_example: bool = True) -> list[str]:
 # The hint levels, in the order the checker gives them: level n is
 # HINT_LEVELS[n - 1], named by its title.
 HINT_LEVELS = ("where", "what kind of mistake", "a repair")
+# What a level says where the checker filled none, in the checker's words.
+NO_REPAIR = "no change of one place found that makes it right"
+NO_KIND = "nothing found to say"
 
 
 def hint_title(level: int, levels: int) -> str:
@@ -408,14 +411,14 @@ def hint_levels(answer: dict) -> list[tuple[str, list[str]]]:
             lines = ([shown(f"change columns {where['first']} to {where['last']} of the query: "
                             f"{text(where['text'])}")] +
                      caret_lines(answer["query"], where["first"], where["last"])
-                     if where else ["no one place to change was found"])
+                     if where else [NO_REPAIR])
         elif level == 2:
-            lines = [hints["kind"] or "no kind of mistake was found"]
+            lines = [hints["kind"] or NO_KIND]
         else:
             repair = hints["repair"]
             lines = ([shown(f"a repaired query: {text(repair['query'])}"),
                       repair_right_text(repair)]
-                     if repair else ["no repair was found within the checker's search"])
+                     if repair else [NO_REPAIR])
         out.append((hint_title(level, levels), lines))
     return out
 

@@ -211,8 +211,10 @@ class HintsTest(f.HostTest):
             (up_to, ["finds it right up to 5 rows", "larger ones were not tried"], ["proves"]),
             # A level the checker could not fill says so.
             (hinted(3, where=False, kind=None, repair=False),
-             ["no one place to change was found", "no kind of mistake was found",
-              "no repair was found"], ["change columns"]),
+             ["hint 1 of 3: where\n  no change of one place found that makes it right",
+              "  nothing found to say",
+              "hint 3 of 3: a repair\n  no change of one place found that makes it right"],
+             ["change columns"]),
         ]
         for answer, present, absent in cases:
             with self.subTest(present[0]):

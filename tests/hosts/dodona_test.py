@@ -134,6 +134,26 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(generated[2:], [])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 2)
 
+    def test_hints_have_a_tab_of_their_own_and_their_place_annotated(self):
+        hinted = self.judge(f.POETRY_WRONG, f.LIBRARY, exercise="all-poetry")
+        quiet = self.judge(f.POETRY_WRONG, f.LIBRARY, exercise="quiet-poetry")
+        # The same status and points on each instance and the decision.
+        self.assertEqual(self.final_status(hinted), self.final_status(quiet))
+        self.assertEqual([c["description"] for c in self.of(hinted, "start-context")],
+                         [c["description"] for c in self.of(quiet, "start-context")])
+        self.assertEqual([c["title"] for c in self.of(quiet, "start-tab")], ["quiet-poetry"])
+        self.assertFalse([c for c in quiet if c["command"] == "annotate-code"])
+        (annotation,) = [c for c in hinted if c["command"] == "annotate-code"]
+        self.assertEqual((annotation["row"], annotation["column"], annotation["columns"],
+                          annotation["type"]), (0, 14, 4, "info"))
+        self.assertIn("change columns 15 to 18 of the query: Loan", annotation["text"])
+        start = hinted.index({"command": "start-tab", "title": "Hints"})
+        messages = [c["message"]["description"] for c in hinted[start + 1:-2]]
+        self.assertEqual([m.split("\n")[0] for m in messages],
+                         ["hint 1 of 3: where", "hint 2 of 3: what kind of mistake",
+                          "hint 3 of 3: a repair"])
+        self.assertEqual(hinted[start + 4], {"command": "close-tab", "badgeCount": 0})
+
     def test_error_answer_is_annotated_where_reading_stopped(self):
         commands = self.judge(f.ERROR[1])
         # The output the how-to shows.

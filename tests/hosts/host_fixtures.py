@@ -70,6 +70,14 @@ BIG_ERROR = "PROJECT(Sailors," + " " * BIG + "sidd)"
 # stands under the character, not the byte.
 LATIN1_ERROR = b"PROJECT(SELECT(Sailors, EQ(sname, '\xc3\xa9\xe9')), sidx)"
 
+# The division over Loan instead of Member (library.sheet), and what the
+# hosts show of the hints that all-poetry gives it, level by level.
+POETRY_WRONG = ("MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
+                "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
+POETRY_HINTS = ("1 of 3: where", "change columns 15 to 18 of the query: Loan",
+                "2 of 3: what kind of mistake", "3 of 3: a repair",
+                "a repaired query: MINUS(PROJECT(Member, mid), ", "proves it right")
+
 CASES = [
     Case("right", RIGHT[1], FULL, hidden=("every database the sheet allows: wrong",)),
     # Right on every instance, decided wrong: a sailor of 39 with a rating of 8.
@@ -77,11 +85,14 @@ CASES = [
          PARTIAL, exercise="young-and-good",
          sees=("wrong on a database the sheet allows", "made for it", "'Dustin'")),
     # Wrong on the visible instance: its rows and smallest tables, not the
-    # schemas, which differ only in the table's name.
-    Case("instance wrong", "MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
-         "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))",
-         PARTIAL, exercise="all-poetry", sheet=LIBRARY,
-         sees=("missing: 3", "1 row of 7", "3,'Cy'"), hidden=("schema", " of 0")),
+    # schemas, which differ only in the table's name; and every hint level,
+    # the table to change named, the repair proved.
+    Case("instance wrong", POETRY_WRONG, PARTIAL, exercise="all-poetry", sheet=LIBRARY,
+         sees=("missing: 3", "1 row of 7", "3,'Cy'") + POETRY_HINTS, hidden=("schema", " of 0")),
+    # The same answer to the same exercise where the sheet gives no hints:
+    # none shown, and the same points.
+    Case("instance wrong, no hints", POETRY_WRONG, PARTIAL, exercise="quiet-poetry",
+         sheet=LIBRARY, sees=("missing: 3",), hidden=("1 of 3", "repaired", "Hints")),
     Case("error", ERROR[1], ERROR_ANSWER, sees=("ERROR: Table not found",)),
     Case("empty", "\n  \n", UNREAD, sees=("The answer is empty",)),
     Case("1 MB wrong", BIG_WRONG, ZERO, sees=("more characters",)),

@@ -116,6 +116,22 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertIn("not shown", hidden["output"])
         self.assertNotIn("'Ben'", hidden["output"])
 
+    def test_hints_are_a_test_of_no_points_per_level_and_leave_the_score(self):
+        hinted = self.grade(f.POETRY_WRONG, f.LIBRARY, RAEVAL_EXERCISE="all-poetry")
+        quiet = self.grade(f.POETRY_WRONG, f.LIBRARY, RAEVAL_EXERCISE="quiet-poetry")
+        self.assertEqual(hinted["score"], quiet["score"])
+        self.assertGreater(hinted["score"], 0)
+        hints = hinted["tests"][len(quiet["tests"]):]
+        self.assertEqual([t["name"] for t in hints],
+                         ["all-poetry: hint 1 of 3: where",
+                          "all-poetry: hint 2 of 3: what kind of mistake",
+                          "all-poetry: hint 3 of 3: a repair"])
+        self.assertEqual({(t["points"], t["max_points"]) for t in hints}, {(0, 0)})
+        self.assertEqual(hints[0]["message"], "change columns 15 to 18 of the query: Loan")
+        self.assertEqual(hints[0]["output"].split("\n")[1], " " * 14 + "^^^^")
+        self.assertTrue(hints[2]["message"].startswith("a repaired query: MINUS(PROJECT(Member"))
+        self.assertFalse(any("hint" in t["name"] for t in quiet["tests"]))
+
     def test_error_answer_is_not_gradable_and_says_where_reading_stopped(self):
         results = self.grade(f.ERROR[1])
         self.assertFalse(results["gradable"])
