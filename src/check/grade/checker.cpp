@@ -276,6 +276,7 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
     }
   }
   countDecision(answer, exercise, options);
+  answer.hint = hintOf(sheet, exercise, answer, options.decideOptions);
   return answer;
 }
 

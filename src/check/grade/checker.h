@@ -13,6 +13,7 @@
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/grade/hints.h"
 #include "check/sheet/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/value.h"
@@ -59,6 +60,9 @@ struct AnswerResult {
   // Set where the decision is on (CheckOptions::decide), whether it ran or
   // not: its test's points, counted in points and pointsPossible.
   std::optional<DecisionPoints> decisionPoints;
+  // Set where the decision is on, the exercise gives hints and the
+  // verdict is wrong-result or wrong-schema (hints.h).
+  std::optional<Hint> hint;
 };
 
 struct CheckOptions {
@@ -79,10 +83,12 @@ struct CheckOptions {
 // Checks query as the answer to exercise, on each of its instances in
 // order, then decides it where options ask for it: an answer right on
 // every instance that differs on another allowed database becomes
-// wrong-result (it keeps its instances' points, not the decision's). The operator rules are checked
-// on what the engine read of the query (its operator forms and condition keywords), never on its
-// text: a rule broken gives not-allowed on every instance. Raises nothing for any query; a runaway
-// answer ends in the limit verdict.
+// wrong-result (it keeps its instances' points, not the decision's). The
+// operator rules are checked on what the engine read of the query (its
+// operator forms and condition keywords), never on its text: a rule broken
+// gives not-allowed on every instance. A wrong answer gets its hint
+// (hints.h) where the decision is on and the exercise gives one. Raises
+// nothing for any query; a runaway answer ends in the limit verdict.
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options = CheckOptions{});
 

@@ -52,7 +52,8 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "visible","verdict","points","pointsPossible","answerRows",
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
-//  "counterexample"}],"decision","decisionPoints","decisionPointsPossible"}]}],
+//  "counterexample"}],"decision","decisionPoints","decisionPointsPossible",
+//  "hints"}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
@@ -60,7 +61,11 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // "counterexample"}, kind "proved", "up-to", "wrong" or "undecided". An
 // answer's points and pointsPossible hold its instances' and its decision's
 // test's (decisionPoints of decisionPointsPossible, null where the decision
-// is off); a submission's and the totals' sum those.
+// is off); a submission's and the totals' sum those. hints is null where
+// the answer has none (hints.h), else {"levels","where":{"first","last",
+// "text"},"kind","repair":{"query","right","rows"}}: levels is how many the
+// exercise gives (1 to 3), right "proved" or "up-to"; a level past those
+// given, or that found nothing, is null.
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 

@@ -139,6 +139,40 @@ DecisionTest decisionTest(const AnswerResult& answer) {
   return test;
 }
 
+std::vector<HintText> hintTexts(const Hint& hint) {
+  static constexpr const char* kNoRepair = "no change of one place found that makes it right";
+  std::vector<HintText> texts;
+  for (int level = 1; level <= hint.levels && level <= kHintLevels; ++level) {
+    HintText text{"hint " + std::to_string(level), {}};
+    if (level == 1) {
+      text.name += ", where";
+      if (hint.where) {
+        const TextSpan span = hint.where->span;
+        text.says = span.first == span.last
+                        ? "column " + std::to_string(span.first)
+                        : "columns " + std::to_string(span.first) + "-" + std::to_string(span.last);
+        text.says += ": " + hint.where->text;
+      } else {
+        text.says = kNoRepair;
+      }
+    } else if (level == 2) {
+      text.name += ", what";
+      text.says = hint.kind ? *hint.kind : "nothing found to say";
+    } else {
+      text.name += ", repair";
+      if (hint.repair) {
+        std::string right = withRows(rightKindEntry(hint.repair->right).says, hint.repair->rows);
+        right[0] = toLowerAscii(right[0]);
+        text.says = hint.repair->query + " (" + right + ")";
+      } else {
+        text.says = kNoRepair;
+      }
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows) {
   std::vector<std::string> lines;
   switch (result.verdict) {

@@ -42,6 +42,16 @@ DecisionTest decisionTest(const AnswerResult& answer);
 // The name of the decision's test in the reports.
 inline constexpr const char* kDecisionTestName = "every database the sheet allows";
 
+// What the reports say of one hint level given: its name ("hint 1,
+// where") and what it says ("columns 23-33: LT(age, 39)").
+struct HintText {
+  std::string name;
+  std::string says;
+};
+// The texts of the levels hint gives, from 1 up; a level that found
+// nothing says so.
+std::vector<HintText> hintTexts(const Hint& hint);
+
 // The totals of one exercise over the submissions of a batch.
 struct ExerciseTotals {
   std::string exercise;

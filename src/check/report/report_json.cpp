@@ -127,6 +127,41 @@ void decisionJson(std::string& json, const std::optional<AnswerDecision>& decisi
   json += '}';
 }
 
+// An answer's hints: {"levels","where":{"first","last","text"},"kind",
+// "repair":{"query","right","rows"}}, each level past those given null;
+// null where the answer has none.
+void hintJson(std::string& json, const std::optional<Hint>& hint) {
+  key(json, "hints");
+  if (!hint) {
+    json += "null";
+    return;
+  }
+  json += '{';
+  number(json, "levels", hint->levels);
+  key(json, "where");
+  if (hint->where) {
+    json += '{';
+    number(json, "first", static_cast<long long>(hint->where->span.first));
+    number(json, "last", static_cast<long long>(hint->where->span.last));
+    text(json, "text", hint->where->text);
+    json += '}';
+  } else {
+    json += "null";
+  }
+  textOrNull(json, "kind", hint->kind.has_value(), hint->kind.value_or(""));
+  key(json, "repair");
+  if (hint->repair) {
+    json += '{';
+    text(json, "query", hint->repair->query);
+    text(json, "right", std::string(rightKindName(hint->repair->right)));
+    number(json, "rows", static_cast<long long>(hint->repair->rows));
+    json += '}';
+  } else {
+    json += "null";
+  }
+  json += '}';
+}
+
 void sheetJson(std::string& json, const Sheet& sheet) {
   key(json, "sheet");
   json += '{';
@@ -158,6 +193,21 @@ std::string testOutput(const std::string& first, const AnswerResult& answer,
     output += '\n';
   }
   return output;
+}
+
+// A hint level's Gradescope test: no points, so the score stays; visible
+// now, as it shows no hidden row.
+void hintTestJson(std::string& json, const AnswerResult& answer, const HintText& hint,
+                  const std::string& testNumber) {
+  json += '{';
+  text(json, "name", answer.exercise + " " + hint.name);
+  text(json, "number", testNumber);
+  number(json, "score", 0);
+  number(json, "max_score", 0);
+  text(json, "output", testOutput(hint.name, answer, nullptr, {hint.says}));
+  text(json, "visibility", "visible");
+  key(json, "tags");
+  json += "[\"hint\"]}";
 }
 
 }  // namespace
@@ -219,6 +269,7 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
       json += decides ? std::to_string(answer.decisionPoints->points) : "null";
       key(json, "decisionPointsPossible");
       json += decides ? std::to_string(answer.decisionPoints->pointsPossible) : "null";
+      hintJson(json, answer.hint);
       json += '}';
     }
     json += "]}";
@@ -311,6 +362,16 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       if (answer.decision)
         appendJsonString(json, std::string(rightKindName(answer.decision->kind)));
       json += "]}";
+    }
+    if (answer.hint) {
+      const std::size_t tests = answer.instances.size() + (answer.decisionPoints ? 1 : 0);
+      const std::vector<HintText> hints = hintTexts(*answer.hint);
+      for (std::size_t h = 0; h < hints.size(); ++h) {
+        if (!first) json += ',';
+        first = false;
+        hintTestJson(json, answer, hints[h],
+                     std::to_string(a + 1) + "." + std::to_string(tests + h + 1));
+      }
     }
   }
   json += "]}\n";

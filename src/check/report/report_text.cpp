@@ -82,6 +82,10 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
                "\n";
         for (const std::string& line : test.details) addLine(out, "    ", line);
       }
+      if (answer.hint) {
+        for (const HintText& hint : hintTexts(*answer.hint))
+          out += "  " + hint.name + ": " + hint.says + "\n";
+      }
     }
     for (const UnknownExercise& unknown : submission.unknownExercises)
       out += unknown.place + ": " + unknown.id +

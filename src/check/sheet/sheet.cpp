@@ -87,6 +87,14 @@ constexpr std::array<PolicyName<ColumnPolicy>, 2> kColumnPolicies = {{
     {"names", ColumnPolicy::NAMES},
 }};
 
+// "--- hints" values: the highest level given.
+constexpr std::array<PolicyName<int>, 4> kHintValues = {{
+    {"none", 0},
+    {"1", 1},
+    {"1-2", 2},
+    {"all", kHintLevels},
+}};
+
 // "set, bag or list".
 template <class Names>
 std::string choices(const Names& names) {
@@ -166,9 +174,9 @@ class SheetReader {
   };
 
   static const std::array<Block, 4> kBlocks;
-  static const std::array<Section<Sheet>, 2> kSheetSections;
+  static const std::array<Section<Sheet>, 3> kSheetSections;
   static const std::array<Section<Constraints>, 3> kSchemaSections;
-  static const std::array<Section<ExerciseDraft>, 9> kExerciseSections;
+  static const std::array<Section<ExerciseDraft>, 10> kExerciseSections;
   static const std::array<InstanceOption, 2> kInstanceOptions;
 
   template <class Entries>
@@ -267,6 +275,22 @@ class SheetReader {
   void readSheetDecision(Sheet& sheet, const TextLine& section, std::string_view rest) {
     sheet.decisionPoints = decisionPoints(section, rest);
     sheet.decisionLine = section.number;
+  }
+
+  void readSheetHints(Sheet& sheet, const TextLine& section, std::string_view rest) {
+    sheet.hints = hintLevels(section, rest);
+  }
+
+  // "--- hints none|1|1-2|all": the highest level given.
+  int hintLevels(const TextLine& section, std::string_view rest) {
+    const std::vector<std::string_view> given = words(rest);
+    const PolicyName<int>* found = given.size() == 1 ? findByName(kHintValues, given[0]) : nullptr;
+    if (found == nullptr) {
+      fail(section.number,
+           "unknown hints value " + quoted(rest) + " (" + choices(kHintValues) + ")");
+    }
+    noContent("hints");
+    return found->policy;
   }
 
   void readSchema(const TextLine& header, std::string_view /*rest*/) {
@@ -488,6 +512,10 @@ class SheetReader {
     draft.exercise.decisionLine = section.number;
   }
 
+  void readExerciseHints(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
+    draft.exercise.hints = hintLevels(section, rest);
+  }
+
   void readOwnInstance(ExerciseDraft& draft, const TextLine& section, std::string_view rest) {
     readInstance(section, rest, true);
     draft.own.push_back(sheet_.instances.size() - 1);
@@ -508,6 +536,7 @@ class SheetReader {
     draft.exercise.line = header.number;
     draft.exercise.decisionPoints = sheet_.decisionPoints;
     draft.exercise.decisionLine = sheet_.decisionLine != 0 ? sheet_.decisionLine : header.number;
+    draft.exercise.hints = sheet_.hints;
     readSections(draft, kExerciseSections, draft.seen, "");
     Exercise& exercise = draft.exercise;
     for (const Keyword& keyword : exercise.forbid) {
@@ -599,16 +628,17 @@ const std::array<SheetReader::Block, 4> SheetReader::kBlocks = {{
     {"instance", false, &SheetReader::readSheetInstance},
     {"exercise", false, &SheetReader::readExercise},
 }};
-const std::array<SheetReader::Section<Sheet>, 2> SheetReader::kSheetSections = {{
+const std::array<SheetReader::Section<Sheet>, 3> SheetReader::kSheetSections = {{
     {"text", false, &SheetReader::readSheetText},
     {"decision", false, &SheetReader::readSheetDecision},
+    {"hints", false, &SheetReader::readSheetHints},
 }};
 const std::array<SheetReader::Section<Constraints>, 3> SheetReader::kSchemaSections = {{
     {"key", true, &SheetReader::readKeySection},
     {"foreign-key", true, &SheetReader::readForeignKeySection},
     {"never-empty", true, &SheetReader::readNeverEmptySection},
 }};
-const std::array<SheetReader::Section<ExerciseDraft>, 9> SheetReader::kExerciseSections = {{
+const std::array<SheetReader::Section<ExerciseDraft>, 10> SheetReader::kExerciseSections = {{
     {"text", false, &SheetReader::readExerciseText},
     {"reference", true, &SheetReader::readReference},
     {"rows", false, &SheetReader::readRows},
@@ -618,6 +648,7 @@ const std::array<SheetReader::Section<ExerciseDraft>, 9> SheetReader::kExerciseS
     {"instances", false, &SheetReader::readInstanceNames},
     {"instance", true, &SheetReader::readOwnInstance},
     {"decision", false, &SheetReader::readExerciseDecision},
+    {"hints", false, &SheetReader::readExerciseHints},
 }};
 const std::array<SheetReader::InstanceOption, 2> SheetReader::kInstanceOptions = {{
     {"points", &SheetReader::readPoints},

@@ -14,6 +14,7 @@
 //   === sheet TITLE                  optional, first: the sheet's title
 //   --- text                         optional: the sheet's introduction
 //   --- decision points N            optional: every exercise's decision points
+//   --- hints none|1|1-2|all         optional: every exercise's hint levels
 //   === schema                       optional, once: the databases allowed
 //   HEADERS...                       a table header line per table
 //   --- key TABLE(COLUMN, ...)       no two rows agree on these columns
@@ -31,6 +32,7 @@
 //   --- require KEYWORD...           keywords the answer must use
 //   --- instances NAME...            sheet-level instances; default all
 //   --- decision points N            the points of the decision's test
+//   --- hints none|1|1-2|all         the hint levels a wrong answer gets
 //   --- instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        an instance of this exercise only
 //
@@ -39,7 +41,8 @@
 // per instance, and to 1 for each exercise's decision (the test of every
 // database the sheet allows); a sheet gives kMostPoints at most in all. A
 // visible instance's counterexample is shown; a hidden one's only with
-// "counterexample shown".
+// "counterexample shown". Hints are none by default: a sheet gives them
+// only where it says so.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +64,10 @@ enum class RowPolicy { SET, BAG, LIST };
 // How the columns are compared: their number and types by position, or
 // their names too.
 enum class ColumnPolicy { POSITION, NAMES };
+
+// The hint levels an exercise gives a wrong answer, each level with those
+// below it: none, where (1), what kind of mistake (2), the repair (3).
+inline constexpr int kHintLevels = 3;
 
 // The most points a sheet may give in all: every instance of every
 // exercise and every exercise's decision, counted once per exercise. Any
@@ -130,6 +137,9 @@ struct Exercise {
   // "=== exercise".
   int decisionPoints = 1;
   std::size_t decisionLine = 0;
+  // The hint levels a wrong answer gets, 0 (none) to kHintLevels: its own
+  // "--- hints", else the sheet block's, else none.
+  int hints = 0;
 };
 
 struct Sheet {
@@ -141,6 +151,8 @@ struct Sheet {
   // none): what an exercise without one of its own takes.
   int decisionPoints = 1;
   std::size_t decisionLine = 0;
+  // The sheet block's "--- hints": what an exercise without one takes.
+  int hints = 0;
   // The tables of the "=== schema" block, without rows, in its order
   // (none without one), and its constraints; schemaLine is its line.
   std::vector<Table> schema;
@@ -160,8 +172,8 @@ struct Sheet {
 // sheet_validation.h runs the references). Raises SheetError for: a text
 // with no exercise, an unknown block or section, a second schema, a
 // schema's header that does not read, a constraint that does not read or
-// names a table or column the schema lacks, an unknown policy value
-// or instance option, a duplicate exercise id or instance name, an unknown
+// names a table or column the schema lacks, an unknown policy value,
+// hints value or instance option, a duplicate exercise id or instance name, an unknown
 // instance name, an exercise without a reference or without an instance, a
 // bad forbid/require keyword, points that are no whole number or that add
 // up to more than kMostPoints (at the line of the instance or decision

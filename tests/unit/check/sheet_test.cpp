@@ -149,6 +149,35 @@ TEST(SheetTest, TheDecisionsPointsComeFromTheExerciseTheSheetOrOne) {
   }
 }
 
+// The hint levels: an exercise's own "--- hints", else the sheet block's,
+// else none; each value the highest level it gives.
+TEST(SheetTest, TheHintLevelsComeFromTheExerciseTheSheetOrNone) {
+  const std::string instance = "=== instance i visible\nT(x int)\n1\n\n";
+  const std::string two = "=== exercise a\n--- reference T\n=== exercise b\n--- reference T\n";
+  struct Case {
+    const char* what;
+    std::string sheet;
+    std::vector<int> levels;  // of each exercise
+  };
+  const std::vector<Case> cases = {
+      {"none by default", instance + two, {0, 0}},
+      {"the sheet's for every exercise", "=== sheet S\n--- hints all\n" + instance + two, {3, 3}},
+      {"each value",
+       "=== sheet S\n--- hints 1\n" + instance + two +
+           "--- hints   1-2\n=== exercise c\n--- hints none\n--- reference T\n",
+       {1, 2, 0}},
+      {"an exercise's own over the sheet's",
+       "=== sheet S\n--- hints none\n" + instance + two + "--- hints all\n",
+       {0, 3}},
+  };
+  for (const Case& c : cases) {
+    const Sheet sheet = readSheet(c.sheet, "s");
+    ASSERT_EQ(sheet.exercises.size(), c.levels.size()) << c.what;
+    for (std::size_t e = 0; e < c.levels.size(); ++e)
+      EXPECT_EQ(sheet.exercises[e].hints, c.levels[e]) << c.what << ", exercise " << e;
+  }
+}
+
 // The most points a sheet may give in all: reached, it is read; passed by
 // one, at an instance or at a decision, it is refused there (a report sums
 // them, over any number of submissions).
@@ -302,6 +331,17 @@ TEST(SheetTest, RefusesABrokenSheetAtItsLine) {
        kInstance + "=== exercise e\n--- reference T\n--- decision points 1\n"
                    "--- decision points 2\n",
        "s:8: a second \"--- decision\""},
+      {"hints of an unknown value", kInstance + "=== exercise e\n--- reference T\n--- hints 2\n",
+       "s:7: unknown hints value \"2\" (none, 1, 1-2 or all)"},
+      {"hints of no value", "=== sheet S\n--- hints\n" + kInstance,
+       "s:2: unknown hints value \"\" (none, 1, 1-2 or all)"},
+      {"hints of two values", kInstance + "=== exercise e\n--- reference T\n--- hints 1 all\n",
+       "s:7: unknown hints value \"1 all\" (none, 1, 1-2 or all)"},
+      {"a second hints",
+       kInstance + "=== exercise e\n--- reference T\n--- hints 1\n--- hints all\n",
+       "s:8: a second \"--- hints\""},
+      {"text after hints", kInstance + "=== exercise e\n--- reference T\n--- hints all\nmore\n",
+       "s:8: text after \"--- hints\""},
       {"unknown instance option", "=== instance i visible counterexample maybe\nT(x int)\n",
        "s:1: unknown instance option \"counterexample\""},
       {"bad exercise id", kInstance + "=== exercise a/b\n",

@@ -1,0 +1,118 @@
+#include "check/grade/hints.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "check/grade/checker.h"
+#include "check/grade/repair.h"
+#include "ops/read_tree.h"
+#include "text/byte_order_mark.h"
+
+namespace {
+
+// What the smallest tables showed of a wrong answer, where no repair says
+// what kind of mistake it is.
+struct Shown {
+  bool excess = false;   // the answer gives rows the reference does not
+  bool missing = false;  // the reference gives rows the answer does not
+  bool order = false;    // the same rows in another order
+  bool columns = false;  // other columns
+};
+
+// The row lines of a printed result: its lines after the schema line,
+// the empty line that ends it dropped.
+std::vector<std::string_view> printedRows(std::string_view printed) {
+  std::vector<std::string_view> rows;
+  std::size_t at = printed.find('\n');
+  while (at != std::string_view::npos && at + 1 < printed.size()) {
+    const std::size_t end = printed.find('\n', at + 1);
+    const std::string_view line =
+        printed.substr(at + 1, (end == std::string_view::npos ? printed.size() : end) - at - 1);
+    if (!line.empty()) rows.push_back(line);
+    at = end;
+  }
+  return rows;
+}
+
+// What the decision's database shows: the rows each result has that the
+// other lacks, counted as the exercise counts rows.
+void showDecided(const Counterexample& example, RowPolicy policy, Shown& shown) {
+  std::vector<std::string_view> answer = printedRows(example.answerResult);
+  std::vector<std::string_view> reference = printedRows(example.referenceResult);
+  const bool sameList = answer == reference;
+  std::sort(answer.begin(), answer.end());
+  std::sort(reference.begin(), reference.end());
+  if (policy == RowPolicy::SET) {
+    answer.erase(std::unique(answer.begin(), answer.end()), answer.end());
+    reference.erase(std::unique(reference.begin(), reference.end()), reference.end());
+  }
+  shown.excess = shown.excess ||
+                 !std::includes(reference.begin(), reference.end(), answer.begin(), answer.end());
+  shown.missing = shown.missing ||
+                  !std::includes(answer.begin(), answer.end(), reference.begin(), reference.end());
+  shown.order = shown.order || (policy == RowPolicy::LIST && !sameList && answer == reference);
+}
+
+Shown shownOf(const Exercise& exercise, const AnswerResult& answer) {
+  Shown shown;
+  for (const InstanceResult& result : answer.instances) {
+    if (result.verdict == Verdict::WRONG_SCHEMA) shown.columns = true;
+    if (result.verdict != Verdict::WRONG_RESULT) continue;
+    shown.excess = shown.excess || !result.excess.empty();
+    shown.missing = shown.missing || !result.missing.empty();
+    shown.order = shown.order || (result.order && result.excess.empty() && result.missing.empty());
+  }
+  if (answer.decision && answer.decision->counterexample)
+    showDecided(*answer.decision->counterexample, exercise.rows, shown);
+  return shown;
+}
+
+// The kind of mistake in words, from what was shown; empty where nothing
+// was.
+std::string shownKind(const Shown& shown) {
+  if (shown.columns) return "the answer's columns are not the ones asked for";
+  if (shown.excess && shown.missing)
+    return "the answer gives rows it should not, and lacks rows it should give";
+  if (shown.excess) return "the answer gives rows it should not";
+  if (shown.missing) return "the answer lacks rows it should give";
+  if (shown.order) return "the answer's rows are right, in another order";
+  return {};
+}
+
+}  // namespace
+
+std::string spanText(std::string_view query, TextSpan span) {
+  const std::string_view line = withoutByteOrderMark(query);
+  if (span.empty() || span.last < span.first || span.first > line.size()) return {};
+  return std::string(line.substr(span.first - 1, span.last - span.first + 1));
+}
+
+std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const AnswerResult& answer,
+                           const DecideOptions& decide) {
+  if (exercise.hints <= 0 || exercise.instances.empty()) return std::nullopt;
+  if (answer.verdict != Verdict::WRONG_RESULT && answer.verdict != Verdict::WRONG_SCHEMA)
+    return std::nullopt;
+  Hint hint;
+  hint.levels = std::min(exercise.hints, kHintLevels);
+  std::optional<Repair> repair;
+  const Instance& first = sheet.instances[exercise.instances.front()];
+  if (const std::optional<QueryNode> tree = readQueryTree(answer.query, first.registry)) {
+    RepairOptions options;
+    options.decide = decide;
+    repair = repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,
+                      exercise.references.front().query, exercise.rows, exercise.columns, options);
+  }
+  if (repair) {
+    HintPlace where{repair->place, spanText(answer.query, repair->place)};
+    if (!where.text.empty()) hint.where = std::move(where);
+  }
+  if (hint.levels >= 2) {
+    std::string kind = repair ? repair->kind : shownKind(shownOf(exercise, answer));
+    if (!kind.empty()) hint.kind = std::move(kind);
+  }
+  if (hint.levels >= 3 && repair) {
+    hint.repair = HintRepair{repair->query, repair->right, repair->rows};
+  }
+  return hint;
+}
