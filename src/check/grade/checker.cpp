@@ -276,7 +276,10 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
     }
   }
   countDecision(answer, exercise, options);
-  answer.hint = hintOf(sheet, exercise, answer, options.decideOptions);
+  WrongAnswer wrong{answer.query, answer.verdict, answer.instances, nullptr};
+  if (answer.decision && answer.decision->counterexample)
+    wrong.decided = &*answer.decision->counterexample;
+  answer.hint = hintOf(sheet, exercise, wrong, options.decideOptions);
   return answer;
 }
 

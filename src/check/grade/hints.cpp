@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "check/grade/checker.h"
 #include "check/grade/repair.h"
 #include "ops/read_tree.h"
 #include "text/byte_order_mark.h"
@@ -54,7 +53,7 @@ void showDecided(const Counterexample& example, RowPolicy policy, Shown& shown) 
   shown.order = shown.order || (policy == RowPolicy::LIST && !sameList && answer == reference);
 }
 
-Shown shownOf(const Exercise& exercise, const AnswerResult& answer) {
+Shown shownOf(const Exercise& exercise, const WrongAnswer& answer) {
   Shown shown;
   for (const InstanceResult& result : answer.instances) {
     if (result.verdict == Verdict::WRONG_SCHEMA) shown.columns = true;
@@ -63,8 +62,7 @@ Shown shownOf(const Exercise& exercise, const AnswerResult& answer) {
     shown.missing = shown.missing || !result.missing.empty();
     shown.order = shown.order || (result.order && result.excess.empty() && result.missing.empty());
   }
-  if (answer.decision && answer.decision->counterexample)
-    showDecided(*answer.decision->counterexample, exercise.rows, shown);
+  if (answer.decided != nullptr) showDecided(*answer.decided, exercise.rows, shown);
   return shown;
 }
 
@@ -88,7 +86,7 @@ std::string spanText(std::string_view query, TextSpan span) {
   return std::string(line.substr(span.first - 1, span.last - span.first + 1));
 }
 
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const AnswerResult& answer,
+std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide) {
   if (exercise.hints <= 0 || exercise.instances.empty()) return std::nullopt;
   if (answer.verdict != Verdict::WRONG_RESULT && answer.verdict != Verdict::WRONG_SCHEMA)
@@ -97,7 +95,10 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const A
   hint.levels = std::min(exercise.hints, kHintLevels);
   std::optional<Repair> repair;
   const Instance& first = sheet.instances[exercise.instances.front()];
-  if (const std::optional<QueryNode> tree = readQueryTree(answer.query, first.registry)) {
+  const std::optional<QueryNode> tree = answer.query.size() <= kRepairedQueryBytes
+                                            ? readQueryTree(answer.query, first.registry)
+                                            : std::nullopt;
+  if (tree) {
     RepairOptions options;
     options.decide = decide;
     repair = repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,

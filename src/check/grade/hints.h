@@ -7,15 +7,20 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
 #include "check/sheet/sheet.h"
 #include "query/query_tree.h"
 
-struct AnswerResult;
+// The longest answer (in bytes) whose repair is searched: each candidate's
+// decision reads the whole query on every database it tries. A longer
+// one's hint says only what the instances showed.
+inline constexpr std::size_t kRepairedQueryBytes = 10'000;
 
 // Level 1: the smallest part of the query line to change, its columns
 // (from 1, as an error's place) and its text.
@@ -41,14 +46,24 @@ struct Hint {
   std::optional<HintRepair> repair;
 };
 
-// The hint of answer (checked as exercise's answer, its verdict final),
-// where exercise gives hints and its verdict is wrong-result or
-// wrong-schema; nothing otherwise. The repair is searched on the
-// databases the sheet allows against the exercise's first reference,
-// with decide's options for each candidate; where none is found, the kind
-// says what the instances and the decision's database show instead. The
-// same on every machine. Raises nothing but std::bad_alloc.
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const AnswerResult& answer,
+// What the check found of a wrong answer, as its hint reads it.
+struct WrongAnswer {
+  std::string_view query;
+  Verdict verdict = Verdict::WRONG_RESULT;
+  // Its instances' results, in the exercise's order.
+  std::span<const InstanceResult> instances;
+  // The database on which the decision showed it wrong, where it did.
+  const Counterexample* decided = nullptr;
+};
+
+// The hint of answer to exercise, where exercise gives hints and the
+// answer's verdict is wrong-result or wrong-schema; nothing otherwise. The
+// repair is searched (for a query of up to kRepairedQueryBytes) on the
+// databases the sheet allows against the exercise's first reference, with
+// decide's options for each candidate; where none is found, the kind says
+// what the instances and the decision's database show instead. The same
+// on every machine. Raises nothing but std::bad_alloc.
+std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
 // The text of query at span (columns from 1, after a byte-order mark);
