@@ -33,12 +33,15 @@ struct HintPlace {
 struct HintRepair {
   std::string query;
   RightKind right = RightKind::PROVED;  // PROVED or UP_TO
-  std::size_t rows = 0;                 // UP_TO: the rows tried
+  // UP_TO: every allowed database of up to this many rows was tried;
+  // PROVED: the size the search reached.
+  std::size_t rows = 0;
 };
 
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
-// nothing fills (where and repair where no repair was found).
+// nothing fills (where and repair where no repair was found). kind is the
+// repair's, else what the smallest tables showed.
 struct Hint {
   int levels = 0;
   std::optional<HintPlace> where;

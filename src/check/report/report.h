@@ -40,7 +40,8 @@ bool allRight(const std::vector<SubmissionResult>& submissions);
 
 // The plain-text report: for each submission a line per exercise with its
 // verdict and points, the query, a line per instance and the details below
-// it, then the submission's total; after two or more submissions, the
+// it, the decision's test, a line per hint level the answer gets ("hint 1,
+// where: columns 19-20: LT"), then the submission's total; after two or more submissions, the
 // totals per exercise and of the whole batch. A control byte an answer
 // holds (a NUL, a carriage return; not a tab) is written as \xHH.
 std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
