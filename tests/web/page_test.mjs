@@ -1279,7 +1279,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await expect(hints.locator('.hint')).toHaveCount(0);
   await expect(hints.locator('.hint-next')).toHaveText(['Where?']);
   await expect(mark).toHaveCount(0);
-  await atBothWidths(page, '21-hints-offered', async () => {
+  await atBothWidths(page, '25-hints-offered', async () => {
     await hints.scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
   });
@@ -1295,7 +1295,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await expect(mark).toHaveText(named);
   await expect(page.locator('#verdict .hint-next')).toBeFocused();
   await expect(page.locator('#verdict .hint-next')).toHaveText('What kind?');
-  await atBothWidths(page, '21-hint-where', async () => {
+  await atBothWidths(page, '25-hint-where', async () => {
     await expect(mark).toBeVisible();
     expect(await scrollsSideways(page)).toBe(false);
   });
@@ -1304,7 +1304,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await expect(hints.locator('.hint[data-level="2"]')).toHaveText(/^What kind of mistake: .+\.$/);
   await expect(page.locator('#verdict .hint-next')).toBeFocused();
   await expect(page.locator('#verdict .hint-next')).toHaveText('Show a repair');
-  await atBothWidths(page, '21-hint-kind', async () => {
+  await atBothWidths(page, '25-hint-kind', async () => {
     await hints.scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
   });
@@ -1318,7 +1318,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   const repair = await repaired.locator('.hint-repair').textContent();
   expect(repair).not.toBe(query);
   await expect(mark).toHaveText(named);
-  await atBothWidths(page, '21-hint-repair', async () => {
+  await atBothWidths(page, '25-hint-repair', async () => {
     await repaired.scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
   });
