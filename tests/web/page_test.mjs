@@ -1296,7 +1296,10 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await expect(page.locator('#verdict .hint-next')).toBeFocused();
   await expect(page.locator('#verdict .hint-next')).toHaveText('What kind?');
   await atBothWidths(page, '25-hint-where', async () => {
+    // The level revealed at the window's top, the query line marked below it.
+    await where.evaluate((element) => element.scrollIntoView({block: 'start'}));
     await expect(mark).toBeVisible();
+    expect(await inWindow(page, '#editor .hint-place')).toBe(true);
     expect(await scrollsSideways(page)).toBe(false);
   });
   // Level 2: the kind of mistake, in a sentence.
