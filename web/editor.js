@@ -76,6 +76,17 @@ const pointField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+// The place a hint names (hints.js): kept until the text changes.
+const setHintPlace = StateEffect.define();
+const hintField = StateField.define({
+  create: () => Decoration.none,
+  update(decorations, transaction) {
+    for (const effect of transaction.effects) if (effect.is(setHintPlace)) return effect.value;
+    return transaction.docChanged ? Decoration.none : decorations;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
 // The signs of a NUL byte, a carriage return and a byte that is not UTF-8
 // (codec.js), drawn as their names in a box: no font needs to have them.
 function drawSign(code, description) {
@@ -138,6 +149,7 @@ export class InputEditor {
         ...defaultKeymap]),
       tokenField,
       pointField,
+      hintField,
       errorField,
       EditorView.contentAttributes.of({'id': 'editor', 'tabindex': '0', 'aria-labelledby': 'editor-label',
         'aria-describedby': 'editor-hint place', 'spellcheck': 'false', 'autocapitalize': 'off',
@@ -280,6 +292,22 @@ export class InputEditor {
       return;
     }
     this.view.dispatch({effects: setPoint.of(decorations)});
+  }
+
+  // Marks the query's inclusive byte columns first..last as the place a
+  // hint names, in view, where the query line is still queryText (the
+  // query checked); else, or with first null, takes the mark away. Returns
+  // whether the place is marked.
+  markHint(first, last, queryText) {
+    if (first === null || this.queryLine() !== queryText) {
+      this.view.dispatch({effects: setHintPlace.of(Decoration.none)});
+      return false;
+    }
+    const [from, to] = this.queryRange(first, last);
+    const mark = Decoration.mark({class: 'hint-place', attributes: {title: 'The place to change'}});
+    this.view.dispatch({effects: [setHintPlace.of(Decoration.set([mark.range(from, to)])),
+      EditorView.scrollIntoView(from)]});
+    return true;
   }
 
   focus() {

@@ -19,6 +19,7 @@ const shownJson = (value) => (typeof value === 'string' ? jsonText(value)
     : value && typeof value === 'object' ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shownJson(v)]))
       : value);
 import {bytesToText, isBlank, jsonText, latin1Bytes, queryLine, signName, textToBytes} from './codec.js';
+import {hintsElement} from './hints.js';
 import {onChoice} from './menu_choice.js';
 import {appendText} from './output.js';
 import {store} from './store.js';
@@ -31,7 +32,10 @@ export class Exercises {
   // exercise is the one open), open(source, name, bytes, label, quiet,
   // exercise), run() (resolves to {line, explained} of the run's error
   // line and its explanation's elements, or null), openCounterexample(name,
-  // bytes), closed() (the exercise was closed)}.
+  // bytes), closed() (the exercise was closed), queryText() (the editor's
+  // query line), markHint(first, last, queryText) (marks the query's
+  // columns where its line is still queryText, returning whether it did;
+  // first null takes the mark away)}.
   constructor(handlers) {
     this.handlers = handlers;
     this.state = handlers.state;
@@ -327,11 +331,14 @@ export class Exercises {
     this.checkButton.setAttribute('aria-disabled', 'true');
     this.verdict.dataset.verdict = 'checking';
     this.verdict.replaceChildren('Checking…');
+    this.handlers.markHint(null);
     let answer;
     let ran = null;
+    let queryText = null;
     try {
       await this.state.settled();
       if (!same(this.state.exercise)) return;
+      queryText = this.handlers.queryText();
       ran = this.handlers.run();
       // No answer yet: nothing is checked, and nothing is kept as a verdict.
       answer = isBlank(queryLine(this.state.inputBytes())) ? {empty: true}
@@ -359,7 +366,7 @@ export class Exercises {
     if (!this.isBest(exercise.key, progress[exercise.id])) progress[exercise.id] = result.verdict;
     store.saveProgress(exercise.key, progress);
     this.fillMenu();
-    this.showVerdict(exercise.key, result);
+    this.showVerdict(exercise.key, result, queryText);
     this.explainWithVerdict(result, await ran);
   }
 
@@ -377,9 +384,13 @@ export class Exercises {
     item.append(why);
   }
 
-  showVerdict(key, result) {
+  // The answer's verdict, with what explains it, and its hints where the
+  // sheet gives them (queryText: the query line checked, whose columns a
+  // hint names).
+  showVerdict(key, result, queryText) {
     const box = this.verdict;
     box.replaceChildren();
+    this.handlers.markHint(null);
     box.dataset.verdict = result.verdict;
     box.classList.toggle('best', this.isBest(key, result.verdict));
     const head = document.createElement('p');
@@ -434,6 +445,12 @@ export class Exercises {
       if (found) lead.append(' ', this.counterexampleButton(key, 'decided', found));
       box.append(lead);
     }
+    const hints = hintsElement(result.hints, {
+      mark: (first, last) => this.handlers.markHint(first, last, queryText),
+      rightSays: (repair) => `${this.rightKindSays(key, {kind: repair.right, rows: repair.rows})
+        .replace('your answer', 'this query')}.`,
+    });
+    if (hints) box.append(hints);
   }
 
   // Where the query holds a letter beyond ASCII (typed, so in UTF-8) and

@@ -475,6 +475,8 @@ const exercises = new Exercises({
   openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name, true),
   // The notice of the exercise's opening goes with it.
   closed: hideNotice,
+  queryText: () => editor.queryLine(),
+  markHint: (first, last, queryText) => editor.markHint(first, last, queryText),
 });
 
 // The example menu names the file open: an example as itself, any other

@@ -12,11 +12,13 @@ a crash (a signal, another status, a report that does not parse) and the run
 overrunning the time the adapter gives it. grade() is the answer's score,
 the decision's part included.
 
-The presentation helpers turn an instance's verdict and the decision on
-every database the sheet allows into the few lines a host shows under a test
-(instance_lines, decision_lines) and into HTML (instance_html,
-decision_html), so that every host says the same thing the same way, and no
-line they show runs past LINE_LIMIT characters. This file is one module of
+The presentation helpers turn an instance's verdict, the decision on
+every database the sheet allows and the hints the sheet gives a wrong answer
+into the few lines a host shows under a test (instance_lines,
+decision_lines, hint_levels) and into HTML (instance_html, decision_html,
+hints_html), so that every host says the same thing the same way, and no
+line they show runs past LINE_LIMIT characters. Hints never count towards
+the grade. This file is one module of
 the standard library alone: the CodeRunner prototype ships it as a support
 file, the Debian package installs it beside the Jupyter extension.
 """
@@ -256,14 +258,16 @@ def rows_text(count: int) -> str:
     return f"{count} row" + ("" if count == 1 else "s")
 
 
-def caret_lines(query: str, column: int) -> list[str]:
+def caret_lines(query: str, column: int, last: int = 0) -> list[str]:
     """The query of the report (query) and a line with a ^ under column (a
-    byte of the query, from 1), as many characters of it as LINE_LIMIT lets
+    byte of the query, from 1), and under each character up to the byte last
+    where last is past column, as many characters of it as LINE_LIMIT lets
     show around that place; the query alone where column is 0."""
     data = _bytes_of(query)
     if column <= 0:
         return [shown(text(query))]
     before = data[:column - 1].decode("utf-8", "replace")
+    marked = len(data[column - 1:max(last, column)].decode("utf-8", "replace"))
     after = data[column - 1:].decode("utf-8", "replace")
     keep = LINE_LIMIT // 2
     head = ""
@@ -274,7 +278,8 @@ def caret_lines(query: str, column: int) -> list[str]:
     if len(after) > keep:
         tail = f" ... ({len(after) - keep} more characters)"
         after = after[:keep]
-    return [head + before + after + tail, " " * len(head + before) + "^"]
+    return [head + before + after + tail,
+            " " * len(head + before) + "^" * max(1, min(marked, len(after)))]
 
 
 # Points.
@@ -359,6 +364,81 @@ def decision_lines(decision: dict, with_example: bool = True) -> list[str]:
         return lines
     return ["not decided: the search for a database that tells the answer from the "
             "reference was cut short"]
+
+
+# Hints.
+
+# The hint levels, in the order the checker gives them: level n is
+# HINT_LEVELS[n - 1], named by its title.
+HINT_LEVELS = ("where", "what kind of mistake", "a repair")
+# What a level says where the checker filled none, in the checker's words.
+NO_REPAIR = "no change of one place found that makes it right"
+NO_KIND = "nothing found to say"
+
+
+def hint_title(level: int, levels: int) -> str:
+    """"hint 1 of 3: where"."""
+    return f"hint {level} of {levels}: {HINT_LEVELS[level - 1]}"
+
+
+def repair_right_text(repair: dict) -> str:
+    """How the checker's decision calls a repair right, proved or up to
+    the rows it tried."""
+    if repair["right"] == DECIDED_PROVED:
+        return ("the checker's decision proves it right: no database the sheet allows, however "
+                "large, tells it from the reference")
+    rows = rows_text(repair["rows"])
+    return (f"the checker's decision finds it right up to {rows}: no database the sheet allows "
+            f"of up to {rows} in all tells it from the reference; larger ones were not tried")
+
+
+def hint_levels(answer: dict) -> list[tuple[str, list[str]]]:
+    """The hints the checker gives the answer, level by level: for each
+    level its sheet gives (answer["hints"]["levels"], none where "hints" is
+    null or absent), its title and the lines that say it. Level 1 names the
+    columns of the query to change, with their text, and marks them under
+    the query; level 2 the kind of mistake; level 3 the repaired query and
+    how the decision calls it right. A level the checker could not fill
+    says so."""
+    hints = answer.get("hints")
+    if not hints:
+        return []
+    levels = min(hints["levels"], len(HINT_LEVELS))
+    out = []
+    for level in range(1, levels + 1):
+        if level == 1:
+            where = hints["where"]
+            lines = ([shown(f"change columns {where['first']} to {where['last']} of the query: "
+                            f"{text(where['text'])}")] +
+                     caret_lines(answer["query"], where["first"], where["last"])
+                     if where else [NO_REPAIR])
+        elif level == 2:
+            lines = [hints["kind"] or NO_KIND]
+        else:
+            repair = hints["repair"]
+            lines = ([shown(f"a repaired query: {text(repair['query'])}"),
+                      repair_right_text(repair)]
+                     if repair else [NO_REPAIR])
+        out.append((hint_title(level, levels), lines))
+    return out
+
+
+def hint_lines(answer: dict) -> list[str]:
+    """The hints of hint_levels as plain lines: each title, its lines
+    indented below it."""
+    lines = []
+    for title, said in hint_levels(answer):
+        lines.append(title)
+        lines += ["  " + line for line in said]
+    return lines
+
+
+def hints_html(answer: dict) -> str:
+    """The hints of hint_levels in HTML, each level folded in a <details>
+    that the student opens when they want it; empty where there are none."""
+    import html  # pylint: disable=import-outside-toplevel
+    return "".join(f'<details class="raeval-hint"><summary>{html.escape(title.capitalize())}'
+                   f"</summary>{_pre(said)}</details>" for title, said in hint_levels(answer))
 
 
 # An instance's verdict.

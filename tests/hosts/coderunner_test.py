@@ -179,6 +179,24 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         self.assertIn("<td>22</td>", visible[details])
         self.assertNotIn("<td>", hidden[details])
 
+    def test_hints_follow_the_tests_each_level_folded_and_leave_the_fraction(self):
+        with open(f.LIBRARY, encoding="utf-8") as sheet:
+            files = {"other.sheet": sheet.read().encode()}
+        results = {}
+        for exercise in ("all-poetry", "quiet-poetry"):
+            run = self.run_template(f.POETRY_WRONG, extra_files=files, sheet_name="other.sheet",
+                                    exercise=exercise)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            results[exercise] = self.conforming(json.loads(run.stdout))
+        hinted, quiet = results["all-poetry"], results["quiet-poetry"]
+        self.assertEqual(hinted["fraction"], quiet["fraction"])
+        self.assertNotIn("epiloguehtml", quiet)
+        epilogue = hinted["epiloguehtml"]
+        self.assertEqual(epilogue.count('<details class="raeval-hint">'), 3)
+        for title in ("Hint 1 of 3: where", "Hint 2 of 3: what kind of mistake",
+                      "Hint 3 of 3: a repair"):
+            self.assertIn(f"<summary>{title}</summary>", epilogue)
+
     def test_error_answer_marks_the_column_where_reading_stopped(self):
         result = self.graded(f.ERROR[1])
         self.assertEqual(result["fraction"], 0)

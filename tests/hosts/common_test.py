@@ -185,5 +185,62 @@ class ExplanationTest(f.HostTest):
                 if (answer["decision"] or {}).get("kind") == "wrong":
                     self.assertLess(grade.fraction, 1)
 
+def hinted(levels: int, where=True, kind="a comparison's boundary", repair=True) -> dict:
+    """An answer with hints of levels levels, as the report writes one."""
+    query = "PROJECT(SELECT(Sa\u00eflors, GTE(age, 39)), sid)"
+    return {"exercise": "q", "query": query, "verdict": "wrong-result", "hints": {
+        "levels": levels,
+        "where": {"first": 26, "last": 28, "text": "GTE"} if where else None,
+        "kind": kind,
+        "repair": {"query": query.replace("GTE", "GT"), "right": "proved", "rows": 0}
+        if repair else None}}
+
+
+class HintsTest(f.HostTest):
+    def test_each_level_the_sheet_gives_is_said_and_no_other(self):
+        up_to = hinted(3)
+        up_to["hints"]["repair"].update(right="up-to", rows=5)
+        cases = [
+            (hinted(1), ["hint 1 of 1: where", "change columns 26 to 28 of the query: GTE"],
+             ["hint 2", "comparison", "repaired"]),
+            (hinted(2), ["hint 1 of 2: where", "hint 2 of 2: what kind of mistake",
+                         "  a comparison's boundary"], ["hint 3", "repaired"]),
+            (hinted(3), ["hint 3 of 3: a repair",
+                         "a repaired query: PROJECT(SELECT(Sa\u00eflors, GT(age, 39)), sid)",
+                         "proves it right: no database the sheet allows, however large"], []),
+            (up_to, ["finds it right up to 5 rows", "larger ones were not tried"], ["proves"]),
+            # A level the checker could not fill says so.
+            (hinted(3, where=False, kind=None, repair=False),
+             ["hint 1 of 3: where\n  no change of one place found that makes it right",
+              "  nothing found to say",
+              "hint 3 of 3: a repair\n  no change of one place found that makes it right"],
+             ["change columns"]),
+        ]
+        for answer, present, absent in cases:
+            with self.subTest(present[0]):
+                lines = "\n".join(h.hint_lines(answer))
+                for text in present:
+                    self.assertIn(text, lines)
+                for text in absent:
+                    self.assertNotIn(text, lines)
+                self.assertEqual(h.hints_html(answer).count("<details"),
+                                 answer["hints"]["levels"])
+        for answer in ({"query": "Q"}, {"query": "Q", "hints": None}):
+            self.assertEqual(h.hint_levels(answer), [])
+            self.assertEqual(h.hints_html(answer), "")
+
+    def test_the_place_is_marked_under_its_characters(self):
+        # The bytes 26 to 28 after a letter of two bytes: characters 25 to 27.
+        (_, lines), = h.hint_levels(hinted(1))
+        query, marks = lines[1:]
+        self.assertEqual(marks, " " * 24 + "^^^")
+        self.assertEqual(query[24:27], "GTE")
+
+    def test_hints_are_escaped_in_html(self):
+        answer = hinted(2, kind="<b>a</b> & b")
+        self.assertIn("&lt;b&gt;a&lt;/b&gt; &amp; b", h.hints_html(answer))
+        self.assertNotIn("<b>a", h.hints_html(answer))
+
+
 if __name__ == "__main__":
     f.main()

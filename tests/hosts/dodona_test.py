@@ -134,6 +134,30 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(generated[2:], [])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 2)
 
+    def test_hints_have_a_tab_of_their_own_and_their_place_annotated(self):
+        hinted = self.judge(f.POETRY_WRONG, f.LIBRARY, exercise="all-poetry")
+        quiet = self.judge(f.POETRY_WRONG, f.LIBRARY, exercise="quiet-poetry")
+        # The same status and points on each instance and the decision.
+        self.assertEqual(self.final_status(hinted), self.final_status(quiet))
+        self.assertEqual([c["description"] for c in self.of(hinted, "start-context")],
+                         [c["description"] for c in self.of(quiet, "start-context")])
+        self.assertEqual([c["title"] for c in self.of(quiet, "start-tab")], ["quiet-poetry"])
+        start = hinted.index({"command": "start-tab", "title": "Hints"})
+        messages = [c["message"]["description"] for c in hinted[start + 1:-2]]
+        self.assertEqual([m.split("\n")[0] for m in messages],
+                         ["hint 1 of 3: where", "hint 2 of 3: what kind of mistake",
+                          "hint 3 of 3: a repair"])
+        self.assertEqual(hinted[start + 4], {"command": "close-tab", "badgeCount": 0})
+        # No place is named, none is annotated; where one is, in a text of
+        # two lines, the annotation stands on it.
+        self.assertFalse(self.of(hinted, "annotate-code") + self.of(quiet, "annotate-code"))
+        wrapped = f.YOUNG_WRONG.replace(", GTE(", ",\n  GTE(")
+        (annotation,) = self.of(self.judge(wrapped, exercise="young-and-good"), "annotate-code")
+        first, last = f.YOUNG_PLACE
+        self.assertEqual((annotation["row"], annotation["column"], annotation["columns"],
+                          annotation["type"]), (0, first - 1, last - first + 1, "info"))
+        self.assertIn(f"change columns {first} to {last} of the query: LT", annotation["text"])
+
     def test_error_answer_is_annotated_where_reading_stopped(self):
         commands = self.judge(f.ERROR[1])
         # The output the how-to shows.

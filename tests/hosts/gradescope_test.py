@@ -49,7 +49,10 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
 
     # What the student reads where raeval-check's words are not the adapters'.
     SEES = {"decided wrong": ("a database of 2 rows that no instance holds",
-                              "made for it", "'Dustin'"),
+                              "made for it", "'Dustin'", "hint 1, where", "columns 29-30: LT",
+                              "hint 3, repair"),
+            "instance wrong": ("missing: 3", "1 row of 7", "3,'Cy'", "hint 1, where",
+                               "hint 2, what", "hint 3, repair"),
             "empty": ("ERROR: Table not found",)}
 
     def sees(self, case: f.Case) -> tuple:

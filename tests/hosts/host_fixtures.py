@@ -70,18 +70,36 @@ BIG_ERROR = "PROJECT(Sailors," + " " * BIG + "sidd)"
 # stands under the character, not the byte.
 LATIN1_ERROR = b"PROJECT(SELECT(Sailors, EQ(sname, '\xc3\xa9\xe9')), sidx)"
 
+# The division over Loan instead of Member (library.sheet), which no change
+# of one place repairs, and what the hosts show of the hints that all-poetry
+# gives it: each level, the two the checker could not fill saying so.
+POETRY_WRONG = ("MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
+                "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
+POETRY_HINTS = ("1 of 3: where", "2 of 3: what kind of mistake", "3 of 3: a repair",
+                "no change of one place found that makes it right")
+# Under 39 where the sailors sheet's young-and-good asks for under 40: right
+# on every instance, decided wrong; the hints (the bundled sheets give every
+# level) name its LT and repair it, the repair proved.
+YOUNG_WRONG = "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)"
+YOUNG_PLACE = (29, 30)
+YOUNG_HINTS = ("1 of 3: where", "change columns 29 to 30 of the query: LT",
+               "2 of 3: what kind of mistake", "3 of 3: a repair",
+               "a repaired query: PROJECT(SELECT(Sailors, AND(LTE(age, 39), GTE(rating, 8))), "
+               "sname, age)", "proves it right")
+
 CASES = [
-    Case("right", RIGHT[1], FULL, hidden=("every database the sheet allows: wrong",)),
+    Case("right", RIGHT[1], FULL, hidden=("every database the sheet allows: wrong", "1 of 3")),
     # Right on every instance, decided wrong: a sailor of 39 with a rating of 8.
-    Case("decided wrong", "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)",
-         PARTIAL, exercise="young-and-good",
-         sees=("wrong on a database the sheet allows", "made for it", "'Dustin'")),
+    Case("decided wrong", YOUNG_WRONG, PARTIAL, exercise="young-and-good",
+         sees=("wrong on a database the sheet allows", "made for it", "'Dustin'") + YOUNG_HINTS),
     # Wrong on the visible instance: its rows and smallest tables, not the
-    # schemas, which differ only in the table's name.
-    Case("instance wrong", "MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
-         "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))",
-         PARTIAL, exercise="all-poetry", sheet=LIBRARY,
-         sees=("missing: 3", "1 row of 7", "3,'Cy'"), hidden=("schema", " of 0")),
+    # schemas, which differ only in the table's name; and every hint level.
+    Case("instance wrong", POETRY_WRONG, PARTIAL, exercise="all-poetry", sheet=LIBRARY,
+         sees=("missing: 3", "1 row of 7", "3,'Cy'") + POETRY_HINTS, hidden=("schema", " of 0")),
+    # The same answer to the same exercise where the sheet gives no hints:
+    # none shown, and the same points.
+    Case("instance wrong, no hints", POETRY_WRONG, PARTIAL, exercise="quiet-poetry",
+         sheet=LIBRARY, sees=("missing: 3",), hidden=("1 of 3", "repaired", "Hints")),
     Case("error", ERROR[1], ERROR_ANSWER, sees=("ERROR: Table not found",)),
     Case("empty", "\n  \n", UNREAD, sees=("The answer is empty",)),
     Case("1 MB wrong", BIG_WRONG, ZERO, sees=("more characters",)),

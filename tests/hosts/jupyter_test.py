@@ -137,6 +137,18 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
         self.assertIn("<p>On them the answer gives:</p><table", html)
         self.assertIn("<td>22</td>", html)
 
+    def test_check_folds_each_hint_level_the_sheet_gives(self):
+        os.environ.update(f.LIMITS_ENV)
+        hinted = self.cell(f"--check {f.LIBRARY} all-poetry", f.POETRY_WRONG)
+        quiet = self.cell(f"--check {f.LIBRARY} quiet-poetry", f.POETRY_WRONG)
+        # The same points, the exercise's name apart.
+        self.assertEqual(hinted["text/plain"].split("\n")[0].split(":")[1],
+                         quiet["text/plain"].split("\n")[0].split(":")[1])
+        self.assertEqual(hinted["text/html"].count('<details class="raeval-hint">'), 3)
+        self.assertIn("\nhints:\n  hint 1 of 3: where\n", hinted["text/plain"])
+        self.assertNotIn("raeval-hint", quiet["text/html"])
+        self.assertNotIn("hints:", quiet["text/plain"])
+
     def test_check_on_a_refused_sheet_says_so(self):
         sheet = self.write("refused.sheet", f.REFUSED_SHEET)
         html = self.cell(f"--check {sheet} {f.EXERCISE}", f.RIGHT[1])["text/html"]

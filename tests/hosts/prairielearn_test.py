@@ -108,13 +108,36 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(self.text, f.expected("prairielearn-wrong.json"))
         self.assertEqual(results["score"], 0)
         self.assertTrue(results["gradable"])
-        visible, hidden = results["tests"]
+        # The instances' tests, then the hints' (the sheet gives every level).
+        visible, hidden = results["tests"][:2]
+        self.assertEqual([t["max_points"] for t in results["tests"][2:]], [0, 0, 0])
         self.assertEqual(visible["message"], "wrong-result")
         self.assertIn("in excess: 22", visible["output"])
         self.assertIn("22,'Dustin',7,45", visible["output"])
         # The hidden instance's rows stay hidden.
         self.assertIn("not shown", hidden["output"])
         self.assertNotIn("'Ben'", hidden["output"])
+
+    def test_hints_are_a_test_of_no_points_per_level_and_leave_the_score(self):
+        hinted = self.grade(f.POETRY_WRONG, f.LIBRARY, RAEVAL_EXERCISE="all-poetry")
+        quiet = self.grade(f.POETRY_WRONG, f.LIBRARY, RAEVAL_EXERCISE="quiet-poetry")
+        self.assertEqual(hinted["score"], quiet["score"])
+        self.assertGreater(hinted["score"], 0)
+        hints = hinted["tests"][len(quiet["tests"]):]
+        self.assertEqual([t["name"] for t in hints],
+                         ["all-poetry: hint 1 of 3: where",
+                          "all-poetry: hint 2 of 3: what kind of mistake",
+                          "all-poetry: hint 3 of 3: a repair"])
+        self.assertEqual({(t["points"], t["max_points"]) for t in hints}, {(0, 0)})
+        self.assertFalse(any("hint" in t["name"] for t in quiet["tests"]))
+        # The place: its columns and text, marked under the query.
+        young = self.grade(f.YOUNG_WRONG, RAEVAL_EXERCISE="young-and-good")
+        where, _, repair = young["tests"][-3:]
+        first, last = f.YOUNG_PLACE
+        self.assertEqual(where["message"], f"change columns {first} to {last} of the query: LT")
+        self.assertEqual(where["output"].split("\n"),
+                         [f.YOUNG_WRONG, " " * (first - 1) + "^" * (last - first + 1)])
+        self.assertIn("proves it right", repair["output"])
 
     def test_error_answer_is_not_gradable_and_says_where_reading_stopped(self):
         results = self.grade(f.ERROR[1])
@@ -189,7 +212,10 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
                                     shallow=False))
         results = self.grade(f.WRONG[1], **options["environment"])
         self.assertEqual([t["name"] for t in results["tests"]],
-                         ["never-red on textbook (visible)", "never-red on harbour (hidden)"])
+                         ["never-red on textbook (visible)", "never-red on harbour (hidden)",
+                          "never-red: hint 1 of 3: where",
+                          "never-red: hint 2 of 3: what kind of mistake",
+                          "never-red: hint 3 of 3: a repair"])
 
     def test_editor_mode_highlights_the_engine_keywords(self):
         listed = os.environ.get("RAEVAL_LIST_KEYWORDS")

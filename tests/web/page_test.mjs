@@ -1264,3 +1264,92 @@ test('opened from disk: no console error, and the time of the first run is the e
   await expect(page.locator('#place')).toHaveText(/^Done in (less than 1|[1-9][0-9]*) ms\.$/);
   expect(errors).toEqual([]);
 });
+
+test('a wrong answer\'s hints, one level at a time: where (marked in the editor), what kind, a repair the decision proves', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  // Thirty and over, where the exercise asks for over thirty.
+  const query = 'PROJECT(SELECT(Emp, GTE(age, 30)), name, dept)';
+  await setQuery(page, query);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  const head = await page.locator('#verdict .verdict-head').textContent();
+  const hints = page.locator('#verdict .hints');
+  const mark = page.locator('#editor .hint-place');
+  // Offered, none revealed: the first level's button alone, nothing marked.
+  await expect(hints.locator('.hint')).toHaveCount(0);
+  await expect(hints.locator('.hint-next')).toHaveText(['Where?']);
+  await expect(mark).toHaveCount(0);
+  await atBothWidths(page, '25-hints-offered', async () => {
+    await hints.scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Level 1, by keyboard: the columns of the query line, their text, and
+  // that text marked in the editor; the next level's button takes the focus.
+  expect(await tabTo(page, '#verdict .hint-next')).toBe(true);
+  await page.keyboard.press('Enter');
+  const where = hints.locator('.hint[data-level="1"]');
+  await expect(where).toContainText(/^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.$/);
+  const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?: to ([0-9]+))?/);
+  const named = await where.locator('code').textContent();
+  expect(query.slice(Number(first) - 1, Number(last ?? first))).toBe(named);
+  await expect(mark).toHaveText(named);
+  await expect(page.locator('#verdict .hint-next')).toBeFocused();
+  await expect(page.locator('#verdict .hint-next')).toHaveText('What kind?');
+  await atBothWidths(page, '25-hint-where', async () => {
+    // The level revealed at the window's top, the query line marked below it.
+    await where.evaluate((element) => element.scrollIntoView({block: 'start'}));
+    await expect(mark).toBeVisible();
+    expect(await inWindow(page, '#editor .hint-place')).toBe(true);
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Level 2: the kind of mistake, in a sentence.
+  await page.keyboard.press('Enter');
+  await expect(hints.locator('.hint[data-level="2"]')).toHaveText(/^What kind of mistake: .+\.$/);
+  await expect(page.locator('#verdict .hint-next')).toBeFocused();
+  await expect(page.locator('#verdict .hint-next')).toHaveText('Show a repair');
+  await atBothWidths(page, '25-hint-kind', async () => {
+    await hints.scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Level 3: the repaired query and how the decision calls it right; no
+  // level is left to ask for, and the last revealed keeps the focus.
+  await page.keyboard.press('Space');
+  const repaired = hints.locator('.hint[data-level="3"]');
+  await expect(repaired).toBeFocused();
+  await expect(hints.locator('.hint-next')).toHaveCount(0);
+  await expect(repaired.locator('.hint-right')).toHaveText(/^Right, proved: no database the sheet allows, however large, tells this query from the reference\.$|^Right up to [0-9]+ rows?: /);
+  const repair = await repaired.locator('.hint-repair').textContent();
+  expect(repair).not.toBe(query);
+  await expect(mark).toHaveText(named);
+  await atBothWidths(page, '25-hint-repair', async () => {
+    await repaired.scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Hints cost nothing: the verdict's points are as they were.
+  await expect(page.locator('#verdict .verdict-head')).toHaveText(head);
+  // An edit takes the mark away; the repair, checked, is right.
+  await setQuery(page, repair);
+  await expect(mark).toHaveCount(0);
+  expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .hints')).toHaveCount(0);
+});
+
+test('only the hint levels a sheet gives are offered: one level, or none where it says nothing', async ({page}) => {
+  await openPage(page);
+  const sheet = Buffer.from('=== sheet Levels\n\n=== instance one visible\nT(n int)\n1\n2\n3\n\n' +
+    '=== exercise one-level\n--- hints 1\n--- reference SELECT(T, GT(n, 1))\n\n' +
+    '=== exercise silent\n--- reference SELECT(T, GT(n, 1))\n');
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'levels.sheet', mimeType: 'text/plain', buffer: sheet}));
+  await setQuery(page, 'SELECT(T, GTE(n, 1))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await expect(page.locator('#verdict .hint-next')).toHaveText(['Where?']);
+  await page.locator('#verdict .hint-next').click();
+  await expect(page.locator('#verdict .hint[data-level="1"]')).toContainText('It is marked in the editor.');
+  await expect(page.locator('#editor .hint-place')).toHaveCount(1);
+  await expect(page.locator('#verdict .hint-next')).toHaveCount(0);
+  await expect(page.locator('#verdict .hint')).toHaveCount(1);
+  await openExercise(page, 'file:levels.sheet\nsilent');
+  await setQuery(page, 'SELECT(T, GTE(n, 1))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await expect(page.locator('#verdict .hints')).toHaveCount(0);
+});

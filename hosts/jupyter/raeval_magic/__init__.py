@@ -16,7 +16,9 @@
                                   each operator, its arguments and its result
     %%ra --check SHEET EXERCISE   the query checked against a raeval-check
                                   sheet's exercise: the verdict on each
-                                  instance, with the counterexample
+                                  instance, with the counterexample, and
+                                  the hints the sheet gives, each level
+                                  folded until opened
 
 The query runs in raeval itself (RAEVAL names the program, else the PATH's),
 its tree comes from raeval-trace (RAEVAL_TRACE; the package puts it in
@@ -232,7 +234,12 @@ def verdict_output(answer: dict) -> RaOutput:
             raeval_host.decision_html(decision), raeval_host.decision_lines(decision))
     table = ('<table class="raeval-table"><tr><th>instance</th><th>verdict</th><th>points</th>'
              "<th>details</th></tr>" + "".join(rows) + "</table>")
-    return RaOutput(f'<p class="{css}"><b>{html.escape(head)}</b></p>{rows_html}{table}',
+    # The hints the sheet gives, each level folded until opened.
+    hints = raeval_host.hints_html(answer)
+    if hints:
+        hints = "<p><b>Hints</b></p>" + hints
+        plain += ["hints:"] + ["  " + line for line in raeval_host.hint_lines(answer)]
+    return RaOutput(f'<p class="{css}"><b>{html.escape(head)}</b></p>{rows_html}{table}{hints}',
                     "\n".join(plain))
 
 
