@@ -7,6 +7,8 @@
 // here judges the answer or changes its points.
 
 // Each level's button and the words that lead its text.
+// What a level says where no repair was found, in the checker's words.
+const NO_REPAIR = 'no change of one or two places found that makes it right';
 const LEVELS = [
   {ask: 'Where?', says: 'Where'},
   {ask: 'What kind?', says: 'What kind of mistake'},
@@ -70,7 +72,7 @@ function levelElement(hints, level, handlers) {
   if (level === 1) {
     const where = hints.where;
     if (!where) {
-      line.append('no change of one place found that makes it right.');
+      line.append(`${NO_REPAIR}.`);
       return part;
     }
     const columns = where.first === where.last ? `column ${where.first}` : `columns ${where.first} to ${where.last}`;
@@ -83,7 +85,7 @@ function levelElement(hints, level, handlers) {
   } else {
     const repair = hints.repair;
     if (!repair) {
-      line.append('no change of one place found that makes it right.');
+      line.append(`${NO_REPAIR}.`);
       return part;
     }
     line.append('this query is right.');

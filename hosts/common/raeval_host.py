@@ -372,7 +372,7 @@ def decision_lines(decision: dict, with_example: bool = True) -> list[str]:
 # HINT_LEVELS[n - 1], named by its title.
 HINT_LEVELS = ("where", "what kind of mistake", "a repair")
 # What a level says where the checker filled none, in the checker's words.
-NO_REPAIR = "no change of one place found that makes it right"
+NO_REPAIR = "no change of one or two places found that makes it right"
 NO_KIND = "nothing found to say"
 
 

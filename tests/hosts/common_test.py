@@ -197,6 +197,21 @@ def hinted(levels: int, where=True, kind="a comparison's boundary", repair=True)
 
 
 class HintsTest(f.HostTest):
+    def test_a_level_not_filled_is_said_in_the_checkers_words(self):
+        # The checker's own report of an answer no change repairs says what
+        # the hosts say of its empty levels.
+        import os
+        import subprocess
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            answers = os.path.join(folder, "a.answers")
+            with open(answers, "w", encoding="utf-8") as out:
+                out.write("=== all-poetry\n" + f.POETRY_WRONG + "\n")
+            report = subprocess.run([f.RAEVAL_CHECK, "--exercise", "all-poetry", f.LIBRARY, answers],
+                                    capture_output=True, text=True, check=False).stdout
+        self.assertIn("hint 1, where: " + h.NO_REPAIR, report)
+        self.assertIn("hint 3, repair: " + h.NO_REPAIR, report)
+
     def test_each_level_the_sheet_gives_is_said_and_no_other(self):
         up_to = hinted(3)
         up_to["hints"]["repair"].update(right="up-to", rows=5)
@@ -211,9 +226,9 @@ class HintsTest(f.HostTest):
             (up_to, ["finds it right up to 5 rows", "larger ones were not tried"], ["proves"]),
             # A level the checker could not fill says so.
             (hinted(3, where=False, kind=None, repair=False),
-             ["hint 1 of 3: where\n  no change of one place found that makes it right",
+             ["hint 1 of 3: where\n  no change of one or two places found that makes it right",
               "  nothing found to say",
-              "hint 3 of 3: a repair\n  no change of one place found that makes it right"],
+              "hint 3 of 3: a repair\n  no change of one or two places found that makes it right"],
              ["change columns"]),
         ]
         for answer, present, absent in cases:
