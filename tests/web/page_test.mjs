@@ -977,6 +977,46 @@ test('served over HTTP, the page keeps itself: with the network off it opens and
   }
 });
 
+test('served over HTTP, a first visit loads no checker: an exercise opened loads it, and it is kept offline', async ({page, context}) => {
+  const server = await serve(webDir);
+  hosted.origin = server.url;
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  // The files the service worker keeps.
+  const kept = () => page.evaluate(async () => {
+    const names = [];
+    for (const key of await caches.keys()) {
+      for (const request of await (await caches.open(key)).keys()) names.push(new URL(request.url).pathname);
+    }
+    return names;
+  });
+  try {
+    await openPage(page, server.url + 'index.html');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.waitForFunction(() => document.querySelectorAll('#exercise option').length > 1);
+    expect(asked).not.toContain('/checker.js');
+    expect(await kept()).toContain('/engine.js');
+    expect(await kept()).not.toContain('/checker.js');
+    await openExercise(page, 'bundled:employees\nover-thirty');
+    await page.waitForFunction(() => typeof window.raevalCheckerWorker === 'function');
+    expect(asked).toContain('/checker.js');
+    await setQuery(page, 'PROJECT(SELECT(Emp, GT(age, 30)), name, dept)');
+    expect(await verdictOf(page)).toBe('right');
+    expect(await kept()).toContain('/checker.js');
+    // With the network off, a new visit checks too.
+    await context.setOffline(true);
+    await page.reload();
+    await settled(page);
+    await expect(page.locator('#exercise-title')).toContainText('over-thirty');
+    await setQuery(page, 'PROJECT(Emp, name, dept)');
+    expect(await verdictOf(page)).toBe('wrong-result');
+  } finally {
+    await context.setOffline(false);
+    server.close();
+  }
+});
+
 test('a file of 100,000 rows gives the command line\'s output file, and its edit survives a reload', async ({page}) => {
   await openPage(page);
   const rows = Array.from({length: 100000}, (_, i) => `${i + 1}, 'Name${(i + 1) % 9991}', ${20 + (i % 45)}, 'IT'`);
