@@ -183,6 +183,7 @@ test('the first example runs on opening, and its tree shows the reading', async 
     '3,\'Carla\',45,\'IT\'\n4,\'Dan\',31,\'Sales\'\n5,\'Ann\',34,\'Sales\'\n\n';
   expect(nativeOutput(withQuery('SELECT(Emp, GT(age, 30))')).toString().endsWith('\n\n' + selectTable)).toBe(true);
   expect(await page.locator('#output').textContent()).toBe(selectTable);
+  await shot(page, '1-example-select-chosen');
   await expectAccessible(page);
   // By keyboard: down to Emp, Enter.
   await page.keyboard.press('ArrowDown');
