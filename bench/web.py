@@ -60,6 +60,16 @@ def page_files(web):
     return list(dict.fromkeys(files))
 
 
+def later_files(web):
+    """The files the page loads only when it needs them (the checker's engine),
+    which sw.js keeps once loaded: none of a first visit's."""
+    if not os.path.exists(os.path.join(web, "sw.js")):
+        return []
+    sw = open(os.path.join(web, "sw.js"), encoding="utf-8").read()
+    later = re.search(r"const LATER = (\[.*?\]);", sw)
+    return json.loads(later.group(1)) if later else []
+
+
 def print_sizes(web):
     print("\nsizes (bytes), every file a first visit downloads")
     total = 0
@@ -68,9 +78,13 @@ def print_sizes(web):
         packed = len(gzip.compress(data, 9))
         total += packed
         print(f"  {name:21} {len(data):9,}  {packed:9,} compressed (gzip -9)")
-    verdict = "met" if total <= SIZE_TARGET else "missed"
+    verdict = "MET" if total <= SIZE_TARGET else "MISSED"
     print(f"  {'the page':21} {'':9}  {total:9,} compressed: the {SIZE_TARGET // 1000} KB target "
           f"({SIZE_TARGET:,} bytes) is {verdict}")
+    for name in later_files(web):
+        data = open(os.path.join(web, name), "rb").read()
+        print(f"  {name:21} {len(data):9,}  {len(gzip.compress(data, 9)):9,} compressed, "
+              "loaded when the page first needs it")
 
 
 def main():
@@ -139,8 +153,9 @@ def main():
                                 str(args.reps), mode], capture_output=True, text=True, cwd=ROOT)
         if first.returncode == 0:
             marks, paints = zip(*[[float(x) for x in line.split()] for line in first.stdout.split("\n") if line])
-            met = "" if mode != "file" else (" (met)" if statistics.median(paints) <= FIRST_PAINT_TARGET_MS
-                                             else " (missed)")
+            met = "" if mode != "file" else (
+                f" ({'MET' if statistics.median(paints) <= FIRST_PAINT_TARGET_MS else 'MISSED'}: "
+                f"target {FIRST_PAINT_TARGET_MS} ms)")
             print(f"  {what:38} mark {statistics.median(marks):5.0f} ms, painted "
                   f"{statistics.median(paints):5.0f} ms{met} (painted: {', '.join(f'{t:.0f}' for t in paints)})")
         else:

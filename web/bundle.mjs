@@ -7,16 +7,22 @@
 // module scripts cannot load:
 // - WEB_DIR/page.js, from page.js and what it imports (CodeMirror included),
 //   with every exercise sheet EXAMPLES_DIR/sheets/*.sheet as the module
-//   "raeval:sheets" (each byte of a file as one character of a string), and
+//   "raeval:sheets" (each byte of a file as one character of a string, and
+//   what the page shows of it, read by the checker's engine here, so that
+//   the page lists the exercises without loading that engine; the build
+//   fails when the engine refuses a sheet), and
 //   what each keyword of KEYWORDS_H does, from REFERENCE, as the module
 //   "raeval:meanings" (help.mjs, keywordMeanings; the build fails when one
 //   has no meaning);
-// - WEB_DIR/engine.js, the worker's whole code as one function, and the
-//   bundle of start.js, which starts the workers from that function's text,
-//   with every EXAMPLES_DIR/*.txt as the module "raeval:examples" (in the
-//   same form). The worker's code is emscripten's loader (WEB_DIR/raeval.js),
-//   the .wasm bytes (WEB_DIR/raeval.wasm) deflated by zopfli and written in
-//   base64, and the bundle of worker.js;
+// - WEB_DIR/engine.js, the runner's worker's whole code as one function
+//   (raevalWorker), and the bundle of start.js, which starts the workers
+//   from that function's text, with every EXAMPLES_DIR/*.txt as the module
+//   "raeval:examples" (in the same form). A worker's code is emscripten's
+//   loader (WEB_DIR/raeval.js), the .wasm bytes (WEB_DIR/raeval.wasm)
+//   deflated by zopfli and written in base64, and the bundle of worker.js;
+// - WEB_DIR/checker.js, the checker's worker's whole code in the same form
+//   (raevalCheckerWorker; WEB_DIR/raeval-checker.js and .wasm), which the
+//   page loads when it first needs it (later_worker.js);
 // - WEB_DIR/help.html, from REFERENCE (docs/reference.md): every message
 //   of the output file with what causes it and what to do, and the
 //   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
@@ -28,6 +34,7 @@
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {readFileSync, readdirSync, writeFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
 import {join} from 'node:path';
 import {build, buildSync} from 'esbuild';
 import {minify} from 'terser';
@@ -40,11 +47,19 @@ const examples = readdirSync(examplesDir)
   .filter((name) => name.endsWith('.txt'))
   .sort()
   .map((name) => ({name, input: readFileSync(join(examplesDir, name)).toString('latin1')}));
+// The checker's engine, as the page's checker worker runs it.
+const checker = await createRequire(import.meta.url)(join(webDir, 'raeval-checker.js'))(
+  {wasmBinary: readFileSync(join(webDir, 'raeval-checker.wasm'))});
 const sheetsDir = join(examplesDir, 'sheets');
 const sheets = readdirSync(sheetsDir)
   .filter((name) => name.endsWith('.sheet'))
   .sort()
-  .map((name) => ({name: name.replace(/\.sheet$/, ''), text: readFileSync(join(sheetsDir, name)).toString('latin1')}));
+  .map((name) => {
+    const bytes = readFileSync(join(sheetsDir, name));
+    const described = checker.readSheet(new Uint8Array(bytes));
+    if (described.error) throw new Error(`bundle: the sheet ${name} is refused: line ${described.error}`);
+    return {name: name.replace(/\.sheet$/, ''), text: bytes.toString('latin1'), described};
+  });
 // The module "raeval:NAME", which exports NAME = value.
 const dataModule = (name, value) => ({
   name: 'raeval-' + name,
@@ -68,18 +83,16 @@ const pageBundle = await build({...common, entryPoints: [join(sourceDir, 'page.j
   plugins: [dataModule('sheets', sheets),
     dataModule('meanings', keywordMeanings(readFileSync(reference, 'utf8'), readFileSync(keywordsHeader, 'utf8')))]});
 writeFileSync(join(webDir, 'page.js'), await shipped(pageBundle.outputFiles[0].text));
-const workerBundle = buildSync({...common, entryPoints: [join(sourceDir, 'worker.js')]});
-const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start.js')],
-  plugins: [dataModule('examples', examples)]});
 
-// The .wasm bytes as the page carries them: deflated by zopfli (the smallest
-// deflate stream, which the browser inflates itself), in base64. Through a
-// host's gzip, the base64 of the bytes themselves comes out 40% larger.
-const wasm = execFileSync('zopfli', ['--deflate', '-c', join(webDir, 'raeval.wasm')], {maxBuffer: 1 << 26})
-  .toString('base64');
-const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.
-// The worker's whole code, which start.js runs in workers from its text:
-function raevalWorker() {
+// A worker's whole code as the function NAME: the .wasm bytes of WEB_DIR/ENGINE.wasm as the page
+// carries them, deflated by zopfli (the smallest deflate stream, which the browser inflates
+// itself), in base64 (through a host's gzip, the base64 of the bytes themselves comes out 40%
+// larger); emscripten's loader WEB_DIR/ENGINE.js; and the bundle of worker.js.
+const worker = buildSync({...common, entryPoints: [join(sourceDir, 'worker.js')]}).outputFiles[0].text;
+function workerCode(name, engine) {
+  const wasm = execFileSync('zopfli', ['--deflate', '-c', join(webDir, engine + '.wasm')], {maxBuffer: 1 << 26})
+    .toString('base64');
+  return `function ${name}() {
 // The .wasm bytes, inflated: a promise of an ArrayBuffer, rejected (and so
 // answered as any request the engine cannot start for) in a browser that
 // cannot inflate them.
@@ -96,22 +109,35 @@ async function raevalWasmBytes() {
   const inflated = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
   return new Response(inflated).arrayBuffer();
 }
-${readFileSync(join(webDir, 'raeval.js'), 'utf8')}
-${workerBundle.outputFiles[0].text}
+${readFileSync(join(webDir, engine + '.js'), 'utf8')}
+${worker}
+}`;
 }
+const startBundle = await build({...common, entryPoints: [join(sourceDir, 'start.js')],
+  plugins: [dataModule('examples', examples)]});
+const engine = `// Made by web/bundle.mjs from raeval.js, raeval.wasm, web/worker.js and web/start.js.
+// The runner's worker's whole code, which start.js runs in workers from its text:
+${workerCode('raevalWorker', 'raeval')}
 
 ${startBundle.outputFiles[0].text}`;
 writeFileSync(join(webDir, 'engine.js'), await shipped(engine));
+writeFileSync(join(webDir, 'checker.js'), await shipped(`// Made by web/bundle.mjs from raeval-checker.js, raeval-checker.wasm and web/worker.js.
+// The checker's worker's whole code, which later_worker.js runs in workers from its text:
+${workerCode('raevalCheckerWorker', 'raeval-checker')}
+`));
 
 writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));
 checkExplained(EXPLAINED, NEVER_MET, readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8'));
 
-// The service worker, with the files it keeps: the page's own, and the
-// examples' files. Its version changes with any of their bytes.
+// The service worker, with the files it keeps: the page's own, fetched when
+// it is installed, and the checker's engine, kept once the page first loads
+// it. Its version changes with any of their bytes.
 const kept = ['./', 'index.html', 'page.css', 'page.js', 'engine.js', 'help.html',
   'manifest.webmanifest', 'icon.svg'];
+const keptLater = ['checker.js'];
 const version = createHash('sha256');
-for (const file of kept.slice(1)) version.update(readFileSync(join(webDir, file)));
+for (const file of [...kept.slice(1), ...keptLater]) version.update(readFileSync(join(webDir, file)));
 writeFileSync(join(webDir, 'sw.js'), readFileSync(join(sourceDir, 'sw_template.js'), 'utf8')
   .replace('@VERSION@', 'raeval-' + version.digest('hex').slice(0, 16))
-  .replace('@FILES@', JSON.stringify(kept)));
+  .replace('@FILES@', JSON.stringify(kept))
+  .replace('@LATER@', JSON.stringify(keptLater)));

@@ -1,7 +1,8 @@
 // The page's one way to the engine: requests and their replies, matched by
-// id, over three workers on the same code (worker.js): one runs files, one
-// analyses the text as it is typed and decodes large files, one reads sheets
-// and checks answers, so that a long run never holds up the colours or a
+// id, over three workers (worker.js): one runs files, one analyses the text
+// as it is typed and decodes large files, both on the runner's engine, and
+// one reads sheets and checks answers, on the checker's, which it loads when
+// it is first needed; so that a long run never holds up the colours or a
 // check.
 //
 // A request names its topic: "run", "analysis", "decode", "check", or
@@ -20,7 +21,7 @@
 //
 // The run lane's first worker is the one start.js started, and the run it
 // was sent then is this client's as if asked here (adopted).
-import {firstWorker, newWorker} from './started.js';
+import {firstWorker, newCheckerWorker, newWorker} from './started.js';
 
 const laneOf = (topic) => (topic === 'run' ? 'run' : topic === 'analysis' || topic === 'decode' ? 'analysis' : 'checker');
 
@@ -38,7 +39,7 @@ export class EngineClient {
   }
 
   // The lane's worker, started now when it has none.
-  start(lane, worker = newWorker()) {
+  start(lane, worker = lane === 'checker' ? newCheckerWorker() : newWorker()) {
     const entry = {worker, pending: this.lanes.get(lane)?.pending ?? new Map()};
     this.lanes.set(lane, entry);
     worker.onmessage = (event) => {
@@ -56,6 +57,14 @@ export class EngineClient {
     worker.onerror = crashed;
     worker.onmessageerror = crashed;
     return entry;
+  }
+
+  // Has the worker of the topic's lane load its engine now, where it loads
+  // it only when needed (the checker's), so that the first request of the
+  // topic does not wait for that.
+  prepare(topic) {
+    const lane = laneOf(topic);
+    (this.lanes.get(lane) ?? this.start(lane)).worker.start?.();
   }
 
   // Sends the request; resolves as the rule above says.

@@ -44,10 +44,9 @@ export class Exercises {
     this.verdict = $('verdict');
     this.checkButton = $('check');
     this.sheets = new Map();  // key: {name, bytes, described}
-    this.bundled = [];  // the bundled sheets, [{name, text}]
     this.shown = null;  // the exercise the panel shows, as "KEY\nID", or null
     this.checking = false;
-    this.bundledRead = null;  // the reading of the bundled sheets, once begun
+    this.bundledRead = null;  // resolved once the bundled sheets are in the menu
     onChoice(this.menu, (value) => {
       const [key, id] = value.split('\n');
       if (key && id) this.choose(key, id);
@@ -122,22 +121,27 @@ export class Exercises {
     return described;
   }
 
-  // Reads the bundled sheets ([{name, text}] with each byte one
-  // character), once: the menu lists their exercises when they are read. A
-  // sheet the worker could not read is left out of the menu.
+  // Takes the bundled sheets ([{name, text, described}], each byte of text
+  // one character, described what the checker's engine made of it when the
+  // page was built), once: the menu lists their exercises then, and the
+  // checker's engine is loaded only when an exercise is open.
   readBundled(sheets) {
-    this.bundledRead ??= (async () => {
-      this.bundled = sheets;
+    if (!this.bundledRead) {
       for (const sheet of sheets) {
-        try {
-          await this.read('bundled:' + sheet.name, sheet.name, latin1Bytes(sheet.text));
-        } catch {
-          // the menu goes without it
-        }
+        this.sheets.set('bundled:' + sheet.name, {name: sheet.name, bytes: latin1Bytes(sheet.text),
+          described: shownJson(sheet.described)});
       }
+      this.bundledRead = Promise.resolve();
       this.fillMenu();
-    })();
+      this.prepareChecker();
+    }
     return this.bundledRead;
+  }
+
+  // With an exercise open, once the page's first file has run, the
+  // checker's engine is loaded, so that a Check does not wait for it.
+  prepareChecker() {
+    if (this.state.exercise && this.bundledRead) this.handlers.engine.prepare('check');
   }
 
   fillMenu() {
@@ -237,19 +241,7 @@ export class Exercises {
     const found = (key, id) => (this.sheets.get(key)?.described.exercises.some((e) => e.id === id) ? {key, id} : null);
     if (!sheet) {
       const at = name.lastIndexOf('/');
-      const key = 'bundled:' + name.slice(0, at);
-      // A bundled sheet whose reading failed (its worker stopped) is read
-      // again, by a new worker, when a link asks for it.
-      const bundled = this.bundled.find((b) => 'bundled:' + b.name === key);
-      if (!this.sheets.has(key) && bundled) {
-        try {
-          await this.read(key, bundled.name, latin1Bytes(bundled.text));
-        } catch {
-          return null;
-        }
-        this.fillMenu();
-      }
-      return found(key, name.slice(at + 1));
+      return found('bundled:' + name.slice(0, at), name.slice(at + 1));
     }
     const key = 'file:' + sheet.name;
     let described;
@@ -287,6 +279,7 @@ export class Exercises {
       return;
     }
     this.showPanel(sheet.described.title || sheet.name, described, sheet.described.text);
+    this.prepareChecker();
   }
 
   // A sheet refused: the panel says why, and no exercise is open.

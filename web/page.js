@@ -541,8 +541,8 @@ window.raevalPage = {bytesToText: (bytes) => bytesToText(new Uint8Array(bytes)),
 // The start: a link's file; else the file open when the page was last left;
 // else the first example. What a person opens meanwhile wins over it.
 async function start() {
-  // The bundled sheets are read by the checker's worker once the first file
-  // has run; a link to an exercise, or one left open, waits for them.
+  // The bundled sheets go into the menu once the first file has run; a link
+  // to an exercise, or one left open, waits for them.
   const sheetsRead = () => exercises.readBundled(bundledSheets);
   const reloaded = performance.getEntriesByType('navigation')[0]?.type === 'reload';
   if (location.hash.length > 1) {

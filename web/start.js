@@ -9,10 +9,14 @@
 // engine client takes the worker over (engine_client.js), what the worker
 // answers is kept for it.
 //
+// The checker's workers are made here too, on the code of checker.js, which
+// is loaded when the page first asks for one (later_worker.js).
+//
 // What the page's modules read of this (the one global, raevalStart) is read
 // in started.js and nowhere else.
 import {examples} from 'raeval:examples';
 import {latin1Bytes} from './codec.js';
+import {LaterWorker} from './later_worker.js';
 import {store} from './store.js';
 
 const DEFAULT_EXAMPLE = examples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : examples[0]?.name;
@@ -64,4 +68,5 @@ globalThis.raevalStart = {
   asked: run && {...run, input: latin1Bytes(run.input)},
   early,
   newWorker: () => new Worker(script),
+  newCheckerWorker: () => new LaterWorker('checker.js', 'raevalCheckerWorker'),
 };

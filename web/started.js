@@ -23,3 +23,7 @@ export const firstWorker = () => ({worker: raevalStart.worker, asked: raevalStar
 
 // A new worker on the same code.
 export const newWorker = () => raevalStart.newWorker();
+
+// A new worker on the checker's code (checker.js), which it loads when it is
+// first sent a request or started (later_worker.js).
+export const newCheckerWorker = () => raevalStart.newCheckerWorker();

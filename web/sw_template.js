@@ -1,10 +1,13 @@
-// The page's service worker, for a page served over HTTP(S): every file of
-// the folder is kept in the browser's cache when the page is first opened,
-// and served from there, so that the page works, and can be installed, with
-// the network off. bundle.mjs fills in the files and a version made from
-// their contents; a new version replaces the old cache.
+// The page's service worker, for a page served over HTTP(S): the page's files
+// (FILES) are kept in the browser's cache when the page is first opened, and
+// served from there, so that the page works, and can be installed, with the
+// network off; the files the page loads only when it needs them (LATER, the
+// checker's engine) are kept once it has loaded them, so that a first visit
+// downloads no more than it uses. bundle.mjs fills in the files and a version
+// made from the contents of both; a new version replaces the old cache.
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
+const LATER = @LATER@;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(VERSION).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
@@ -22,6 +25,11 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== self.location.origin) return;
   event.respondWith(caches.open(VERSION).then(async (cache) => {
     const kept = await cache.match(event.request, {ignoreSearch: true});
-    return kept ?? fetch(event.request);
+    if (kept) return kept;
+    const response = await fetch(event.request);
+    if (response.ok && LATER.some((name) => new URL(name, self.location.href).pathname === url.pathname)) {
+      await cache.put(url.pathname, response.clone());
+    }
+    return response;
   }));
 });

@@ -1,6 +1,9 @@
-// The engine's Web Worker. bundle.mjs puts emscripten's loader
-// (createRaevalEngine) and the .wasm bytes (raevalWasmBytes, a promise of
-// them) in front of this module's bundle. A worker may start on a request,
+// The engine's Web Worker, on either of the page's two engines. bundle.mjs
+// puts an engine's loader (createRaevalEngine, emscripten's) and its .wasm
+// bytes (raevalWasmBytes, a promise of them) in front of this module's
+// bundle: the runner's (engine.js), which answers runs, analyses and
+// decodings, or the checker's (checker.js), which answers sheets and checks.
+// A worker may start on a request,
 // given as JSON in the fragment of its script's URL (start.js), its input a
 // string of one character per byte; it is answered as a message's would be,
 // first. Each request names its type and carries an id, which its reply
@@ -41,11 +44,12 @@ import {bytesToText, latin1Bytes, textToBytes} from './codec.js';
 // The request this worker starts on, or null.
 const asked = location.hash.length > 1 ? JSON.parse(decodeURIComponent(location.hash.slice(1))) : null;
 
-// The engine, once it has run a small file: its code is compiled on its
-// first call, which it then makes while the page itself is still loading. A
-// worker that starts on a run makes that call with the run instead.
+// The engine, once the runner has run a small file: its code is compiled on
+// its first call, which it then makes while the page itself is still
+// loading. A worker that starts on a run makes that call with the run
+// instead; the checker (which has no evaluate) makes it with its first sheet.
 const engineReady = raevalWasmBytes().then((wasmBinary) => createRaevalEngine({wasmBinary})).then((engine) => {
-  if (!asked) {
+  if (!asked && engine.evaluate) {
     engine.evaluate(textToBytes('PROJECT(SELECT(T, GT(a, 1)), a)\n\nT(a int, b char(1))\n1, \'x\'\n2, \'y\'\n'), {trace: true});
   }
   return engine;

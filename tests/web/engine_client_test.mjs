@@ -4,7 +4,9 @@
 // it had not answered go to the new one, and a reply that says its worker is
 // done with replaces it. The run the page's start sent before the client
 // was made is the client's as if asked there, whatever the worker sent
-// meanwhile.
+// meanwhile. The checker's worker, whose code a script loads when it is
+// first needed (web/later_worker.js), takes what it is sent meanwhile, and a
+// script that fails to load fails the requests, and loads again on the next.
 //
 //   node engine_client_test.mjs SOURCE_DIR
 import assert from 'node:assert/strict';
@@ -33,10 +35,28 @@ globalThis.Worker = FakeWorker;
 // What the page's start leaves (start.js): its worker, the run it started
 // on, and the events the worker sent before the client took it.
 const started = (asked = null, early = []) => ({examples: [], worker: new FakeWorker(), asked, early,
-  newWorker: () => new FakeWorker()});
+  newWorker: () => new FakeWorker(), newCheckerWorker: () => new FakeWorker()});
 globalThis.raevalStart = started();
 
 const {EngineClient} = await import(pathToFileURL(join(process.argv[2], 'web/engine_client.js')).href);
+const {LaterWorker} = await import(pathToFileURL(join(process.argv[2], 'web/later_worker.js')).href);
+
+// The page's head, where a LaterWorker puts its script: each script put
+// there loads (defining the function it names) or fails when told.
+const scripts = [];
+globalThis.document = {
+  createElement: () => ({remove() {
+    this.removed = true;
+  }}),
+  head: {append: (script) => scripts.push(script)},
+};
+const loadScript = (script, name) => {
+  globalThis[name] = function code() {};
+  script.onload();
+};
+globalThis.URL.createObjectURL = () => 'blob:checker';
+const later = () => new LaterWorker('checker.js', 'raevalCheckerWorker');
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
 const settledWith = async (promise) => (await Promise.race([promise, Promise.resolve('pending')]));
 const cases = [];
 const test = (name, body) => cases.push([name, body]);
@@ -162,6 +182,65 @@ test('the adopted run is stopped and failed as a run asked by the client', async
   const failed = new EngineClient();
   assert.deepEqual(await failed.adopted.reply, {type: 'failed', reason: 'boom'});
   assert.equal(globalThis.raevalStart.worker.terminated, true);
+});
+
+test('the checker\'s worker loads its script on its first request, and is sent what came meanwhile', async () => {
+  globalThis.raevalStart.newCheckerWorker = later;
+  const client = new EngineClient();
+  const before = workers.length;
+  const first = client.request('sheet:a', {type: 'sheet'});
+  const check = client.request('check', {type: 'check'});
+  assert.equal(workers.length, before);
+  assert.equal(scripts.length, 1);
+  assert.equal(scripts[0].src, 'checker.js');
+  loadScript(scripts[0], 'raevalCheckerWorker');
+  await tick();
+  const worker = workers.at(-1);
+  assert.deepEqual(worker.received.map((m) => m.type), ['sheet', 'check']);
+  worker.answer(worker.received[1].id, {type: 'checked'});
+  worker.answer(worker.received[0].id, {type: 'sheet'});
+  assert.equal((await check).type, 'checked');
+  assert.equal((await first).type, 'sheet');
+  // A worker replaced starts on the script loaded already, with the
+  // requests the old one had not answered.
+  client.request('check', {type: 'check'});
+  client.request('sheet:a', {type: 'sheet'});
+  client.cancel('sheet:a');
+  await tick();
+  assert.equal(scripts.length, 1);
+  assert.notEqual(workers.at(-1), worker);
+  assert.deepEqual(workers.at(-1).received.map((m) => m.type), ['check']);
+});
+
+test('a checker\'s script that fails to load fails its requests; the next request loads it again', async () => {
+  // A page of its own: the module afresh, no script loaded yet.
+  scripts.length = 0;
+  delete globalThis.raevalCheckerWorker;
+  const {LaterWorker: Fresh} = await import(pathToFileURL(join(process.argv[2], 'web/later_worker.js')).href +
+    '?fails');
+  globalThis.raevalStart.newCheckerWorker = () => new Fresh('checker.js', 'raevalCheckerWorker');
+  const client = new EngineClient();
+  // Made ready before any request: the script is asked for now.
+  client.prepare('check');
+  assert.equal(scripts.length, 1);
+  const before = workers.length;
+  const check = client.request('check', {type: 'check'});
+  scripts[0].onerror();
+  const failed = await check;
+  assert.equal(failed.type, 'failed');
+  assert.match(failed.reason, /checker\.js could not be loaded/);
+  assert.equal(scripts[0].removed, true);
+  // No request, no second try; the next request tries again.
+  await tick();
+  assert.equal(scripts.length, 1);
+  const again = client.request('check', {type: 'check'});
+  assert.equal(scripts.length, 2);
+  loadScript(scripts[1], 'raevalCheckerWorker');
+  await tick();
+  assert.equal(workers.length, before + 1);
+  const worker = workers.at(-1);
+  worker.answer(worker.received[0].id, {type: 'checked'});
+  assert.equal((await again).type, 'checked');
 });
 
 let failures = 0;

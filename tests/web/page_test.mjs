@@ -183,6 +183,7 @@ test('the first example runs on opening, and its tree shows the reading', async 
     '3,\'Carla\',45,\'IT\'\n4,\'Dan\',31,\'Sales\'\n5,\'Ann\',34,\'Sales\'\n\n';
   expect(nativeOutput(withQuery('SELECT(Emp, GT(age, 30))')).toString().endsWith('\n\n' + selectTable)).toBe(true);
   expect(await page.locator('#output').textContent()).toBe(selectTable);
+  await shot(page, '1-example-select-chosen');
   await expectAccessible(page);
   // By keyboard: down to Emp, Enter.
   await page.keyboard.press('ArrowDown');
@@ -971,6 +972,46 @@ test('served over HTTP, the page keeps itself: with the network off it opens and
     expect(await page.locator('#output').textContent()).toBe(employeesOutput);
     await andSettled(page, () => page.locator('#examples').selectOption('select.txt'));
     expect(await page.locator('#output').textContent()).toBe(source('examples/select.expected'));
+  } finally {
+    await context.setOffline(false);
+    server.close();
+  }
+});
+
+test('served over HTTP, a first visit loads no checker: an exercise opened loads it, and it is kept offline', async ({page, context}) => {
+  const server = await serve(webDir);
+  hosted.origin = server.url;
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  // The files the service worker keeps.
+  const kept = () => page.evaluate(async () => {
+    const names = [];
+    for (const key of await caches.keys()) {
+      for (const request of await (await caches.open(key)).keys()) names.push(new URL(request.url).pathname);
+    }
+    return names;
+  });
+  try {
+    await openPage(page, server.url + 'index.html');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await page.waitForFunction(() => document.querySelectorAll('#exercise option').length > 1);
+    expect(asked).not.toContain('/checker.js');
+    expect(await kept()).toContain('/engine.js');
+    expect(await kept()).not.toContain('/checker.js');
+    await openExercise(page, 'bundled:employees\nover-thirty');
+    await page.waitForFunction(() => typeof window.raevalCheckerWorker === 'function');
+    expect(asked).toContain('/checker.js');
+    await setQuery(page, 'PROJECT(SELECT(Emp, GT(age, 30)), name, dept)');
+    expect(await verdictOf(page)).toBe('right');
+    expect(await kept()).toContain('/checker.js');
+    // With the network off, a new visit checks too.
+    await context.setOffline(true);
+    await page.reload();
+    await settled(page);
+    await expect(page.locator('#exercise-title')).toContainText('over-thirty');
+    await setQuery(page, 'PROJECT(Emp, name, dept)');
+    expect(await verdictOf(page)).toBe('wrong-result');
   } finally {
     await context.setOffline(false);
     server.close();
