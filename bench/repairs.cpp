@@ -3,11 +3,11 @@
 // decision calls wrong, and a deterministic sample of pairs of them made at
 // different places together (two edits). Each is given to repairOf with the
 // instances that show it wrong; a repair counts only where the decision,
-// asked again, calls it right. Prints the shares repaired, the share of one
-// edit's repairs whose place holds the edited node, and the median and
-// 95th percentile of the processor time one answer's repair takes (of this
-// process: a loaded machine changes it little), with MET or MISSED against
-// the targets.
+// asked again, calls it right and every instance agrees. Prints the shares repaired, the share of
+// one edit's repairs whose place holds the edited node, and the median and 95th percentile of the
+// processor time one answer's repair takes (of this process: a loaded machine changes it little),
+// with MET or MISSED against the targets. Exits 1 where a repair given is not right (each is
+// printed): a test runs it on the bundled sheets.
 //
 //   build/default/repair-bench SHEET...   (bench/run.sh --repairs)
 #include <algorithm>
@@ -36,6 +36,7 @@ struct Figures {
   std::vector<double> milliseconds;
   std::size_t one = 0, oneRepaired = 0, onePlaced = 0;
   std::size_t two = 0, twoRepaired = 0;
+  std::size_t notRight = 0;  // repairs given that are not right: never
 };
 
 double percent(std::size_t part, std::size_t whole) {
@@ -75,8 +76,20 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
     }
     return false;
   }
+  // A repair shown must be right: the decision asked again, and every
+  // instance, agree with the reference.
   const Decision again = decide(allowed, repair->query, reference, exercise.rows, exercise.columns);
-  if (again.kind != DecisionKind::PROVED && again.kind != DecisionKind::BOUNDED) return false;
+  bool right = again.kind == DecisionKind::PROVED || again.kind == DecisionKind::BOUNDED;
+  for (const std::size_t index : exercise.instances) {
+    right = right && !resultsDiffer(repair->query, reference, sheet.instances[index].registry,
+                                    exercise.rows, exercise.columns, Limits{});
+  }
+  if (!right) {
+    ++figures.notRight;
+    std::printf("NOT RIGHT (%s): %s -> %s\n", exercise.id.c_str(), answer.c_str(),
+                repair->query.c_str());
+    return false;
+  }
   placed = !node.empty() && repair->place.first <= node.first && node.last <= repair->place.last;
   if (std::getenv("REPAIR_BENCH_EACH") != nullptr) {
     std::printf("%8.1f ms %s: %s -> %s (%s)%s\n", figures.milliseconds.back(), exercise.id.c_str(),
@@ -170,5 +183,6 @@ int main(int argc, char** argv) {
       "hint time  %4zu answers  median %7.2f ms (target 100 ms: %s)  p95 %7.2f ms "
       "(target 1 s: %s)  max %7.1f ms\n",
       n, median, mark(median <= 100.0), p95, mark(p95 <= 1000.0), n == 0 ? 0.0 : sorted[n - 1]);
-  return 0;
+  std::printf("repairs not right: %zu\n", figures.notRight);
+  return figures.notRight == 0 ? 0 : 1;
 }

@@ -66,26 +66,24 @@ const tokenField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
-const setPoint = StateEffect.define();
-const pointField = StateField.define({
-  create: () => Decoration.none,
-  update(decorations, transaction) {
-    for (const effect of transaction.effects) if (effect.is(setPoint)) return effect.value;
-    return transaction.docChanged ? Decoration.none : decorations;
-  },
-  provide: (field) => EditorView.decorations.from(field),
-});
+// A field of decorations that an effect sets and any change of the text
+// clears; returns [its effect, the field].
+function clearedOnEdit() {
+  const set = StateEffect.define();
+  const field = StateField.define({
+    create: () => Decoration.none,
+    update(decorations, transaction) {
+      for (const effect of transaction.effects) if (effect.is(set)) return effect.value;
+      return transaction.docChanged ? Decoration.none : decorations;
+    },
+    provide: (f) => EditorView.decorations.from(f),
+  });
+  return [set, field];
+}
 
+const [setPoint, pointField] = clearedOnEdit();
 // The place a hint names (hints.js): kept until the text changes.
-const setHintPlace = StateEffect.define();
-const hintField = StateField.define({
-  create: () => Decoration.none,
-  update(decorations, transaction) {
-    for (const effect of transaction.effects) if (effect.is(setHintPlace)) return effect.value;
-    return transaction.docChanged ? Decoration.none : decorations;
-  },
-  provide: (field) => EditorView.decorations.from(field),
-});
+const [setHintPlace, hintField] = clearedOnEdit();
 
 // The signs of a NUL byte, a carriage return and a byte that is not UTF-8
 // (codec.js), drawn as their names in a box: no font needs to have them.
