@@ -18,7 +18,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,19 +28,7 @@
 #include "check/sheet/run.h"
 #include "check/sheet/sheet.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-// The processor time node's process has taken, in milliseconds: std::clock
-// reads the wall clock there.
-EM_JS(double, processMilliseconds, (), {
-  const used = process.cpuUsage();
-  return (used.user + used.system) / 1000;
-});
-#else
-// The processor time this process has taken, in milliseconds.
-double processMilliseconds() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-#endif
+#include "process_time.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "check/sheet/run.h"
 #include "check/sheet/sheet.h"
 #include "ops/read_tree.h"
+#include "process_time.h"
 
 namespace {
 
@@ -65,11 +65,10 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
       options.witnesses.push_back(&instance.registry);
     }
   }
-  const std::clock_t start = std::clock();
+  const double start = processMilliseconds();
   const std::optional<Repair> repair =
       repairOf(allowed, *tree, answer, reference, exercise.rows, exercise.columns, options);
-  figures.milliseconds.push_back(1000.0 * static_cast<double>(std::clock() - start) /
-                                 CLOCKS_PER_SEC);
+  figures.milliseconds.push_back(processMilliseconds() - start);
   if (!repair) {
     if (std::getenv("REPAIR_BENCH_EACH") != nullptr) {
       std::printf("unrepaired (%s): %s\n", exercise.id.c_str(), answer.c_str());
