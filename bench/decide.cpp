@@ -27,7 +27,6 @@
 #include "check/grade/sheet_validation.h"
 #include "check/sheet/run.h"
 #include "check/sheet/sheet.h"
-
 #include "process_time.h"
 
 namespace {
