@@ -191,6 +191,8 @@ class PairJudge {
     const Json& decision = answer_["decision"];
     const std::string kind = decision.isNull() ? "" : decision["kind"].text;
     ++tally_.verdicts[kind.empty() ? "not decided: " + answer_["verdict"].text : "decided " + kind];
+    // Each policy's proofs rest on an argument of their own.
+    if (kind == "proved") ++tally_.verdicts["decided proved, rows " + exercise_.policies.rows];
     if (std::getenv("JUDGE_VERBOSE") != nullptr) {
       std::cout << "answer " << exercise_.id << " (" << exercise_.kind
                 << "): " << answer_["verdict"].text << " " << kind << ": "

@@ -151,6 +151,14 @@ std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Ta
   return rows;
 }
 
+// Whether the query gives each row as many times as the product of the
+// times the database holds the rows it is made of: one branch of SELECT,
+// RENAME and PRODUCT alone, whose result row holds every column of the
+// rows read, so that it names them.
+bool rowsCounted(const QueryShape& shape) {
+  return !shape.hasProject && !shape.hasMinus && shape.branches && shape.branches->size() == 1;
+}
+
 // What a search needs: its space (the classes of values both queries and
 // the constraints make, the tables that vary), the two queries' shapes, the
 // size whose databases prove where a proof applies, and the fewest rows a
@@ -251,7 +259,11 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
 
   const bool monotone = !plan.answer.hasMinus && !plan.reference.hasMinus;
   const bool asSets = rows == RowPolicy::SET || (plan.answer.sorted && plan.reference.sorted);
-  if (monotone && asSets && plan.answer.branches && plan.reference.branches) {
+  const bool counted =
+      rows == RowPolicy::BAG && rowsCounted(plan.answer) && rowsCounted(plan.reference);
+  if (monotone && (asSets || counted) && plan.answer.branches && plan.reference.branches) {
+    // Compared as bags, a difference may need a row of a branch twice.
+    const std::size_t twice = asSets ? 0 : 1;
     std::optional<std::size_t> bound = 0;
     for (const QueryShape* shape : {&plan.answer, &plan.reference}) {
       for (const Branch& branch : *shape->branches) {
@@ -261,7 +273,7 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
           bound = std::nullopt;
           break;
         }
-        bound = std::max(*bound, *needed);
+        bound = std::max(*bound, *needed + twice);
       }
       if (!bound) break;
     }

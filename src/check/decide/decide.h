@@ -14,7 +14,12 @@
 // result holds when rows come in another order; so, compared as sets (or
 // when both results are sorted and duplicate-free, whatever the policy),
 // two such queries that agree on every database up to that many rows agree
-// on all: right is proved. Elsewhere right holds up to the size searched.
+// on all: right is proved. Compared as bags, a query of SELECT, RENAME and
+// PRODUCT alone gives a row as many times as the product of the times the
+// database holds the rows it is made of, which the row names; two such
+// queries that differ on a database differ on those rows alone, with their
+// foreign keys' rows, and one of them held twice at most: one row more
+// proves them too. Elsewhere right holds up to the size searched.
 #pragma once
 
 #include <cstddef>

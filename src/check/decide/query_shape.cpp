@@ -101,6 +101,7 @@ class Shaper {
         kept.push_back(static_cast<std::size_t>(at));
       }
       result.sorted = true;
+      shape_.hasProject = true;
       if (result.branches) {
         for (Branch& branch : *result.branches) {
           std::vector<BranchColumn> columns;

@@ -44,6 +44,8 @@ struct QueryShape {
   // when the order counts); a PROJECT sorts away the order of its operand.
   std::vector<bool> ordersRows;
   bool hasMinus = false;
+  // Whether a PROJECT is anywhere in the query: it keeps each row once.
+  bool hasProject = false;
   // Whether every operator and condition of the query is one whose effect
   // on the columns is known here; where not, nothing the decision would
   // claim can rest on the rest of the shape.

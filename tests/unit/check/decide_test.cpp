@@ -245,6 +245,42 @@ TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
   EXPECT_EQ(joined.rows, 5U);
 }
 
+// Compared as bags, a query of SELECT, RENAME and PRODUCT alone gives a
+// row as often as the rows it is made of are held: the search goes one row
+// further than as sets, for a row held twice, and proves.
+TEST(DecideTest, ProvesBagsOfRowsThatNameTheirRows) {
+  const char* const bookings =
+      "RENAME(SELECT(Reserves, GT(bid, 102)), Bookings(sailor, boat, day))";
+  const Decision reserved =
+      decide(sailors(true), "SELECT(RENAME(Reserves, Bookings(sailor, boat, day)), LT(102, boat))",
+             bookings, RowPolicy::BAG, ColumnPolicy::NAMES);
+  EXPECT_EQ(reserved.kind, DecisionKind::PROVED);
+  EXPECT_EQ(reserved.rows, 4U);
+  // A PROJECT keeps each row once: no proof, and a booking made twice
+  // shows it.
+  const Decision projected =
+      decide(sailors(true), "PROJECT(" + std::string(bookings) + ", sailor, boat, day)", bookings,
+             RowPolicy::BAG, ColumnPolicy::NAMES);
+  ASSERT_EQ(projected.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(projected.database.findTable("Reserves")->rowCount(), 2U);
+
+  // A row of A, whose values B holds, read twice against once: the same
+  // set of rows, and bags that differ where A holds a row twice.
+  AllowedDatabases linked;
+  linked.tables = {schemaOf("A", {{"a", 0}}), schemaOf("B", {{"b", 0}})};
+  linked.constraints.keys = {{{"B", {"b"}}, 1}};
+  linked.constraints.foreignKeys = {{{"A", {"a"}}, {"B", {"b"}}, 2}};
+  const char* const twice = "SELECT(PRODUCT(A, RENAME(A, C(b))), EQ(a, b))";
+  const char* const linkedOnce = "SELECT(PRODUCT(A, B), EQ(a, b))";
+  EXPECT_EQ(decide(linked, twice, linkedOnce, RowPolicy::SET, ColumnPolicy::POSITION).kind,
+            DecisionKind::PROVED);
+  const Decision bags = decide(linked, twice, linkedOnce, RowPolicy::BAG, ColumnPolicy::POSITION);
+  ASSERT_EQ(bags.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(bags.rows, 3U);
+  EXPECT_TRUE(bags.certified);
+  EXPECT_EQ(bags.database.findTable("A")->rowCount(), 2U);
+}
+
 // MINUS of a table whose rows are out of order is no set difference: two
 // rows in the wrong order keep a row that is under 30.
 TEST(DecideTest, FindsTheSmallestDatabaseOfAnUnsortedMinus) {
