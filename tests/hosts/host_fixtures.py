@@ -151,7 +151,8 @@ class Fakes:
         self.record = os.path.join(folder, "arguments")
         self.recording = self._script(folder, "recording", (
             f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.record}'\nexec '{RAEVAL_CHECK}' \"$@\"\n"))
-        self.throttled = self._script(folder, "throttled", THROTTLED.replace("CHECKER", RAEVAL_CHECK))
+        self.throttled = self._script(folder, "throttled",
+                                      THROTTLED.replace("CHECKER", RAEVAL_CHECK))
 
     def recorded(self) -> list:
         """The arguments of recording's last run."""
@@ -170,7 +171,7 @@ class Fakes:
 # The checker run as on a loaded machine: the clock runs thirty times as
 # fast as its work. It dies with this script (a stopped process would stay).
 THROTTLED = """#!/usr/bin/python3
-import ctypes, os, signal, subprocess, sys, time
+import ctypes, signal, subprocess, sys, time
 
 def die_with_parent():
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
