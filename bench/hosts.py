@@ -38,6 +38,13 @@ PYTHON = "/usr/bin/python3"
 TARGET_MS = 100
 
 
+def coderunner_type_parameters() -> dict:
+    """The template parameters of CodeRunner's question type as it ships."""
+    sys.path.insert(0, os.path.join(ROOT, "hosts", "coderunner"))
+    from make_prototype import PROTOTYPE_PARAMETERS  # pylint: disable=import-outside-toplevel
+    return dict(PROTOTYPE_PARAMETERS)
+
+
 def median_ms(run, reps: int) -> float:
     run()  # once to warm the caches
     times = []
@@ -110,8 +117,8 @@ def main() -> int:
         variables = os.path.join(work, "variables.json")
         with open(variables, "w", encoding="utf-8") as out:
             json.dump({"STUDENT_ANSWER": ANSWER, "QUESTION": {"parameters": {
-                "sheet": "sailors.sheet", "exercise": EXERCISE, "time_limit": 1,
-                "run_seconds": 4}}}, out)
+                **coderunner_type_parameters(), "sheet": "sailors.sheet",
+                "exercise": EXERCISE}}}, out)
         program = subprocess.run(
             ["php", os.path.join(ROOT, "tests", "hosts", "render_twig.php"),
              os.path.join(ROOT, "hosts", "coderunner", "template.py.twig"), variables],

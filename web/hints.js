@@ -7,8 +7,9 @@
 // here judges the answer or changes its points.
 
 // Each level's button and the words that lead its text.
-// What a level says where no repair was found, in the checker's words.
-const NO_REPAIR = 'no change of one or two places found that makes it right';
+// What a level says where no repair was found, in the checker's words (a
+// test holds it to the checker's report).
+export const NO_REPAIR = 'no change of one or two places found that makes it right';
 const LEVELS = [
   {ask: 'Where?', says: 'Where'},
   {ask: 'What kind?', says: 'What kind of mistake'},

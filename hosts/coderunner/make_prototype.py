@@ -40,7 +40,13 @@ PROTOTYPE_FIELDS = {
     "filenamesregex": "", "filenamesexplain": "", "displayfeedback": "1", "giveupallowed": "0",
     "prototypeextra": "",
 }
-PROTOTYPE_PARAMETERS = {"sheet": "", "exercise": "", "time_limit": 1, "run_seconds": 4}
+# The type's own settings, which a question's template parameters override:
+# work_limit is raeval-check's --work-limit, the counted steps one evaluation
+# may take, sized so that every evaluation of a run fits in run_seconds (the
+# whole check, below Jobe's 5 seconds of CPU) with room to spare on a loaded
+# server; time_limit (seconds), when a question sets it, is only the checker's
+# safety net, and none is set here, so that the clock never decides a grade.
+PROTOTYPE_PARAMETERS = {"sheet": "", "exercise": "", "work_limit": 10_000_000, "run_seconds": 4}
 
 
 def text(value: str) -> str:

@@ -139,24 +139,33 @@ def program(name: str, variable: str, folder: str = "/usr/bin") -> str:
 
 
 class Limits:
-    """What one evaluation may spend (raeval-check's --time-limit and
-    --memory-limit; None keeps its default) and how long the whole run may
-    take before the adapter stops it (seconds; None: no end)."""
+    """What one evaluation may spend and how long the whole run may take.
+
+    work is raeval-check's --work-limit (steps of work, counted: an answer
+    past it gets the verdict limit at the same step on every machine and
+    under any load), memory_mib its --memory-limit and time its --time-limit
+    (seconds: only the checker's safety net for work the steps count
+    poorly); None keeps the checker's default. run_seconds is how long the
+    whole run may take before the adapter stops it (the host's own job
+    limit; None: no end)."""
 
     def __init__(self, time: float | None = None, memory_mib: int | None = None,
-                 run_seconds: float | None = None):
+                 run_seconds: float | None = None, work: int | None = None):
+        self.work = work
         self.time = time
         self.memory_mib = memory_mib
         self.run_seconds = run_seconds
 
 
 def limits_from_environment(run_seconds: float | None = None) -> Limits:
-    """The limits that RAEVAL_TIME_LIMIT (seconds), RAEVAL_MEMORY_LIMIT (MiB)
-    and RAEVAL_RUN_SECONDS (the whole run; run_seconds without it) set."""
+    """The limits that RAEVAL_WORK_LIMIT (steps), RAEVAL_MEMORY_LIMIT (MiB),
+    RAEVAL_TIME_LIMIT (seconds, the safety net) and RAEVAL_RUN_SECONDS (the
+    whole run; run_seconds without it) set."""
     def number(name, convert, default=None):
         value = os.environ.get(name, "")
         return convert(value) if value else default
-    return Limits(time=number("RAEVAL_TIME_LIMIT", float),
+    return Limits(work=number("RAEVAL_WORK_LIMIT", int),
+                  time=number("RAEVAL_TIME_LIMIT", float),
                   memory_mib=number("RAEVAL_MEMORY_LIMIT", int),
                   run_seconds=number("RAEVAL_RUN_SECONDS", float, run_seconds))
 
@@ -168,6 +177,8 @@ def check(sheet: str, answer: str, exercise: str | None = None,
     command = [checker or program("raeval-check", "RAEVAL_CHECK"), "--json"]
     if exercise:
         command += ["--exercise", exercise]
+    if limits.work is not None:
+        command += ["--work-limit", str(int(limits.work))]
     if limits.time is not None:
         command += ["--time-limit", f"{limits.time:g}"]
     if limits.memory_mib is not None:

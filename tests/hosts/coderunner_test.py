@@ -75,10 +75,12 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
                 for node in question.findall("testcases/file")}
 
     def run_template(self, answer: str, sheet: str = None, checker: str = None,
-                     extra_files: dict = None, sheet_name: str = None,
+                     extra_files: dict = None, sheet_name: str = None, as_shipped: bool = False,
                      **parameters) -> subprocess.CompletedProcess:
         """Renders the prototype's template for a question of its type, in a
-        folder of their support files, and runs it with Jobe's python3."""
+        folder of their support files, and runs it with Jobe's python3: with
+        the example question's parameters, the tests' limits (none where
+        as_shipped) and parameters over them."""
         job = os.path.join(self.folder, "jobe")
         shutil.rmtree(job, ignore_errors=True)
         os.makedirs(job)
@@ -95,9 +97,9 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
             with open(os.path.join(job, name), "wb") as out:
                 out.write(data)
             os.chmod(os.path.join(job, name), 0o444)
+        limits = {} if as_shipped else {"work_limit": f.TEST_WORK, "memory_limit": 16}
         merged = {**json.loads(self.prototype.findtext("templateparams")),
-                  **json.loads(self.example.findtext("templateparams")),
-                  "time_limit": 0.5, "memory_limit": 16, **parameters}
+                  **json.loads(self.example.findtext("templateparams")), **limits, **parameters}
         variables = {"STUDENT_ANSWER": answer, "IS_PRECHECK": 0, "ANSWER_LANGUAGE": "python3",
                      "ATTACHMENTS": "", "TESTCASES": [],
                      "STUDENT": {"id": 7, "username": "s7", "firstname": "A", "lastname": "B",
@@ -206,6 +208,41 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
     def test_answer_with_quotes_and_backslashes_reaches_the_checker_unchanged(self):
         result = self.graded('PROJECT(SELECT(Sailors, EQ(sname, \'a"\\\\b\')), sid)')
         self.assertIn("wrong-result", result["prologuehtml"])
+
+    def test_the_work_setting_bounds_an_evaluation_and_the_clock_is_left_to_the_checker(self):
+        cases = [("shipped", {"as_shipped": True}, ["--work-limit", "10000000"]),
+                 ("work_limit", {"work_limit": 1234}, ["--work-limit", "1234"]),
+                 # A question's own time_limit is still taken, as the safety net.
+                 ("time_limit", {"time_limit": 30}, ["--time-limit", "30"])]
+        for name, parameters, passed in cases:
+            with self.subTest(name):
+                run = self.run_template(f.RIGHT[1], checker=self.fakes.recording, **parameters)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                arguments = self.fakes.recorded()
+                at = arguments.index(passed[0])
+                self.assertEqual(arguments[at:at + 2], passed)
+                if name == "shipped":
+                    self.assertNotIn("--time-limit", arguments)
+
+    def test_a_grade_under_the_shipped_settings_is_the_same_under_load(self):
+        # The example question as shipped, on answers of lots of work: one
+        # graded, one past the work its type allows. The checker run as on
+        # a machine loaded thirty times over gives the same result, a clock
+        # thirty times faster than the work deciding nothing. (The whole
+        # run's own limit, the host's job limit, is raised for the slowed
+        # run: on a server that loaded, the host stops the job.)
+        for answer, failed in ((f.UNDER_TEN_MILLION, False), (f.PAST_TEN_MILLION, True)):
+            runs = [self.run_template(answer, as_shipped=True, checker=checker, run_seconds=600)
+                    for checker in (f.RAEVAL_CHECK, self.fakes.throttled)]
+            for run in runs:
+                if failed:
+                    self.assertNotEqual(run.returncode, 0)
+                    self.assertIn("The answer ran past the time limit of one evaluation",
+                                  run.stderr)
+                else:
+                    self.assertEqual((run.returncode, run.stderr), (0, ""))
+                    self.assertEqual(json.loads(run.stdout)["fraction"], 1)
+            self.assertEqual((runs[0].stdout, runs[0].stderr), (runs[1].stdout, runs[1].stderr))
 
     def test_limit_refused_sheet_and_crash_fail_the_run_without_a_mark(self):
         cases = [("runaway", {"answer": f.RUNAWAY[1]}, "ran past the"),

@@ -66,7 +66,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         with open(source, "wb") as out:
             out.write(query + b"\n" if isinstance(query, bytes) else (query + "\n").encode())
         config = {"memory_limit": 100000000, "time_limit": 10, "sheet": "sheet",
-                  "exercise": f.EXERCISE, "evaluation_time_limit": 0.5,
+                  "exercise": f.EXERCISE, "evaluation_work_limit": f.TEST_WORK,
                   "evaluation_memory_limit": 16, "programming_language": "relational-algebra",
                   "natural_language": "en", "resources": resources, "source": source,
                   "judge": os.path.dirname(JUDGE), "workdir": self.folder, **settings}
@@ -194,6 +194,23 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
                          if c["message"].get("permission") == "staff"]
                 self.assertIn(staff_sees, staff[0])
 
+
+    def test_the_work_setting_bounds_an_evaluation_and_the_clock_is_left_to_the_checker(self):
+        with open(os.path.join(EXAMPLE, "config.json"), encoding="utf-8") as file:
+            shipped = {**json.load(file)["evaluation"], "evaluation_work_limit": None,
+                       "evaluation_memory_limit": None}
+        cases = [("shipped", shipped, None),
+                 ("evaluation_work_limit", {"evaluation_work_limit": 1234}, "1234")]
+        for name, settings, work in cases:
+            with self.subTest(name):
+                self.judge(f.RIGHT[1], checker=self.fakes.recording, **settings)
+                arguments = self.fakes.recorded()
+                self.assertNotIn("--time-limit", arguments)
+                if work:
+                    at = arguments.index("--work-limit")
+                    self.assertEqual(arguments[at + 1], work)
+                else:
+                    self.assertNotIn("--work-limit", arguments)
 
     def test_example_exercise_is_judged_with_its_settings(self):
         with open(os.path.join(EXAMPLE, "config.json"), encoding="utf-8") as file:

@@ -58,20 +58,41 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
     def sees(self, case: f.Case) -> tuple:
         return self.SEES.get(case.name, case.sees)
 
-    def run_case(self, case: f.Case) -> tuple:
+    def autograde(self, sheet: str, exercise: str, answer: bytes, checker: str = f.RAEVAL_CHECK,
+                  **env) -> tuple:
+        """Runs run_autograder on a submission of one answer file, the
+        checker on the PATH: its run and its results.json's path."""
         root = os.path.join(self.folder, "autograder")
         shutil.rmtree(root, ignore_errors=True)
         for folder in ("source", "submission", "results", "bin"):
             os.makedirs(os.path.join(root, folder))
-        shutil.copy(self.sheet_of(case), os.path.join(root, "source", "course.sheet"))
-        os.symlink(f.RAEVAL_CHECK, os.path.join(root, "bin", "raeval-check"))
-        answer = case.answer if isinstance(case.answer, bytes) else case.answer.encode()
-        with open(os.path.join(root, "submission", f"{case.exercise}.txt"), "wb") as out:
+        shutil.copy(sheet, os.path.join(root, "source", "course.sheet"))
+        os.symlink(checker, os.path.join(root, "bin", "raeval-check"))
+        with open(os.path.join(root, "submission", f"{exercise}.txt"), "wb") as out:
             out.write(answer + b"\n")
         run = subprocess.run([RUN_AUTOGRADER], capture_output=True, text=True, check=False,
                              env={**os.environ, "RAEVAL_AUTOGRADER": root,
-                                  "PATH": os.path.join(root, "bin") + ":" + os.environ["PATH"]})
-        path = os.path.join(root, "results", "results.json")
+                                  "PATH": os.path.join(root, "bin") + ":" + os.environ["PATH"],
+                                  **env})
+        return run, os.path.join(root, "results", "results.json")
+
+    def test_the_work_setting_bounds_an_evaluation_and_the_clock_is_left_to_the_checker(self):
+        for work in (None, "1234"):
+            with self.subTest(work):
+                env = {"RAEVAL_WORK_LIMIT": work} if work else {}
+                run, _ = self.autograde(f.SAILORS, f.EXERCISE, f.RIGHT[1].encode(),
+                                        self.fakes.recording, **env)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                arguments = self.fakes.recorded()
+                self.assertNotIn("--time-limit", arguments)
+                if work:
+                    self.assertEqual(arguments[arguments.index("--work-limit") + 1], work)
+                else:
+                    self.assertNotIn("--work-limit", arguments)
+
+    def run_case(self, case: f.Case) -> tuple:
+        answer = case.answer if isinstance(case.answer, bytes) else case.answer.encode()
+        run, path = self.autograde(self.sheet_of(case), case.exercise, answer)
         self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
         with open(path, encoding="utf-8") as file:
             results = self.conforming(json.load(file))

@@ -25,14 +25,37 @@ WRONG = ("wrong-result", "PROJECT(Sailors, sid)")
 # Reading stops at column 14, the table name that is not one.
 ERROR = ("error", "PROJECT(Sailor, sid)")
 ERROR_COLUMN = 14
-# A six-fold product, which the limits the tests set stop at once.
+# A six-fold product, which the work the tests allow (TEST_WORK) stops at once.
 RUNAWAY = ("limit", "PROJECT(SELECT(PRODUCT(PRODUCT(PRODUCT(Sailors, RENAME(Sailors, S2(a, b, c, "
            "d))), PRODUCT(RENAME(Sailors, S3(e, f, g, h)), RENAME(Sailors, S4(i, j, k, l)))), "
            "PRODUCT(RENAME(Sailors, S5(m, n, o, p)), RENAME(Sailors, S6(q, r, s, t)))), "
            "LT(sid, a)), sid)")
 ANSWERS = {"right": RIGHT, "wrong": WRONG, "error": ERROR, "runaway": RUNAWAY}
-# What one evaluation may spend in these tests: the runaway stops fast.
-LIMITS_ENV = {"RAEVAL_TIME_LIMIT": "0.5", "RAEVAL_MEMORY_LIMIT": "16"}
+# What one evaluation may spend in these tests, counted: the runaway stops
+# at once, every other answer here needs less.
+TEST_WORK = 100_000
+LIMITS_ENV = {"RAEVAL_WORK_LIMIT": str(TEST_WORK), "RAEVAL_MEMORY_LIMIT": "16"}
+
+
+def empty_product_answer(copies: int, times_boats: bool = False) -> str:
+    """RIGHT less the sids of an empty product of copies Sailors (and Boats,
+    where times_boats): right, and as much work as the product's rows, which
+    a condition no row meets steps over one by one (10 ** copies, times 4,
+    on the visible instance; 8 ** copies, times 5, on the hidden one)."""
+    product = "Sailors"
+    for n in range(2, copies + 1):
+        product = f"PRODUCT({product}, RENAME(Sailors, S{n}(a{n}, b{n}, c{n}, d{n})))"
+    last = f"a{copies}"
+    if times_boats:
+        product, last = f"PRODUCT({product}, Boats)", "bid"
+    never = f"AND(LT(sid, {last}), LT({last}, sid))"
+    return f"MINUS({RIGHT[1]}, PROJECT(SELECT({product}, {never}), sid))"
+
+
+# Two answers that need lots of work, around a limit of 10,000,000 steps:
+# about half of it on the visible instance, and past it there.
+UNDER_TEN_MILLION = empty_product_answer(6, times_boats=True)
+PAST_TEN_MILLION = empty_product_answer(7)
 
 # A sheet the checker refuses (status 2): a block it does not know.
 REFUSED_SHEET = "=== sheet Broken\n=== exercis typo\n"
@@ -116,12 +139,25 @@ LATIN1_CARET = "PROJECT(SELECT(Sailors, EQ(sname, '\u00e9\ufffd')), sidx)\n" + "
 
 
 class Fakes:
-    """Stand-ins for raeval-check that fail as no real run should: one that
-    dies of a signal, one that never ends."""
+    """Stand-ins for raeval-check: two that fail as no real run should (one
+    dies of a signal, one never ends) and two around the real one: recording
+    writes its arguments to self.record, a line each, then runs it;
+    throttled runs it as on a machine loaded thirty times over (stopped 60
+    ms of every 62), passing on its output and status."""
 
     def __init__(self, folder: str):
         self.crashing = self._script(folder, "crashing", "#!/bin/sh\nkill -SEGV $$\n")
         self.hanging = self._script(folder, "hanging", "#!/bin/sh\nexec sleep 30\n")
+        self.record = os.path.join(folder, "arguments")
+        self.recording = self._script(folder, "recording", (
+            f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.record}'\nexec '{RAEVAL_CHECK}' \"$@\"\n"))
+        self.throttled = self._script(folder, "throttled",
+                                      THROTTLED.replace("CHECKER", RAEVAL_CHECK))
+
+    def recorded(self) -> list:
+        """The arguments of recording's last run."""
+        with open(self.record, encoding="utf-8") as file:
+            return file.read().split("\n")[:-1]
 
     @staticmethod
     def _script(folder: str, name: str, text: str) -> str:
@@ -130,6 +166,24 @@ class Fakes:
             out.write(text)
         os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
         return path
+
+
+# The checker run as on a loaded machine: the clock runs thirty times as
+# fast as its work. It dies with this script (a stopped process would stay).
+THROTTLED = """#!/usr/bin/python3
+import ctypes, signal, subprocess, sys, time
+
+def die_with_parent():
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+child = subprocess.Popen(["CHECKER"] + sys.argv[1:], preexec_fn=die_with_parent)
+while child.poll() is None:
+    time.sleep(0.002)
+    child.send_signal(signal.SIGSTOP)
+    time.sleep(0.06)
+    child.send_signal(signal.SIGCONT)
+sys.exit(child.returncode if child.returncode >= 0 else 128 - child.returncode)
+"""
 
 
 class HostTest(unittest.TestCase):

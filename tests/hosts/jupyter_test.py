@@ -149,6 +149,22 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
         self.assertNotIn("raeval-hint", quiet["text/html"])
         self.assertNotIn("hints:", quiet["text/plain"])
 
+    def test_the_work_setting_bounds_a_checked_evaluation(self):
+        saved = {name: os.environ.get(name) for name in ("RAEVAL_CHECK", *f.LIMITS_ENV)}
+        try:
+            os.environ.update({"RAEVAL_CHECK": self.fakes.recording, "RAEVAL_WORK_LIMIT": "1234"})
+            os.environ.pop("RAEVAL_TIME_LIMIT", None)
+            self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.RIGHT[1])
+            arguments = self.fakes.recorded()
+            self.assertEqual(arguments[arguments.index("--work-limit") + 1], "1234")
+            self.assertNotIn("--time-limit", arguments)
+        finally:
+            for name, value in saved.items():
+                if value is None:
+                    os.environ.pop(name, None)
+                else:
+                    os.environ[name] = value
+
     def test_check_on_a_refused_sheet_says_so(self):
         sheet = self.write("refused.sheet", f.REFUSED_SHEET)
         html = self.cell(f"--check {sheet} {f.EXERCISE}", f.RIGHT[1])["text/html"]

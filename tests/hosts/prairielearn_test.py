@@ -159,6 +159,24 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertIn("limit", results["format_errors"][0])
         self.assertIn("limit", self.log)
 
+    def test_the_work_setting_bounds_an_evaluation_and_the_clock_is_left_to_the_checker(self):
+        with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
+            environment = json.load(file)["externalGradingOptions"]["environment"]
+        # The question as shipped: none of the tests' limits, the checker's own.
+        shipped = {**environment, **{name: "" for name in f.LIMITS_ENV}}
+        cases = [("shipped", shipped, None),
+                 ("RAEVAL_WORK_LIMIT", {"RAEVAL_WORK_LIMIT": "1234"}, "1234")]
+        for name, env, work in cases:
+            with self.subTest(name):
+                self.grade(f.RIGHT[1], checker=self.fakes.recording, **env)
+                arguments = self.fakes.recorded()
+                self.assertNotIn("--time-limit", arguments)
+                if work:
+                    at = arguments.index("--work-limit")
+                    self.assertEqual(arguments[at + 1], work)
+                else:
+                    self.assertNotIn("--work-limit", arguments)
+
     def test_checker_failures_reach_staff_and_give_no_grade(self):
         refused = self.write("refused.sheet", f.REFUSED_SHEET)
         cases = [("refused sheet", {"sheet": refused}, "refused"),

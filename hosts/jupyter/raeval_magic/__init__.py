@@ -24,7 +24,8 @@ The query runs in raeval itself (RAEVAL names the program, else the PATH's),
 its tree comes from raeval-trace (RAEVAL_TRACE; the package puts it in
 /usr/lib/raeval)
 and the check in raeval-check (RAEVAL_CHECK, with the limits of one
-evaluation from RAEVAL_TIME_LIMIT and RAEVAL_MEMORY_LIMIT): this module only
+evaluation from RAEVAL_WORK_LIMIT and RAEVAL_MEMORY_LIMIT, and its safety
+net's seconds from RAEVAL_TIME_LIMIT): this module only
 hands them files and shows what they write, as HTML with a plain-text twin.
 """
 
