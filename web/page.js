@@ -16,7 +16,7 @@ import {LINK_LIMIT, makeLink, readLink} from './link.js';
 import {onChoice} from './menu_choice.js';
 import {endsInError, firstResultShown, markFirstResult} from './output.js';
 import {PageState} from './page_state.js';
-import {DEFAULT_EXAMPLE, bundledExamples, outputView, startingExample} from './started.js';
+import {DEFAULT_EXAMPLE, bundledExamples, outputView as startedOutputView, startingExample} from './started.js';
 import {OperatorTree} from './tree.js';
 
 const $ = (id) => document.getElementById(id);
@@ -41,6 +41,7 @@ const engine = new EngineClient();
 const {adopted} = engine;
 const firstRun = adopted && {bytes: adopted.message.input, reply: adopted.reply};
 const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
+const outputView = startedOutputView();
 const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
   '(its storage is full or switched off): download the input to keep it.'), firstRun);
 
