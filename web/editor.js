@@ -106,9 +106,15 @@ const errorField = StateField.define({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+// The editor works before its view is built: until build(), it keeps its
+// state (a CodeMirror EditorState) itself and updates it as the view would,
+// so that a file goes in, runs and is marked before any of the editor is
+// drawn, and the view, once built, shows that state.
 export class InputEditor {
-  // parent: the element the editor goes in; handlers: {changed(), run()}.
+  // parent: the element the editor goes in, once built; handlers:
+  // {changed(), run()}.
   constructor(parent, handlers) {
+    this.parent = parent;
     this.handlers = handlers;
     this.analysis = null;  // the engine's analysis of the text it was made for
     this.analysedText = null;  // that text
@@ -117,10 +123,42 @@ export class InputEditor {
     this.ranText = null;  // the text of the last run
     this.loads = 0;  // loads begun
     this.trace = null;  // {trace, query}: the last run's trace and its query line
-    this.view = new EditorView({
-      parent,
-      state: EditorState.create({doc: '', extensions: this.extensions()}),
-    });
+    this.view = null;  // the EditorView, once built
+    this.unbuilt = EditorState.create({doc: '', extensions: this.extensions()});  // the state until then
+    this.focusOnBuild = false;
+  }
+
+  // Builds the view, in parent, on the editor's state; once only.
+  build() {
+    if (this.view) return;
+    this.view = new EditorView({parent: this.parent, state: this.unbuilt});
+    this.unbuilt = null;
+    if (this.focusOnBuild) this.view.focus();
+  }
+
+  get state() {
+    return this.view ? this.view.state : this.unbuilt;
+  }
+
+  // A transaction (its spec) on the editor's state, as the view makes it.
+  dispatch(spec) {
+    if (this.view) {
+      this.view.dispatch(spec);
+      return;
+    }
+    const transaction = this.unbuilt.update(spec);
+    this.unbuilt = transaction.state;
+    this.updated([transaction]);
+  }
+
+  setState(state) {
+    if (this.view) this.view.setState(state);
+    else this.unbuilt = state;
+  }
+
+  // After the transactions of an update: an edit is reported.
+  updated(transactions) {
+    if (transactions.some((t) => t.docChanged && !t.annotation(loading))) this.handlers.changed();
   }
 
   extensions() {
@@ -152,9 +190,7 @@ export class InputEditor {
       EditorView.contentAttributes.of({'id': 'editor', 'tabindex': '0', 'aria-labelledby': 'editor-label',
         'aria-describedby': 'editor-hint place', 'spellcheck': 'false', 'autocapitalize': 'off',
         'autocorrect': 'off'}),
-      EditorView.updateListener.of((update) => {
-        if (update.docChanged && !update.transactions.some((t) => t.annotation(loading))) this.handlers.changed();
-      }),
+      EditorView.updateListener.of((update) => this.updated(update.transactions)),
     ];
   }
 
@@ -162,13 +198,13 @@ export class InputEditor {
   // file's text is asked for by the analysis, the keeping of edits and the
   // run after the same pause, and making it is not free.
   text() {
-    const doc = this.view.state.doc;
+    const doc = this.state.doc;
     if (this.textOf?.doc !== doc) this.textOf = {doc, text: doc.toString()};
     return this.textOf.text;
   }
 
   length() {
-    return this.view.state.doc.length;
+    return this.state.doc.length;
   }
 
   // Puts text in the editor as a new file, with a fresh history; a long
@@ -185,18 +221,18 @@ export class InputEditor {
       return newline >= from ? newline + 1 : from + LOAD_CHUNK;
     };
     let at = cut(0);
-    this.view.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions()}));
+    this.setState(EditorState.create({doc: text.slice(0, at), extensions: this.extensions()}));
     // The document as the last part left it, null once it was typed into
     // meanwhile; while it is not, its text is the text given.
-    let built = this.view.state.doc;
+    let built = this.state.doc;
     while (at < text.length) {
       await new Promise((next) => setTimeout(next, 0));
       if (load !== this.loads) return false;
-      if (this.view.state.doc !== built) built = null;
+      if (this.state.doc !== built) built = null;
       const end = cut(at);
-      this.view.dispatch({changes: {from: this.view.state.doc.length, insert: text.slice(at, end)},
+      this.dispatch({changes: {from: this.state.doc.length, insert: text.slice(at, end)},
         annotations: [Transaction.addToHistory.of(false), loading.of(true)]});
-      if (built) built = this.view.state.doc;
+      if (built) built = this.state.doc;
       at = end;
     }
     if (built) this.textOf = {doc: built, text};
@@ -204,7 +240,7 @@ export class InputEditor {
   }
 
   queryLine() {
-    return this.view.state.doc.line(1).text;
+    return this.state.doc.line(1).text;
   }
 
   // The engine's analysis (tokens, tables, error) of text; dropped when the
@@ -214,7 +250,7 @@ export class InputEditor {
     if (text !== this.text()) return;
     this.analysis = analysis;
     this.analysedText = text;
-    const doc = this.view.state.doc;
+    const doc = this.state.doc;
     const ranges = [];
     const offsets = columnOffsets(doc.line(1).text);
     for (const token of analysis.tokens) {
@@ -232,7 +268,7 @@ export class InputEditor {
       }
     }
     ranges.sort((a, b) => a.from - b.from);
-    this.view.dispatch({effects: setTokens.of(Decoration.set(ranges, true))});
+    this.dispatch({effects: setTokens.of(Decoration.set(ranges, true))});
     // The error the engine finds without evaluating rows is marked as it is
     // typed; a run's own error mark stays until the text changes.
     const error = analysis.error;
@@ -259,13 +295,13 @@ export class InputEditor {
   markError(range, message) {
     let marks = Decoration.none;
     if (range) {
-      const to = range[1] > range[0] ? range[1] : Math.min(range[0] + 1, this.view.state.doc.length);
+      const to = range[1] > range[0] ? range[1] : Math.min(range[0] + 1, this.state.doc.length);
       if (to > range[0]) {
         marks = Decoration.set([Decoration.mark({class: 'error-place', attributes: {title: message}}).range(range[0], to)]);
       }
     }
-    if (marks.size === 0 && this.view.state.field(errorField).size === 0) return;
-    this.view.dispatch({effects: setError.of(marks)});
+    if (marks.size === 0 && this.state.field(errorField).size === 0) return;
+    this.dispatch({effects: setError.of(marks)});
   }
 
   // The editor range of the query's inclusive byte columns first..last.
@@ -274,7 +310,7 @@ export class InputEditor {
   }
 
   lineRange(number) {
-    const doc = this.view.state.doc;
+    const doc = this.state.doc;
     if (number < 1 || number > doc.lines) return null;
     const line = doc.line(number);
     return [line.from, Math.max(line.to, line.from)];
@@ -286,10 +322,10 @@ export class InputEditor {
     if (node && this.traceIsCurrent()) {
       const [from, to] = this.queryRange(node.first, node.last);
       decorations = Decoration.set([Decoration.mark({class: 'span-mark'}).range(from, to)]);
-      this.view.dispatch({effects: [setPoint.of(decorations), EditorView.scrollIntoView(from)]});
+      this.dispatch({effects: [setPoint.of(decorations), EditorView.scrollIntoView(from)]});
       return;
     }
-    this.view.dispatch({effects: setPoint.of(decorations)});
+    this.dispatch({effects: setPoint.of(decorations)});
   }
 
   // Marks the query's inclusive byte columns first..last as the place a
@@ -298,18 +334,24 @@ export class InputEditor {
   // whether the place is marked.
   markHint(first, last, queryText) {
     if (first === null || this.queryLine() !== queryText) {
-      this.view.dispatch({effects: setHintPlace.of(Decoration.none)});
+      this.dispatch({effects: setHintPlace.of(Decoration.none)});
       return false;
     }
     const [from, to] = this.queryRange(first, last);
     const mark = Decoration.mark({class: 'hint-place', attributes: {title: 'The place to change'}});
-    this.view.dispatch({effects: [setHintPlace.of(Decoration.set([mark.range(from, to)])),
+    this.dispatch({effects: [setHintPlace.of(Decoration.set([mark.range(from, to)])),
       EditorView.scrollIntoView(from)]});
     return true;
   }
 
   focus() {
-    this.view.focus();
+    if (this.view) this.view.focus();
+    else this.focusOnBuild = true;
+  }
+
+  // Replaces the whole text, as an edit: undo brings the text before back.
+  replaceText(text) {
+    this.dispatch({changes: {from: 0, to: this.length(), insert: text}});
   }
 
   // The attribute names of a traced node's result.

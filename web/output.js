@@ -1,5 +1,17 @@
 import {SPECIAL_SIGNS, signName} from './codec.js';
 
+// The first output shown in the pane is marked in the browser's performance
+// timeline (bench/web_first_result.mjs reads it).
+const FIRST_RESULT = 'raeval-first-result';
+export const firstResultShown = () => performance.getEntriesByName(FIRST_RESULT).length > 0;
+export function markFirstResult() {
+  if (!firstResultShown()) performance.mark(FIRST_RESULT);
+}
+
+// Whether a run's result (engine_api.js) ends in an error: its output's
+// last line is the error line.
+export const endsInError = (result) => result.line > 0 || result.column > 0 || result.status !== 0;
+
 // Appends text, each specially shown character (codec.js) as a sign drawn
 // from its name; the character itself stays in the text.
 export function appendText(parent, text) {

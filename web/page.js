@@ -14,9 +14,9 @@ import {Exercises} from './exercises.js';
 import {explain} from './explain.js';
 import {LINK_LIMIT, makeLink, readLink} from './link.js';
 import {onChoice} from './menu_choice.js';
-import {OutputView} from './output.js';
+import {endsInError, firstResultShown, markFirstResult} from './output.js';
 import {PageState} from './page_state.js';
-import {DEFAULT_EXAMPLE, bundledExamples, startingExample} from './started.js';
+import {DEFAULT_EXAMPLE, bundledExamples, outputView as startedOutputView, startingExample} from './started.js';
 import {OperatorTree} from './tree.js';
 
 const $ = (id) => document.getElementById(id);
@@ -34,11 +34,6 @@ const resetButton = $('reset');
 const notice = $('notice');
 const linkField = $('link');
 
-// The first result shown is marked in the browser's performance timeline
-// (bench/web_first_result.mjs reads it).
-const FIRST_RESULT = 'raeval-first-result';
-const firstResultShown = () => performance.getEntriesByName(FIRST_RESULT).length > 0;
-
 const engine = new EngineClient();
 // When the page opens an example as it is, its run was asked for before the
 // page's modules ran (start.js); the first run of the same bytes takes its
@@ -46,9 +41,25 @@ const engine = new EngineClient();
 const {adopted} = engine;
 const firstRun = adopted && {bytes: adopted.message.input, reply: adopted.reply};
 const editor = new InputEditor($('editor-host'), {changed: onEdit, run: () => run(true)});
+const outputView = startedOutputView();
 const state = new PageState(editor, engine, () => showNotice('This browser would not keep the text ' +
   '(its storage is full or switched off): download the input to keep it.'), firstRun);
-const outputView = new OutputView(output);
+
+// Resolves once the browser has painted what the page holds now: in a task
+// that the frame's callbacks, which run before its paint, queue. At once in
+// a hidden page, which paints nothing.
+function afterNextPaint() {
+  if (document.visibilityState === 'hidden') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+// The editor's view, the longest part of the page's start, is built once
+// the first result is painted: the first run's reply is shown as soon as it
+// comes, and the editor is built in a task after that paint, the file
+// already in it (editor.js). Without such a run, at once. Resolves once it
+// is built.
+const editorBuilt = firstRun ? firstRun.reply.then(afterNextPaint).then(() => editor.build())
+  : Promise.resolve(editor.build());
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
   choose: (node) => showNodeTable(node),
@@ -192,7 +203,7 @@ function finishRun(result) {
   }
   setRunning(false);
   if (asked) bringIntoView();
-  if (!firstResultShown()) performance.mark(FIRST_RESULT);
+  markFirstResult();
 }
 
 // The result a person asked for, in view: the output pane from its top
@@ -229,8 +240,6 @@ function explainError() {
   explained();
   if (state.lastRun?.asked) bringIntoView();
 }
-
-const endsInError = (result) => result.line > 0 || result.column > 0 || result.status !== 0;
 
 function errorLineText() {
   const bytes = state.lastRun.output;
@@ -318,9 +327,11 @@ async function open(source, name, bytes, options = {}) {
   showInMenu(source, name);
   resetButton.disabled = false;
   ran ??= run(options.asked);
-  // The first file's run has the engine to itself: the analysis's and the
-  // checker's workers start once it is shown.
+  // The first file's run has the engine and the page to itself: the
+  // analysis's and the checker's workers start, and the sheets are read,
+  // once it is shown and the editor is built.
   if (!firstResultShown()) await ran;
+  await editorBuilt;
   analyse();
   exercises.readBundled(bundledSheets);
   return true;
@@ -394,8 +405,7 @@ function hideNotice() {
 // edits back.
 resetButton.addEventListener('click', () => {
   if (state.loading) return;
-  const view = editor.view;
-  view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: state.file.text}});
+  editor.replaceText(state.file.text);
   state.keep();
   editor.focus();
 });
@@ -534,9 +544,10 @@ document.addEventListener('keydown', (event) => {
 });
 
 // What the browser tests reach: the page's own mapping of bytes and text,
-// the editor's text, and how many runs and prompts it has shown.
+// the editor's text and its view (null until built), and how many runs and
+// prompts it has shown.
 window.raevalPage = {bytesToText: (bytes) => bytesToText(new Uint8Array(bytes)),
-  text: () => editor.text(), view: editor.view, runs: 0, shown: 0};
+  text: () => editor.text(), get view() { return editor.view; }, runs: 0, shown: 0};
 
 // The start: a link's file; else the file open when the page was last left;
 // else the first example. What a person opens meanwhile wins over it.

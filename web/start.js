@@ -7,7 +7,9 @@
 // a message: a message to a worker still starting waits for the page's main
 // thread, which is then busy reading the rest of the page. Until the page's
 // engine client takes the worker over (engine_client.js), what the worker
-// answers is kept for it.
+// answers is kept for it, and the run's output is shown in the output pane
+// as soon as it comes: the page's first result, painted before the page's
+// modules are read.
 //
 // The checker's workers are made here too, on the code of checker.js, which
 // is loaded when the page first asks for one (later_worker.js).
@@ -17,6 +19,7 @@
 import {examples} from 'raeval:examples';
 import {latin1Bytes} from './codec.js';
 import {LaterWorker} from './later_worker.js';
+import {OutputView, endsInError, markFirstResult} from './output.js';
 import {store} from './store.js';
 
 const DEFAULT_EXAMPLE = examples.some((e) => e.name === 'employees.txt') ? 'employees.txt' : examples[0]?.name;
@@ -58,7 +61,25 @@ const early = [];
 worker.onmessage = worker.onerror = worker.onmessageerror = (event) => {
   if (event.type !== 'message') event.preventDefault();
   early.push(event);
+  if (event.type === 'message') showFirstResult(event.data);
 };
+
+// The output pane's view, made when first asked for: the pane is not yet
+// parsed when this runs.
+let outputView = null;
+const outputPane = () => (outputView ??= new OutputView(document.getElementById('output')));
+
+// The first run's output, shown in the pane as soon as it comes, where the
+// pane is parsed: the page's modules, which take long to read and run (the
+// editor's), show the same run again, with its tree and its place, once
+// they take the worker over.
+function showFirstResult(reply) {
+  if (reply.id !== 0 || reply.type !== 'result' || reply.result.text === null || !document.getElementById('output')) {
+    return;
+  }
+  outputPane().show(reply.result.text, endsInError(reply.result));
+  markFirstResult();
+}
 
 globalThis.raevalStart = {
   examples,
@@ -67,6 +88,7 @@ globalThis.raevalStart = {
   worker,
   asked: run && {...run, input: latin1Bytes(run.input)},
   early,
+  outputView: outputPane,
   newWorker: () => new Worker(script),
   newCheckerWorker: () => new LaterWorker('checker.js', 'raevalCheckerWorker'),
 };

@@ -21,6 +21,10 @@ export const startingExample = raevalStart.example;
 // which its new owner handles.
 export const firstWorker = () => ({worker: raevalStart.worker, asked: raevalStart.asked, early: raevalStart.early});
 
+// The output pane's view (output.js), the one start.js showed the first
+// run's output in, if it did.
+export const outputView = () => raevalStart.outputView();
+
 // A new worker on the same code.
 export const newWorker = () => raevalStart.newWorker();
 

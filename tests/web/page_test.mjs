@@ -64,9 +64,10 @@ const editorText = (page) => page.evaluate(() => window.raevalPage.text());
 const shownText = (page, bytes) => page.evaluate((b) => window.raevalPage.bytesToText(b), [...bytes]);
 const shownCount = (page) => page.evaluate(() => window.raevalPage?.shown ?? 0);
 
-// Settled: a run (or the prompt for a query) shown, its error explained.
+// Settled: a run (or the prompt for a query) shown, its error explained,
+// the editor built.
 async function settled(page, after = 0) {
-  await page.waitForFunction((before) => window.raevalPage?.shown > before &&
+  await page.waitForFunction((before) => window.raevalPage?.shown > before && window.raevalPage.view &&
     ['done', 'stopped', 'too-deep'].includes(document.querySelector('#output').dataset.state) &&
     !document.querySelector('#explanation').hasAttribute('aria-busy'), after);
 }
@@ -192,6 +193,65 @@ test('the first example runs on opening, and its tree shows the reading', async 
   await page.locator('#show-file').click();
   expect(await page.locator('#output').textContent()).toBe(employeesOutput);
 });
+
+// Where the page's panes are: [x, y, width, height] of the editor's box,
+// the tree and the output.
+function paneBoxes() {
+  return ['#editor-host', '#tree', '#output'].map((selector) => {
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return [box.x, box.y, box.width, box.height];
+  });
+}
+
+for (const [width, height] of [[1280, 800], [390, 844]]) {
+  test(`the first result is shown before the editor is built, nothing moves as it is built, and the editor works at once (${width} px)`, async ({page}) => {
+    await page.setViewportSize({width, height});
+    await page.addInitScript(`(${(boxes) => {
+      // What the page shows when the output pane first holds text.
+      new MutationObserver((records, observer) => {
+        const output = document.querySelector('#output');
+        if (!output?.textContent) return;
+        observer.disconnect();
+        window.firstShown = {output: output.textContent, editorBuilt: document.querySelector('.cm-editor') !== null,
+          boxes: boxes()};
+      }).observe(document, {childList: true, subtree: true, characterData: true});
+      // What moved in the panes, by the browser's layout shifts.
+      window.panesMoved = [];
+      new PerformanceObserver((list) => {
+        for (const source of list.getEntries().flatMap((entry) => entry.sources)) {
+          const node = source.node?.nodeType === Node.ELEMENT_NODE ? source.node : source.node?.parentElement;
+          if (node?.closest('main')) window.panesMoved.push(node.id || node.className);
+        }
+      }).observe({type: 'layout-shift', buffered: true});
+    }})(${paneBoxes})`);
+    await openPage(page);
+    // The output came first, the editor's box empty; built, the editor holds
+    // the example where that box was, and nothing in the panes has moved.
+    const first = await page.evaluate(() => window.firstShown);
+    expect(first.output).toBe(employeesOutput);
+    expect(first.editorBuilt).toBe(false);
+    expect(await page.evaluate(() => performance.getEntriesByName('raeval-first-result').length)).toBe(1);
+    expect(await editorText(page)).toBe(employees);
+    // (Less than half a pixel: the height of an empty line and of a line of
+    // text differ in their last fraction of a pixel.)
+    const boxes = await page.evaluate(paneBoxes);
+    expect(Math.max(...boxes.flat().map((at, i) => Math.abs(at - first.boxes.flat()[i])))).toBeLessThan(0.5);
+    expect(await page.evaluate(() => window.panesMoved)).toEqual([]);
+    expect(await page.locator('#output').textContent()).toBe(employeesOutput);
+    expect(await page.locator('#tree .node').count()).toBe(3);
+    await shot(page, `0-first-result-built-${width}`, true);
+    // Typed into at once and run by keyboard: the typed query's output.
+    const query = 'PROJECT(Emp, name)';
+    await page.locator('#editor').focus();
+    await page.keyboard.press('Control+Home');
+    for (let i = 0; i < employeesQuery.length; ++i) await page.keyboard.press('Delete');
+    await page.keyboard.type(query);
+    await andSettled(page, () => page.keyboard.press('Control+Enter'));
+    expect(await editorText(page)).toBe(withQuery(query));
+    expect(await page.locator('#output').textContent()).toBe(nativeOutput(withQuery(query)).toString());
+    await expectAccessible(page);
+  });
+}
 
 test('an example chosen from the menu runs; stepping through the menu with arrow keys opens only the entry taken', async ({page}) => {
   await openPage(page);
