@@ -50,6 +50,8 @@ class EvaluationBudget {
   void require(std::uint64_t values) const {
     if (values > valuesLeft_) throw BudgetExceeded(BudgetExceeded::Kind::VALUES);
   }
+  // The steps not spent yet.
+  std::uint64_t stepsLeft() const { return stepsLeft_; }
   void checkClock() const {
     if (std::chrono::steady_clock::now() >= deadline_) {
       throw BudgetExceeded(BudgetExceeded::Kind::CLOCK);

@@ -28,7 +28,7 @@ class Search {
   }
 
   // Whether the budget allows one more run on every database.
-  bool canRun() const { return evaluations_ < options_.evaluations; }
+  bool canRun() const { return evaluations_ < options_.evaluations && work_ < options_.work; }
 
   // How many databases query agrees with the reference on, checked newest
   // first and stopping at the first that tells it wrong where stop; -1
@@ -38,7 +38,7 @@ class Search {
     for (std::size_t i = witnesses_.size(); i-- > 0;) {
       if (!references_[i].result) continue;
       ++evaluations_;
-      const Outcome ran = runQuery(query, *witnesses_[i], options_.decide.limits);
+      const Outcome ran = run(query, *witnesses_[i]);
       if (ran.kind != OutcomeKind::RESULT) return -1;
       const Relation& expected = *references_[i].result;
       if (schemasAgree(ran.result->schema(), expected.schema(), columns_) &&
@@ -55,22 +55,34 @@ class Search {
   // The decision of query, within the budget; a database that tells it
   // wrong becomes a witness. Nothing where the budget is spent.
   std::optional<Decision> decided(std::string_view query) {
-    if (decisions_ == options_.decisions) return std::nullopt;
+    if (!canDecide()) return std::nullopt;
     ++decisions_;
     Decision decision = decide(allowed_, query, reference_, rows_, columns_, options_.decide);
+    decided_ += decision.steps;
     if (decision.kind == DecisionKind::DIFFERS) {
       owned_.push_back(std::move(decision.database));
       addWitness(owned_.back());
     }
     return decision;
   }
-  bool canDecide() const { return decisions_ < options_.decisions; }
+  bool canDecide() const {
+    return decisions_ < options_.decisions && decided_ < options_.decideWork;
+  }
 
  private:
+  // One evaluation on a database, within what is left of the work.
+  Outcome run(std::string_view query, const TableRegistry& database) {
+    Limits limits = options_.decide.limits;
+    limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
+    Outcome ran = runQuery(query, database, limits);
+    work_ += ran.steps;
+    return ran;
+  }
+
   void addWitness(const TableRegistry& database) {
     if (std::find(witnesses_.begin(), witnesses_.end(), &database) != witnesses_.end()) return;
     witnesses_.push_back(&database);
-    references_.push_back(runQuery(reference_, database, options_.decide.limits));
+    references_.push_back(run(reference_, database));
   }
 
   const AllowedDatabases& allowed_;
@@ -83,6 +95,9 @@ class Search {
   std::deque<Outcome> references_;
   std::size_t evaluations_ = 0;
   std::size_t decisions_ = 0;
+  // The steps of work the runs and the decisions took.
+  std::uint64_t work_ = 0;
+  std::uint64_t decided_ = 0;
 };
 
 bool right(const Decision& decision) {

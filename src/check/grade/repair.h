@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ struct RepairOptions {
   // already known to tell a wrong one (a run of one query on one database
   // counts one); the same on every machine.
   std::size_t evaluations = 6000;
+  // The steps of work all those runs may take, in all (each run stops where
+  // they are spent), and all its decisions' searches (a decision begun is
+  // finished, within its own budget): counted, so that an answer whose
+  // runs are long ends its search soon, at the same point on every
+  // machine. The bundled sheets' answers take at most 750,000 and 410,000.
+  std::uint64_t work = 50'000'000;
+  std::uint64_t decideWork = 4'000'000;
   // Databases on which the answer is known to be wrong (the instances that
   // showed it), each with every table of the sheet; they must outlive the
   // call. The decision's counterexamples are added while searching.

@@ -39,6 +39,7 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
     outcome.kind = OutcomeKind::LIMIT;
     outcome.limit = "memory";
   }
+  outcome.steps = limits.work - budget.stepsLeft();
   return outcome;
 }
 

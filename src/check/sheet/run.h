@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct Outcome {
   std::size_t errorColumn = 0;
   // LIMIT: "time" or "memory".
   std::string limit;
+  // The steps of work the evaluation took, whatever its kind.
+  std::uint64_t steps = 0;
 };
 
 // Evaluates query on tables under limits, recording the reading in trace

@@ -41,12 +41,11 @@ const Exercise& exerciseOf(const Sheet& sheet, const std::string& id) {
 // The repair of answer to the exercise's first reference, given the
 // instances that show it wrong, as the checker gives them.
 std::optional<Repair> repairFor(const Sheet& sheet, const Exercise& exercise,
-                                const std::string& answer) {
+                                const std::string& answer, RepairOptions options = {}) {
   const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
   const std::optional<QueryNode> tree = readQueryTree(answer, tables);
   if (!tree) return std::nullopt;
   const std::string& reference = exercise.references.front().query;
-  RepairOptions options;
   for (const std::size_t index : exercise.instances) {
     const TableRegistry& instance = sheet.instances[index].registry;
     if (resultsDiffer(answer, reference, instance, exercise.rows, exercise.columns, Limits{})) {
@@ -125,7 +124,8 @@ TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
        "AND(EQ(color, 'red'), EQ(color, 'green')))), sid)",
        "AND and OR mixed up", "AND(EQ(color, 'red'), EQ(color, 'green'))"},
       {"employees", "over-thirty", "PROJECT(SELECT(Emp, GT(age, 30)), name)",
-       "the attributes a PROJECT keeps are not the ones asked for", "PROJECT(SELECT(Emp, GT(age, 30)), name)"},
+       "the attributes a PROJECT keeps are not the ones asked for",
+       "PROJECT(SELECT(Emp, GT(age, 30)), name)"},
       {"employees", "floors", "PROJECT(PRODUCT(Emp, Dept), name, floor)",
        "the link between Emp and Dept is missing", "PRODUCT(Emp, Dept)"},
       {"university", "idle", "MINUS(PROJECT(Enrolled, sid), PROJECT(Students, sid))",
@@ -164,6 +164,25 @@ TEST(RepairTest, AnUnsortedMergeGetsItsProject) {
   EXPECT_EQ(repair->place.first, 7U);
   EXPECT_EQ(repair->place.last, 7U);
   expectRight(sheet, sheet.exercises.front(), answer, *repair);
+}
+
+// The search's work is counted: where its runs or its decisions have spent
+// theirs, it ends without the repair it would find.
+TEST(RepairTest, ASearchEndsWhereItsWorkIsSpent) {
+  const Sheet sheet = readSheet(
+      "=== schema\nT(x int)\nU(x int)\n"
+      "=== instance seen visible\nT(x int)\n3\n1\n2\n\nU(x int)\n2\n"
+      "=== exercise e\n--- reference MINUS(PROJECT(T, x), PROJECT(U, x))\n",
+      "unsorted");
+  const std::string answer = "MINUS(T, PROJECT(U, x))";
+  RepairOptions options;
+  ASSERT_TRUE(repairFor(sheet, sheet.exercises.front(), answer, options).has_value());
+  RepairOptions fewRuns;
+  fewRuns.work = 20;
+  EXPECT_FALSE(repairFor(sheet, sheet.exercises.front(), answer, fewRuns).has_value());
+  RepairOptions oneDecision;
+  oneDecision.decideWork = 1;
+  EXPECT_FALSE(repairFor(sheet, sheet.exercises.front(), answer, oneDecision).has_value());
 }
 
 // A right answer has nothing to repair.
