@@ -204,13 +204,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         for name, settings, work in cases:
             with self.subTest(name):
                 self.judge(f.RIGHT[1], checker=self.fakes.recording, **settings)
-                arguments = self.fakes.recorded()
-                self.assertNotIn("--time-limit", arguments)
-                if work:
-                    at = arguments.index("--work-limit")
-                    self.assertEqual(arguments[at + 1], work)
-                else:
-                    self.assertNotIn("--work-limit", arguments)
+                self.assertEqual(self.fakes.recorded_limits(), (work, False))
 
     def test_example_exercise_is_judged_with_its_settings(self):
         with open(os.path.join(EXAMPLE, "config.json"), encoding="utf-8") as file:

@@ -83,12 +83,7 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
                 run, _ = self.autograde(f.SAILORS, f.EXERCISE, f.RIGHT[1].encode(),
                                         self.fakes.recording, **env)
                 self.assertEqual(run.returncode, 0, run.stderr)
-                arguments = self.fakes.recorded()
-                self.assertNotIn("--time-limit", arguments)
-                if work:
-                    self.assertEqual(arguments[arguments.index("--work-limit") + 1], work)
-                else:
-                    self.assertNotIn("--work-limit", arguments)
+                self.assertEqual(self.fakes.recorded_limits(), (work, False))
 
     def run_case(self, case: f.Case) -> tuple:
         answer = case.answer if isinstance(case.answer, bytes) else case.answer.encode()

@@ -159,6 +159,14 @@ class Fakes:
         with open(self.record, encoding="utf-8") as file:
             return file.read().split("\n")[:-1]
 
+    def recorded_limits(self) -> tuple:
+        """What recording's last run was given of --work-limit (None where
+        not), and whether it was given --time-limit."""
+        arguments = self.recorded()
+        work = (arguments[arguments.index("--work-limit") + 1]
+                if "--work-limit" in arguments else None)
+        return work, "--time-limit" in arguments
+
     @staticmethod
     def _script(folder: str, name: str, text: str) -> str:
         path = os.path.join(folder, name)

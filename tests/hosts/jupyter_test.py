@@ -155,9 +155,7 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
             os.environ.update({"RAEVAL_CHECK": self.fakes.recording, "RAEVAL_WORK_LIMIT": "1234"})
             os.environ.pop("RAEVAL_TIME_LIMIT", None)
             self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.RIGHT[1])
-            arguments = self.fakes.recorded()
-            self.assertEqual(arguments[arguments.index("--work-limit") + 1], "1234")
-            self.assertNotIn("--time-limit", arguments)
+            self.assertEqual(self.fakes.recorded_limits(), ("1234", False))
         finally:
             for name, value in saved.items():
                 if value is None:

@@ -169,13 +169,7 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         for name, env, work in cases:
             with self.subTest(name):
                 self.grade(f.RIGHT[1], checker=self.fakes.recording, **env)
-                arguments = self.fakes.recorded()
-                self.assertNotIn("--time-limit", arguments)
-                if work:
-                    at = arguments.index("--work-limit")
-                    self.assertEqual(arguments[at + 1], work)
-                else:
-                    self.assertNotIn("--work-limit", arguments)
+                self.assertEqual(self.fakes.recorded_limits(), (work, False))
 
     def test_checker_failures_reach_staff_and_give_no_grade(self):
         refused = self.write("refused.sheet", f.REFUSED_SHEET)

@@ -147,14 +147,17 @@ TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
   }
 }
 
+// A MINUS of sorted operands, whose visible instance holds T's rows out of
+// order.
+const char* const kUnsortedSheet =
+    "=== schema\nT(x int)\nU(x int)\n"
+    "=== instance seen visible\nT(x int)\n3\n1\n2\n\nU(x int)\n2\n"
+    "=== exercise e\n--- reference MINUS(PROJECT(T, x), PROJECT(U, x))\n";
+
 // MINUS on an operand whose rows come unsorted: the repair sorts it with a
 // PROJECT, and says why.
 TEST(RepairTest, AnUnsortedMergeGetsItsProject) {
-  const Sheet sheet = readSheet(
-      "=== schema\nT(x int)\nU(x int)\n"
-      "=== instance seen visible\nT(x int)\n3\n1\n2\n\nU(x int)\n2\n"
-      "=== exercise e\n--- reference MINUS(PROJECT(T, x), PROJECT(U, x))\n",
-      "unsorted");
+  const Sheet sheet = readSheet(kUnsortedSheet, "unsorted");
   const std::string answer = "MINUS(T, PROJECT(U, x))";
   const std::optional<Repair> repair = repairFor(sheet, sheet.exercises.front(), answer);
   ASSERT_TRUE(repair.has_value());
@@ -169,11 +172,7 @@ TEST(RepairTest, AnUnsortedMergeGetsItsProject) {
 // The search's work is counted: where its runs or its decisions have spent
 // theirs, it ends without the repair it would find.
 TEST(RepairTest, ASearchEndsWhereItsWorkIsSpent) {
-  const Sheet sheet = readSheet(
-      "=== schema\nT(x int)\nU(x int)\n"
-      "=== instance seen visible\nT(x int)\n3\n1\n2\n\nU(x int)\n2\n"
-      "=== exercise e\n--- reference MINUS(PROJECT(T, x), PROJECT(U, x))\n",
-      "unsorted");
+  const Sheet sheet = readSheet(kUnsortedSheet, "unsorted");
   const std::string answer = "MINUS(T, PROJECT(U, x))";
   RepairOptions options;
   ASSERT_TRUE(repairFor(sheet, sheet.exercises.front(), answer, options).has_value());
