@@ -227,8 +227,8 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
     def test_a_grade_under_the_shipped_settings_is_the_same_under_load(self):
         # The example question as shipped, on answers of lots of work: one
         # graded, one past the work its type allows. The checker run as on
-        # a machine loaded thirty times over gives the same result, a clock
-        # thirty times faster than the work deciding nothing. (The whole
+        # a machine loaded many times over (Fakes.throttled) gives the same
+        # result, a clock that much faster than the work deciding nothing. (The whole
         # run's own limit, the host's job limit, is raised for the slowed
         # run: on a server that loaded, the host stops the job.)
         for answer, failed in ((f.UNDER_TEN_MILLION, False), (f.PAST_TEN_MILLION, True)):

@@ -143,7 +143,10 @@ class Fakes:
     dies of a signal, one never ends) and two around the real one: recording
     writes its arguments to self.record, a line each, then runs it;
     throttled runs it as on a machine loaded thirty times over (stopped 60
-    ms of every 62), passing on its output and status."""
+    ms of every 62; ten times over, 18 ms of every 20, for a sanitizers'
+    build, itself many times slower, whose runs would otherwise reach the
+    checker's own safety net of a minute), passing on its output and
+    status."""
 
     def __init__(self, folder: str):
         self.crashing = self._script(folder, "crashing", "#!/bin/sh\nkill -SEGV $$\n")
@@ -151,8 +154,9 @@ class Fakes:
         self.record = os.path.join(folder, "arguments")
         self.recording = self._script(folder, "recording", (
             f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.record}'\nexec '{RAEVAL_CHECK}' \"$@\"\n"))
-        self.throttled = self._script(folder, "throttled",
-                                      THROTTLED.replace("CHECKER", RAEVAL_CHECK))
+        stopped = 0.018 if os.environ.get("RAEVAL_SANITIZED") == "1" else 0.06
+        self.throttled = self._script(folder, "throttled", THROTTLED.replace(
+            "CHECKER", RAEVAL_CHECK).replace("STOPPED", str(stopped)))
 
     def recorded(self) -> list:
         """The arguments of recording's last run."""
@@ -188,7 +192,7 @@ child = subprocess.Popen(["CHECKER"] + sys.argv[1:], preexec_fn=die_with_parent)
 while child.poll() is None:
     time.sleep(0.002)
     child.send_signal(signal.SIGSTOP)
-    time.sleep(0.06)
+    time.sleep(STOPPED)
     child.send_signal(signal.SIGCONT)
 sys.exit(child.returncode if child.returncode >= 0 else 128 - child.returncode)
 """
