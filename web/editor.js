@@ -140,13 +140,14 @@ export class InputEditor {
     return this.view ? this.view.state : this.unbuilt;
   }
 
-  // A transaction (its spec) on the editor's state, as the view makes it.
-  dispatch(spec) {
+  // Applies a change to the editor's state (what CodeMirror's dispatch
+  // takes), as the view would once it is built.
+  dispatch(change) {
     if (this.view) {
-      this.view.dispatch(spec);
+      this.view.dispatch(change);
       return;
     }
-    const transaction = this.unbuilt.update(spec);
+    const transaction = this.unbuilt.update(change);
     this.unbuilt = transaction.state;
     this.updated([transaction]);
   }
