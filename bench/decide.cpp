@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "check/grade/audit.h"
-#include "check/grade/sheet_validation.h"
-#include "check/sheet/run.h"
+#include "check/audit/audit.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
+#include "check/validate/sheet_validation.h"
 #include "process_time.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "check/audit/audit.h"
 #include "check/compare/shrink.h"
-#include "check/grade/audit.h"
-#include "check/grade/repair.h"
-#include "check/grade/sheet_validation.h"
-#include "check/sheet/run.h"
+#include "check/hints/repair.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
+#include "check/validate/sheet_validation.h"
 #include "ops/read_tree.h"
 #include "process_time.h"
 

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "check/grade/checker.h"
-#include "check/grade/sheet_validation.h"
 #include "check/report/report.h"
 #include "check/sheet/sheet.h"
+#include "check/validate/sheet_validation.h"
 #include "io/json_writer.h"
 
 namespace {

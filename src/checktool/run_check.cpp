@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "check/grade/audit.h"
+#include "check/audit/audit.h"
 #include "check/grade/checker.h"
-#include "check/grade/sheet_validation.h"
 #include "check/report/report.h"
 #include "check/sheet/sheet.h"
+#include "check/validate/sheet_validation.h"
 #include "checktool/check_error.h"
 #include "checktool/command_line.h"
 #include "checktool/progress.h"

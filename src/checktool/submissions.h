@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/sheet/answers.h"
+#include "check/answers/answers.h"
 
 // One submission: the answers of one student (or one group).
 struct Submission {

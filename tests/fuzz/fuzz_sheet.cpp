@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "check/answers/answers.h"
 #include "check/grade/checker.h"
-#include "check/grade/sheet_validation.h"
-#include "check/sheet/answers.h"
 #include "check/sheet/sheet.h"
+#include "check/validate/sheet_validation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "check/compare/compare.h"
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "io/printer.h"
 #include "model/relation.h"
 

@@ -9,7 +9,7 @@
 #include "check/compare/compare.h"
 #include "check/decide/databases.h"
 #include "check/decide/query_shape.h"
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "model/relation.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/run/limits.h"
 #include "check/sheet/constraints.h"
-#include "check/sheet/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
 

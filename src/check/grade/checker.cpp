@@ -6,9 +6,9 @@
 #include "check/compare/compare.h"
 #include "check/compare/shrink.h"
 #include "check/decide/decide.h"
+#include "check/run/run.h"
 #include "check/sheet/constraints.h"
 #include "check/sheet/rules.h"
-#include "check/sheet/run.h"
 #include "model/relation.h"
 #include "query/trace.h"
 

@@ -13,8 +13,8 @@
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
-#include "check/grade/hints.h"
-#include "check/sheet/limits.h"
+#include "check/hints/hints.h"
+#include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/value.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "check/grade/audit.h"
+#include "check/audit/audit.h"
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 

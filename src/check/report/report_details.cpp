@@ -140,7 +140,8 @@ DecisionTest decisionTest(const AnswerResult& answer) {
 }
 
 std::vector<HintText> hintTexts(const Hint& hint) {
-  static constexpr const char* kNoRepair = "no change of one or two places found that makes it right";
+  static constexpr const char* kNoRepair =
+      "no change of one or two places found that makes it right";
   std::vector<HintText> texts;
   for (int level = 1; level <= hint.levels && level <= kHintLevels; ++level) {
     HintText text{"hint " + std::to_string(level), {}};

@@ -313,9 +313,9 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       // A level's test has no points, so the score stays; it is visible
       // now, as it shows no hidden row.
       for (std::size_t h = 0; h < hints.size(); ++h) {
-        gradescopeTest(json, {answer.exercise + " " + hints[h].name, number(tests + h), 0, 0, "",
-                              testOutput(hints[h].name, answer, nullptr, {hints[h].says}),
-                              "visible", "hint"});
+        gradescopeTest(
+            json, {answer.exercise + " " + hints[h].name, number(tests + h), 0, 0, "",
+                   testOutput(hints[h].name, answer, nullptr, {hints[h].says}), "visible", "hint"});
       }
     }
   }

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "model/relation.h"
 
 namespace {

@@ -51,8 +51,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/run/limits.h"
 #include "check/sheet/constraints.h"
-#include "check/sheet/limits.h"
 #include "model/table.h"
 #include "query/keywords.h"
 

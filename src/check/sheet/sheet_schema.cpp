@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "io/printer.h"
 #include "model/value_view.h"
 

@@ -1,6 +1,6 @@
 // The audit: the mutants made of a query, and which of them a sheet's
 // instances catch.
-#include "check/grade/audit.h"
+#include "check/audit/audit.h"
 
 #include <gtest/gtest.h>
 

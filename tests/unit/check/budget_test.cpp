@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "model/evaluation_budget.h"
 #include "model/table.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "check/audit/audit.h"
 #include "check/compare/shrink.h"
-#include "check/grade/audit.h"
 #include "check/sheet/sheet.h"
 #include "random_queries.h"
 

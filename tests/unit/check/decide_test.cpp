@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "check/audit/audit.h"
 #include "check/compare/shrink.h"
-#include "check/grade/audit.h"
 #include "check/grade/checker.h"
+#include "check/run/run.h"
 #include "check/sheet/constraints.h"
-#include "check/sheet/run.h"
 #include "io/driver.h"
 #include "io/output.h"
 #include "random_queries.h"

@@ -1,7 +1,7 @@
 // A wrong answer's hints: the repair they give is itself a right answer,
 // the place they name is the one the repair changes, a long answer's repair
 // is not searched, and only a wrong result or schema gets them.
-#include "check/grade/hints.h"
+#include "check/hints/hints.h"
 
 #include <gtest/gtest.h>
 

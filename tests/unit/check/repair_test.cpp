@@ -2,7 +2,7 @@
 // usual mistakes get on the bundled sheets, and every repair of a sample of
 // the audit's mutants held against the decision asked again and against
 // every instance of its exercise.
-#include "check/grade/repair.h"
+#include "check/hints/repair.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "check/audit/audit.h"
 #include "check/compare/shrink.h"
-#include "check/grade/audit.h"
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "ops/read_tree.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/grade/sheet_validation.h"
+#include "check/validate/sheet_validation.h"
 #include "model/relation.h"
 #include "ops/forms.h"
 #include "query/condition.h"

@@ -1,6 +1,6 @@
 // The one-edit mutants of a query tree: each edit's tree against its text,
 // read again by the reader.
-#include "check/grade/tree_edits.h"
+#include "check/edits/tree_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "ops/read_tree.h"
 

@@ -1,7 +1,7 @@
 // The second step of taking a sheet, after reading it: its references run.
 #pragma once
 
-#include "check/sheet/limits.h"
+#include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 
 // Checks every instance against the sheet's schema and constraints, then

@@ -1,4 +1,4 @@
-#include "check/grade/repair_edits.h"
+#include "check/edits/repair_edits.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "check/grade/tree_edits.h"
-#include "check/sheet/run.h"
+#include "check/edits/tree_edits.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "query/keywords.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/sheet/limits.h"
+#include "check/run/limits.h"
 #include "model/relation.h"
 #include "model/table.h"
 

@@ -1,4 +1,4 @@
-#include "check/grade/repair.h"
+#include "check/hints/repair.h"
 
 #include <algorithm>
 #include <deque>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "check/compare/compare.h"
-#include "check/grade/repair_edits.h"
-#include "check/sheet/run.h"
+#include "check/edits/repair_edits.h"
+#include "check/run/run.h"
 #include "ops/read_tree.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "check/grade/sheet_validation.h"
+#include "check/validate/sheet_validation.h"
 
 #include <string>
 #include <utility>
@@ -6,8 +6,8 @@
 
 #include "check/compare/compare.h"
 #include "check/grade/checker.h"
+#include "check/run/run.h"
 #include "check/sheet/rules.h"
-#include "check/sheet/run.h"
 #include "check/sheet/sheet_schema.h"
 #include "query/trace.h"
 

@@ -1,10 +1,10 @@
-#include "check/grade/hints.h"
+#include "check/hints/hints.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "check/grade/repair.h"
+#include "check/hints/repair.h"
 #include "ops/read_tree.h"
 #include "text/byte_order_mark.h"
 

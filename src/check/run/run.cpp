@@ -1,4 +1,4 @@
-#include "check/sheet/run.h"
+#include "check/run/run.h"
 
 #include <chrono>
 #include <new>

@@ -1,4 +1,4 @@
-#include "check/grade/tree_edits.h"
+#include "check/edits/tree_edits.h"
 
 #include <algorithm>
 #include <array>

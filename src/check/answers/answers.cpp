@@ -1,4 +1,4 @@
-#include "check/sheet/answers.h"
+#include "check/answers/answers.h"
 
 #include "check/sheet/lines.h"
 #include "text/byte_order_mark.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check/decide/decide.h"
-#include "check/sheet/limits.h"
+#include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
 

@@ -1,4 +1,4 @@
-#include "check/grade/audit.h"
+#include "check/audit/audit.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check/compare/shrink.h"
-#include "check/grade/tree_edits.h"
-#include "check/sheet/run.h"
+#include "check/edits/tree_edits.h"
+#include "check/run/run.h"
 #include "ops/read_tree.h"
 #include "query/query_tree.h"
 
