@@ -66,15 +66,30 @@ Shown shownOf(const Exercise& exercise, const WrongAnswer& answer) {
   return shown;
 }
 
-// The kind of mistake in words, from what was shown; empty where nothing
-// was.
-std::string shownKind(const Shown& shown) {
-  if (shown.columns) return "the answer's columns are not the ones asked for";
-  if (shown.excess && shown.missing)
-    return "the answer gives rows it should not, and lacks rows it should give";
-  if (shown.excess) return "the answer gives rows it should not";
-  if (shown.missing) return "the answer lacks rows it should give";
-  if (shown.order) return "the answer's rows are right, in another order";
+// The kind of mistake, from what was shown; nothing where nothing was.
+std::optional<ShownKind> shownKind(const Shown& shown) {
+  if (shown.columns) return ShownKind::COLUMNS;
+  if (shown.excess && shown.missing) return ShownKind::EXTRA_AND_MISSING;
+  if (shown.excess) return ShownKind::EXTRA;
+  if (shown.missing) return ShownKind::MISSING;
+  if (shown.order) return ShownKind::ORDER;
+  return std::nullopt;
+}
+
+// What kind shows, in a student's words.
+std::string_view shownSentence(ShownKind kind) {
+  switch (kind) {
+    case ShownKind::COLUMNS:
+      return "the answer's columns are not the ones asked for";
+    case ShownKind::EXTRA_AND_MISSING:
+      return "the answer gives rows it should not, and lacks rows it should give";
+    case ShownKind::EXTRA:
+      return "the answer gives rows it should not";
+    case ShownKind::MISSING:
+      return "the answer lacks rows it should give";
+    case ShownKind::ORDER:
+      return "the answer's rows are right, in another order";
+  }
   return {};
 }
 
@@ -111,11 +126,17 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
                       exercise.references.front().query, exercise.rows, exercise.columns, options);
   }
   if (repair) {
+    hint.repairKinds = repair->kinds;
+  } else {
+    hint.shown = shownKind(shownOf(exercise, answer));
+  }
+  if (repair) {
     HintPlace where{repair->place, spanText(answer.query, repair->place)};
     if (!where.text.empty()) hint.where = std::move(where);
   }
   if (hint.levels >= 2) {
-    std::string kind = repair ? repair->kind : shownKind(shownOf(exercise, answer));
+    std::string kind =
+        repair ? repair->kind : std::string(hint.shown ? shownSentence(*hint.shown) : "");
     if (!kind.empty()) hint.kind = std::move(kind);
   }
   if (hint.levels >= 3 && repair) {

@@ -10,10 +10,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/edits/repair_edits.h"
 #include "check/sheet/sheet.h"
 #include "query/query_tree.h"
 
@@ -38,6 +40,12 @@ struct HintRepair {
   std::size_t rows = 0;
 };
 
+// What the smallest tables showed of a wrong answer that no repair
+// explains, the first that holds: other columns; rows it should not give
+// and rows it lacks; only rows it should not give; only rows it lacks; the
+// right rows in another order.
+enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
+
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
 // nothing fills (where and repair where no repair was found). kind is the
@@ -47,6 +55,11 @@ struct Hint {
   std::optional<HintPlace> where;
   std::optional<std::string> kind;
   std::optional<HintRepair> repair;
+  // What kind says, as types, whatever the levels given: the repair's
+  // edits' kinds in the order of their places, where a repair was found;
+  // else what the smallest tables showed, where they showed something.
+  std::vector<EditKind> repairKinds;
+  std::optional<ShownKind> shown;
 };
 
 // What the check found of a wrong answer, as its hint reads it.

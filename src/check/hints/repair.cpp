@@ -111,6 +111,7 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
   for (const RepairEdit* edit : edits) {
     repair.changes.push_back(edit->change);
     repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
+    repair.kinds.push_back(edit->kind);
     if (repair.place.empty()) {
       repair.place = edit->place;
     } else {

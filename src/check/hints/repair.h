@@ -13,6 +13,7 @@
 
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/edits/repair_edits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
 #include "query/query_tree.h"
@@ -26,6 +27,9 @@ struct Repair {
   // understands (repair_edits.h's kindSentence, names filled in): "a
   // comparison's boundary"; two edits' kinds joined by "; ".
   std::string kind;
+  // Each edit's kind, in the order of their places: what the kind above
+  // says in words, as types for whoever groups mistakes.
+  std::vector<EditKind> kinds;
   // The columns of the answer's query that the edits change: the smallest
   // span that holds every edited place.
   TextSpan place;
