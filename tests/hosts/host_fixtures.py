@@ -93,11 +93,12 @@ BIG_ERROR = "PROJECT(Sailors," + " " * BIG + "sidd)"
 # stands under the character, not the byte.
 LATIN1_ERROR = b"PROJECT(SELECT(Sailors, EQ(sname, '\xc3\xa9\xe9')), sidx)"
 
-# The division over Loan instead of Member (library.sheet), which no change
-# of one or two places repairs, and what the hosts show of the hints that all-poetry
-# gives it: each level, the two the checker could not fill saying so.
+# The division over Loan instead of Member (library.sheet), poetry as the
+# genres from 'poetry' on, which no change of one or two places repairs, and
+# what the hosts show of the hints that all-poetry gives it: each level, the
+# two the checker could not fill saying so.
 POETRY_WRONG = ("MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
-                "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
+                "PROJECT(SELECT(Book, GTE(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
 POETRY_HINTS = ("1 of 3: where", "2 of 3: what kind of mistake", "3 of 3: a repair",
                 "no change of one or two places found that makes it right")
 # Under 39 where the sailors sheet's young-and-good asks for under 40: right

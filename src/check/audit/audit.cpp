@@ -1,8 +1,8 @@
 #include "check/audit/audit.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -12,18 +12,17 @@
 #include "ops/read_tree.h"
 #include "query/query_tree.h"
 
-std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables) {
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables,
+                              std::span<const Table> sheetTables) {
   const std::optional<QueryNode> tree = readQueryTree(query, tables);
   if (!tree) return {};
   std::vector<Mutant> mutants;
-  for (TreeEdit& edit : editsOf(*tree, query)) {
-    if (edit.query == query) continue;
-    const bool seen = std::any_of(mutants.begin(), mutants.end(),
-                                  [&](const Mutant& other) { return other.query == edit.query; });
-    if (seen) continue;
-    mutants.push_back(
-        {std::move(edit.query), std::move(edit.change), edit.place.first, edit.place.last});
-  }
+  std::unordered_set<std::string> seen{std::string(query)};
+  forEachEdit(*tree, query, sheetTables, [&](TreeEdit&& edit) {
+    if (!seen.insert(edit.query).second) return;
+    mutants.push_back({std::move(edit.query), edit.kind, std::move(edit.change), edit.place.first,
+                       edit.place.last});
+  });
   return mutants;
 }
 
@@ -50,7 +49,7 @@ std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& o
       audit.exercise = exercise.id;
       audit.reference = r;
       audit.query = exercise.references[r].query;
-      for (Mutant& mutant : mutantsOf(audit.query, first.registry)) {
+      for (Mutant& mutant : mutantsOf(audit.query, first.registry, allowed.tables)) {
         MutantAudit result;
         result.mutant = std::move(mutant);
         for (const std::size_t index : exercise.instances) {

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/decide/decide.h"
+#include "check/edits/edit_kind.h"
 #include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
@@ -20,9 +22,10 @@
 // One mistake made in a query: the query text with one place changed.
 struct Mutant {
   std::string query;
-  // What was changed, e.g. "GT -> GTE", "AND operand dropped", "PROJECT
-  // left out", "MINUS operands swapped", "join condition dropped", "NOT
-  // added".
+  // What kind of edit made it, and what was changed, e.g. "GT -> GTE",
+  // "UNION's second operand dropped", "table Flight -> Booking",
+  // "PROJECT's orig and dest swapped", "1000 quoted", "NOT added".
+  EditKind kind = EditKind::BOUNDARY;
   std::string change;
   // The query's columns (from 1) of the text that was changed.
   std::size_t first = 0;
@@ -31,10 +34,12 @@ struct Mutant {
 
 // The mutants of query, which must read without error against the schemas
 // of tables: the one-edit mutants of its tree (tree_edits.h: the usual
-// mistakes), each the query's text with the edited place changed. Each
+// mistakes), each the query's text with the edited place changed; a table
+// it reads may be replaced by one of sheetTables (the sheet's tables). Each
 // mutant differs from query and from every other mutant; the order is that
 // of the places in the query.
-std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables,
+                              std::span<const Table> sheetTables = {});
 
 enum class Survival {
   CAUGHT,         // some instance of the sheet tells it from the reference

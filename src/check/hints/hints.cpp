@@ -93,6 +93,44 @@ std::string_view shownSentence(ShownKind kind) {
   return {};
 }
 
+// The PROJECT or RENAME that gives the answer its columns, where one does:
+// below the SELECTs, UNIONs and MINUSes at the top, which keep their first
+// operand's columns.
+const QueryNode* columnsGiven(const QueryNode& tree) {
+  const QueryNode* node = &tree;
+  while ((node->form == OperatorKind::SELECT || node->form == OperatorKind::UNION ||
+          node->form == OperatorKind::MINUS) &&
+         !node->operands.empty()) {
+    node = &node->operands.front();
+  }
+  const bool names = node->form == OperatorKind::PROJECT || node->form == OperatorKind::RENAME;
+  return names && !node->names.empty() && !node->names.front().span.empty() &&
+                 !node->names.back().span.empty()
+             ? node
+             : nullptr;
+}
+
+// The columns by name ("sid, sname"), each with its type where the names
+// alone do not tell two lists apart.
+std::string columnsText(const Schema& schema, bool types) {
+  std::string text;
+  for (const Attribute& attribute : schema) {
+    text += (text.empty() ? "" : ", ") + attribute.name();
+    if (types) text += attribute.isChar() ? " (a text)" : " (a number)";
+  }
+  return text;
+}
+
+// The columns the answer gives and those asked for, in a sentence.
+std::string columnsSentence(const Schema& answer, const Schema& reference) {
+  const bool sameNames =
+      std::equal(answer.begin(), answer.end(), reference.begin(), reference.end(),
+                 [](const Attribute& a, const Attribute& b) { return a.name() == b.name(); });
+  return std::string(shownSentence(ShownKind::COLUMNS)) + ": it gives " +
+         columnsText(answer, sameNames) + ", and the columns asked for are " +
+         columnsText(reference, sameNames);
+}
+
 }  // namespace
 
 std::string spanText(std::string_view query, TextSpan span) {
@@ -130,15 +168,24 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
   } else {
     hint.shown = shownKind(shownOf(exercise, answer));
   }
-  if (repair) {
-    HintPlace where{repair->place, spanText(answer.query, repair->place)};
+  // Other columns, where no repair is found: the PROJECT or RENAME that
+  // gives them, and which they are.
+  std::optional<TextSpan> place = repair ? std::optional(repair->place) : std::nullopt;
+  std::string kind =
+      repair ? repair->kind : std::string(hint.shown ? shownSentence(*hint.shown) : "");
+  if (!repair && hint.shown == ShownKind::COLUMNS && tree) {
+    const std::optional<QueryNode> reference =
+        readQueryTree(exercise.references.front().query, first.registry);
+    const QueryNode* given = columnsGiven(*tree);
+    if (given != nullptr)
+      place = TextSpan{given->names.front().span.first, given->names.back().span.last};
+    if (reference) kind = columnsSentence(tree->schema, reference->schema);
+  }
+  if (place) {
+    HintPlace where{*place, spanText(answer.query, *place)};
     if (!where.text.empty()) hint.where = std::move(where);
   }
-  if (hint.levels >= 2) {
-    std::string kind =
-        repair ? repair->kind : std::string(hint.shown ? shownSentence(*hint.shown) : "");
-    if (!kind.empty()) hint.kind = std::move(kind);
-  }
+  if (hint.levels >= 2 && !kind.empty()) hint.kind = std::move(kind);
   if (hint.levels >= 3 && repair) {
     hint.repair = HintRepair{repair->query, repair->right, repair->rows};
   }

@@ -48,8 +48,10 @@ enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
-// nothing fills (where and repair where no repair was found). kind is the
-// repair's, else what the smallest tables showed.
+// nothing fills (where and repair where no repair was found, but where for
+// other columns: the list of the PROJECT or RENAME that gives them). kind
+// is the repair's, else what the smallest tables showed (for other
+// columns, which they are and which are asked for).
 struct Hint {
   int levels = 0;
   std::optional<HintPlace> where;

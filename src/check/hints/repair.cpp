@@ -108,9 +108,14 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
             const Decision& decision) {
   Repair repair;
   repair.query = std::move(query);
+  // Edits of one kind may say the same: it is said once.
+  std::vector<std::string> sentences;
   for (const RepairEdit* edit : edits) {
     repair.changes.push_back(edit->change);
-    repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
+    if (std::find(sentences.begin(), sentences.end(), edit->sentence) == sentences.end()) {
+      sentences.push_back(edit->sentence);
+      repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
+    }
     repair.kinds.push_back(edit->kind);
     if (repair.place.empty()) {
       repair.place = edit->place;
@@ -138,6 +143,7 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode&
   const std::optional<QueryNode> referenceTree = readQueryTree(reference, tables);
   EditSources sources;
   sources.reference = referenceTree ? &*referenceTree : nullptr;
+  sources.tables = allowed.tables;
   sources.visible = allowed.preferred;
   const std::vector<RepairEdit> edits = repairEditsOf(tree, query, sources);
 

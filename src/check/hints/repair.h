@@ -24,8 +24,9 @@ struct Repair {
   // Each edit's change, in the order of their places ("LT -> LTE").
   std::vector<std::string> changes;
   // What kind of mistake it repairs, in words a first-week student
-  // understands (repair_edits.h's kindSentence, names filled in): "a
-  // comparison's boundary"; two edits' kinds joined by "; ".
+  // understands (edit_kind.h's kindSentence, names filled in): "a
+  // comparison's boundary"; two edits' kinds joined by "; ", a sentence
+  // two edits share said once.
   std::string kind;
   // Each edit's kind, in the order of their places: what the kind above
   // says in words, as types for whoever groups mistakes.
