@@ -122,6 +122,15 @@ class Maker {
     edits_.push_back(std::move(edit));
   }
 
+  // The text at span put between before and after: an edit inside it can
+  // be made too.
+  void wrap(const TextSpan& span, const std::string& before, const std::string& after,
+            std::string change, EditKind kind, TextSpan place, std::string sentence = {}) {
+    add(span.first - 1, span.last, before + text(span) + after, std::move(change), kind, place,
+        std::move(sentence));
+    edits_.back().wraps = before.size();
+  }
+
   // An audit edit: the replaced text is where its query and query differ.
   // Its quotes give a constant the other type than its column's, which
   // never repairs: those a repair makes are made below.
@@ -320,7 +329,7 @@ class Maker {
         const ConditionNode& leaf = node.operands[side];
         const ConditionNode& other = node.operands[1 - side];
         if (leaf.kind == ConditionKind::LITERAL && leaf.literal) {
-          literal(leaf, other);
+          literal(leaf, other, operand.schema);
           quotes(leaf, other, operand.schema);
         }
         if (leaf.kind == ConditionKind::ATTRIBUTE) {
@@ -331,8 +340,14 @@ class Maker {
     }
   }
 
-  void literal(const ConditionNode& leaf, const ConditionNode& other) {
+  // The constants a literal may be given: the reference's and the visible
+  // instance's of the type of the column it is compared with (its own
+  // type where it is compared with no column).
+  void literal(const ConditionNode& leaf, const ConditionNode& other, const Schema& scope) {
     const Value& value = *leaf.literal;
+    const std::optional<std::size_t> column =
+        other.kind == ConditionKind::ATTRIBUTE ? positionOf(scope, other.attribute) : std::nullopt;
+    const bool texts = column ? scope[*column].isChar() : value.isString();
     const std::size_t begin = leaf.span.first - 1;
     const std::string written = text(leaf.span);
     if (!value.isString()) {
@@ -345,11 +360,11 @@ class Maker {
     }
     std::vector<std::string> candidates;
     for (const auto& [constant, isString] : constants_) {
-      if (isString == value.isString()) candidates.push_back(constant);
+      if (isString == texts) candidates.push_back(constant);
     }
     if (other.kind == ConditionKind::ATTRIBUTE) {
       const VisibleValues& seen = visibleValues(other.attribute);
-      const std::vector<std::string>& alike = value.isString() ? seen.texts : seen.numbers;
+      const std::vector<std::string>& alike = texts ? seen.texts : seen.numbers;
       candidates.insert(candidates.end(), alike.begin(), alike.end());
     }
     std::size_t made = 0;
@@ -453,8 +468,8 @@ class Maker {
     for (const ConditionNode* comparison : comparisons_) {
       if (!inScope(*comparison, scope)) continue;
       const std::string added = printCondition(*comparison);
-      add(whole.span.first - 1, whole.span.last, "AND(" + text(whole.span) + ", " + added + ")",
-          "AND " + added + " added", EditKind::CONDITION_ADDED, whole.span);
+      wrap(whole.span, "AND(", ", " + added + ")", "AND " + added + " added",
+           EditKind::CONDITION_ADDED, whole.span);
     }
   }
 
@@ -478,14 +493,12 @@ class Maker {
           std::string sentence = filledSentence(EditKind::LINK_MISSING, ownerOf(left, a.name()),
                                                 ownerOf(right, b.name()));
           if (selected) {
-            const ConditionNode& whole = *select.condition;
-            add(whole.span.first - 1, whole.span.last,
-                "AND(" + text(whole.span) + ", " + link + ")", link + " added",
-                EditKind::LINK_MISSING, whole.span, std::move(sentence));
+            const TextSpan& whole = select.condition->span;
+            wrap(whole, "AND(", ", " + link + ")", link + " added", EditKind::LINK_MISSING, whole,
+                 std::move(sentence));
           } else {
-            add(product.span.first - 1, product.span.last,
-                "SELECT(" + text(product.span) + ", " + link + ")", link + " added",
-                EditKind::LINK_MISSING, product.span, std::move(sentence));
+            wrap(product.span, "SELECT(", ", " + link + ")", link + " added",
+                 EditKind::LINK_MISSING, product.span, std::move(sentence));
           }
         }
       }
@@ -529,12 +542,12 @@ class Maker {
             filledSentence(EditKind::COLUMNS_SWAPPED, a.text, b.text));
       }
     }
+    // Each name replaced by another of its operand's, one the list has too
+    // (which another edit may replace).
     for (const NameNode& name : node.names) {
       if (name.span.empty()) continue;
       for (const Attribute& other : scope) {
-        const bool listed = std::any_of(node.names.begin(), node.names.end(),
-                                        [&](const NameNode& n) { return n.text == other.name(); });
-        if (listed || !uniqueIn(scope, other.name())) continue;
+        if (other.name() == name.text || !uniqueIn(scope, other.name())) continue;
         add(name.span.first - 1, name.span.last, other.name(), name.text + " -> " + other.name(),
             EditKind::PROJECT_LIST, name.span);
       }
@@ -551,8 +564,8 @@ class Maker {
         names += ", " + name.text;
       }
       if (!found) continue;
-      add(node.span.first - 1, node.span.last, "PROJECT(" + text(node.span) + names + ")",
-          "PROJECT" + names.substr(1) + " added", EditKind::PROJECT_MISSING, node.span);
+      wrap(node.span, "PROJECT(", names + ")", "PROJECT" + names.substr(1) + " added",
+           EditKind::PROJECT_MISSING, node.span);
     }
   }
 
@@ -562,8 +575,8 @@ class Maker {
     for (const ConditionNode* condition : selects_) {
       if (!inScope(*condition, node.schema)) continue;
       const std::string added = printCondition(*condition);
-      add(node.span.first - 1, node.span.last, "SELECT(" + text(node.span) + ", " + added + ")",
-          "SELECT " + added + " added", EditKind::CONDITION_ADDED, node.span);
+      wrap(node.span, "SELECT(", ", " + added + ")", "SELECT " + added + " added",
+           EditKind::CONDITION_ADDED, node.span);
     }
   }
 
@@ -580,18 +593,21 @@ class Maker {
     for (const Merge& merge : merges_) {
       const OperatorKind form = *merge.node->form;
       const std::string keyword(operatorKeyword(form));
-      const std::string own = text(node.span);
-      std::vector<std::string> made;
-      if (standsFor(merge.node->operands[0]))
-        made.push_back(keyword + "(" + own + ", " + merge.second + ")");
-      if (standsFor(merge.node->operands[1])) {
-        made.push_back(form == OperatorKind::MINUS
-                           ? keyword + "(" + merge.first + ", " + own + ")"
-                           : keyword + "(" + own + ", " + merge.first + ")");
+      // The texts before and after node.
+      std::vector<std::pair<std::string, std::string>> made;
+      if (standsFor(merge.node->operands[0])) {
+        made.emplace_back(keyword + "(", ", " + merge.second + ")");
       }
-      for (std::string& query : made) {
-        add(node.span.first - 1, node.span.last, std::move(query), keyword + " added",
-            EditKind::MERGE_MISSING, node.span, filledSentence(EditKind::MERGE_MISSING, keyword));
+      if (standsFor(merge.node->operands[1])) {
+        if (form == OperatorKind::MINUS) {
+          made.emplace_back(keyword + "(" + merge.first + ", ", ")");
+        } else {
+          made.emplace_back(keyword + "(", ", " + merge.first + ")");
+        }
+      }
+      for (const auto& [before, after] : made) {
+        wrap(node.span, before, after, keyword + " added", EditKind::MERGE_MISSING, node.span,
+             filledSentence(EditKind::MERGE_MISSING, keyword));
       }
     }
   }
@@ -614,10 +630,10 @@ class Maker {
       names += ", " + attribute.name();
     }
     const std::string keyword(operatorKeyword(*merge.form));
-    add(operand.span.first - 1, operand.span.last, "PROJECT(" + text(operand.span) + names + ")",
-        "PROJECT put around " + keyword + "'s operand", EditKind::UNSORTED_MERGE, operand.span,
-        filledSentence(EditKind::UNSORTED_MERGE, keyword,
-                       *merge.form == OperatorKind::MINUS ? "difference" : "union"));
+    wrap(operand.span, "PROJECT(", names + ")", "PROJECT put around " + keyword + "'s operand",
+         EditKind::UNSORTED_MERGE, operand.span,
+         filledSentence(EditKind::UNSORTED_MERGE, keyword,
+                        *merge.form == OperatorKind::MINUS ? "difference" : "union"));
   }
 
   // A table the reference renames, renamed as the reference does.
@@ -627,10 +643,8 @@ class Maker {
       if (rename->operands.front().table != operand.table) continue;
       std::vector<std::string> names;
       for (const NameNode& name : rename->names) names.push_back(name.text);
-      const std::string made =
-          "RENAME(" + text(operand.span) + ", " + rename->newName.text + "(" + joined(names) + "))";
-      add(operand.span.first - 1, operand.span.last, made, operand.table + " renamed",
-          EditKind::RENAME_MISSING, operand.span);
+      wrap(operand.span, "RENAME(", ", " + rename->newName.text + "(" + joined(names) + "))",
+           operand.table + " renamed", EditKind::RENAME_MISSING, operand.span);
     }
   }
 
@@ -672,7 +686,29 @@ std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view qu
   return kept;
 }
 
+namespace {
+
+// Whether inner's replaced text lies within the text outer wraps.
+bool within(const RepairEdit& inner, const RepairEdit& outer) {
+  return outer.wraps && outer.begin <= inner.begin && inner.end <= outer.end;
+}
+
+}  // namespace
+
+bool combinable(const RepairEdit& a, const RepairEdit& b) {
+  return a.end < b.begin || b.end < a.begin || within(a, b) || within(b, a);
+}
+
 std::string combinedQuery(std::string_view query, const RepairEdit& a, const RepairEdit& b) {
+  if (within(a, b) || within(b, a)) {
+    const RepairEdit& inner = within(a, b) ? a : b;
+    const RepairEdit& outer = within(a, b) ? b : a;
+    const std::size_t kept = outer.end - outer.begin;
+    return std::string(query.substr(0, outer.begin)) + outer.text.substr(0, *outer.wraps) +
+           std::string(query.substr(outer.begin, inner.begin - outer.begin)) + inner.text +
+           std::string(query.substr(inner.end, outer.end - inner.end)) +
+           outer.text.substr(*outer.wraps + kept) + std::string(query.substr(outer.end));
+  }
   const RepairEdit& first = a.begin <= b.begin ? a : b;
   const RepairEdit& second = a.begin <= b.begin ? b : a;
   if (first.end >= second.begin) return {};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ struct RepairEdit {
   // The columns (from 1) of the answer that the edit changes: the
   // smallest node that holds it, or the names it swaps or replaces.
   TextSpan place;
+  // Where the edit puts the text it replaces inside more (a PROJECT, a
+  // SELECT, an AND, a UNION or MINUS, a RENAME around it): the offset in
+  // text at which that text stands unchanged, so that an edit inside it can
+  // be made too.
+  std::optional<std::size_t> wraps;
 };
 
 // What edits may take from outside the answer: the reference's tree, the
@@ -52,6 +58,10 @@ struct EditSources {
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources);
 
-// The query with both edits made, where their replaced texts are apart;
-// an empty text where they touch or overlap.
+// Whether a and b can be made together: their replaced texts lie apart
+// (they do not touch), or one lies within the text the other wraps.
+bool combinable(const RepairEdit& a, const RepairEdit& b);
+
+// The query with both edits made, where they can be; an empty text where
+// they cannot.
 std::string combinedQuery(std::string_view query, const RepairEdit& a, const RepairEdit& b);

@@ -165,8 +165,7 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode&
   for (std::size_t i = 0; i < edits.size(); ++i) {
     if (agreeing[i] < 0) continue;
     for (std::size_t j = i + 1; j < edits.size(); ++j) {
-      const bool apart = edits[i].end < edits[j].begin || edits[j].end < edits[i].begin;
-      if (agreeing[j] < 0 || !apart) {
+      if (agreeing[j] < 0 || !combinable(edits[i], edits[j])) {
         continue;
       }
       pairs.emplace_back(-(agreeing[i] + agreeing[j]), i, j);

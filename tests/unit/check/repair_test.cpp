@@ -171,6 +171,18 @@ TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
        "UNION(PROJECT(SELECT(Emp, GT(age, 30)), name, dept), PROJECT(Emp, name, dept))"},
       {"sailors", "never-red", "PROJECT(Sailors, sid)", "a MINUS is missing",
        "PROJECT(Sailors, sid)"},
+      // A change inside one that puts the answer inside more: both made.
+      {"sailors", "never-red", "PROJECT(Reserves, sid)",
+       "a MINUS is missing; Reserves is not the table to read here", "PROJECT(Reserves, sid)"},
+      {"university", "databases",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Students, RENAME(Enrolled, E(esid, ecid, grade))), "
+       "Courses), AND(EQ(year, esid), EQ(title, 'Databases'))), name)",
+       "the link between Enrolled and Courses is missing; a link between two tables that "
+       "compares the wrong attributes",
+       "AND(EQ(year, esid), EQ(title, 'Databases'))"},
+      // A text where a number is asked for: the reference's number.
+      {"university", "first-years", "PROJECT(SELECT(Students, EQ(year, '0')), name)",
+       "a constant that is not the one asked for", "'0'"},
       {"sailors", "red-boats",
        "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
        "AND(EQ(sid, rsid), EQ(color, 'red'))), sname)",
