@@ -14,7 +14,8 @@
 #                           equivalent rewrites of each bundled sheet's
 #                           references, decided against them (bench/decide.cpp)
 #   bench/run.sh --repairs  only the repairs: every audit mutant the decision
-#                           calls wrong, and pairs of them, repaired
+#                           calls wrong, and pairs of them, and students'
+#                           mistakes (the judge's), one and two, repaired
 #                           (bench/repairs.cpp)
 #
 # Both runs end with the checker's figures (bench/check.py) and the
