@@ -37,29 +37,58 @@ GRADER_KEYS = {"fraction", "prologuehtml", "epiloguehtml", "instructorhtml", "te
 STREAM_LIMIT = 2_000_000
 
 
+def open_bytes(path: str) -> bytes:
+    with open(path, "rb") as file:
+        return file.read()
+
+
 class CodeRunnerTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.ZERO, f.UNREAD: f.ZERO}
+    SETTING_NAMES = {"work": "work_limit", "memory_mib": "memory_limit", "time": "time_limit",
+                     "run_seconds": "run_seconds"}
 
-    def run_case(self, case: f.Case) -> tuple:
-        # A CodeRunner answer is text: a byte that is not UTF-8 cannot reach it.
-        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
-            else case.answer
-        arguments = {"exercise": case.exercise or ""}
+    # A failed run is what a student and the staff see alike: it never
+    # shows what the checker quoted, but says where to read it.
+    def hidden_of(self, case: f.Case) -> tuple:
+        return case.hidden + case.staff if case.sheet == f.LEAKING_SHEET else case.hidden
+
+    def staff_of(self, case: f.Case) -> tuple:
+        if case.sheet in (f.REFUSED_SHEET, f.LEAKING_SHEET):
+            return ("raeval-check refused the run", "run raeval-check on the question's sheet")
+        return case.staff
+
+    def run_case(self, case: f.Case) -> f.Shown:
+        arguments = {"exercise": case.exercise or "", **self.settings_of(case)}
         if case.sheet == f.REFUSED_SHEET:
             arguments["sheet"] = f.REFUSED_SHEET
         elif case.sheet != f.SAILORS:
-            with open(case.sheet, encoding="utf-8") as sheet:
-                arguments["extra_files"] = {"other.sheet": sheet.read().encode()}
+            arguments["extra_files"] = {"other.sheet": open_bytes(self.sheet_of(case))}
             arguments["sheet_name"] = "other.sheet"
-        run = self.run_template(answer, **arguments)
+        # A CodeRunner answer is text: a byte that is not UTF-8 cannot reach it.
+        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
+            else case.answer
+        run = self.run_template(answer, checker=self.checker_of(case), **arguments)
         self.assertLessEqual(len(run.stdout.encode("utf-8")), STREAM_LIMIT)
         if run.returncode != 0:
             self.assertEqual(run.stdout, "")
-            return f.STAFF, run.stderr, run.stderr
+            return f.Shown(f.STAFF, run.stderr, run.stderr)
         self.assertEqual(run.stderr, "")
         result = self.conforming(json.loads(run.stdout))
         outcome = {1: f.FULL, 0: f.ZERO}.get(result["fraction"], f.PARTIAL)
-        return outcome, html.unescape(f.strings(result)), run.stderr
+        student = html.unescape(f.strings(result))
+        if "testresults" not in result:
+            return f.Shown(outcome, student, run.stderr)
+        header, *rows = result["testresults"]
+        points = [row[header.index("Points")].split("/") for row in rows]
+        listed = tuple(sum(int(p[k]) for p in points) for k in (0, 1))
+        self.assertAlmostEqual(result["fraction"], listed[0] / listed[1])
+        decision = [row for row in rows
+                    if row[header.index("Instance")] == "every database the sheet allows"]
+        shown = None
+        if decision:
+            (row,) = decision
+            shown = f.PASSED if row[header.index("iscorrect")] else f.FAILED
+        return f.Shown(outcome, student, run.stderr, listed, shown)
 
     def setUp(self):
         super().setUp()
@@ -168,16 +197,17 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         self.assertEqual([row[:4] for row in result["testresults"][1:]],
                          [[1, "textbook (visible)", "right", "1/1"],
                           [1, "harbour (hidden)", "right", "2/2"],
-                          [1, "every database the sheet allows", "right", "1/1"]])
+                          [1, "every database the sheet allows", "right up to 5 rows", "1/1"]])
 
     def test_wrong_answer_shows_the_counterexample_and_hides_hidden_rows(self):
         result = self.graded(f.WRONG[1])
         self.assertEqual(result["fraction"], 0)
-        header, visible, hidden = result["testresults"]
+        header, visible, hidden, decision = result["testresults"]
+        self.assertEqual(decision[:4], [0, "every database the sheet allows", "not tried", "0/1"])
         details = header.index("Details")
         self.assertEqual((visible[header.index("ishidden")], hidden[header.index("ishidden")]),
                          (0, 1))
-        self.assertIn("<p>On them the answer gives:</p><table", visible[details])
+        self.assertIn("<p>on them the answer gives:</p><table", visible[details])
         self.assertIn("<td>22</td>", visible[details])
         self.assertNotIn("<td>", hidden[details])
 
@@ -195,8 +225,7 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         self.assertNotIn("epiloguehtml", quiet)
         epilogue = hinted["epiloguehtml"]
         self.assertEqual(epilogue.count('<details class="raeval-hint">'), 3)
-        for title in ("Hint 1 of 3: where", "Hint 2 of 3: what kind of mistake",
-                      "Hint 3 of 3: a repair"):
+        for title in ("hint 1, where", "hint 2, what", "hint 3, repair"):
             self.assertIn(f"<summary>{title}</summary>", epilogue)
 
     def test_error_answer_marks_the_column_where_reading_stopped(self):
@@ -237,7 +266,7 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
             for run in runs:
                 if failed:
                     self.assertNotEqual(run.returncode, 0)
-                    self.assertIn("The answer ran past the time limit of one evaluation",
+                    self.assertIn("the answer ran past the time limit of one evaluation",
                                   run.stderr)
                 else:
                     self.assertEqual((run.returncode, run.stderr), (0, ""))
