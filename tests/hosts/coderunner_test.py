@@ -93,8 +93,8 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
     def setUp(self):
         super().setUp()
         self.xml = os.path.join(self.folder, "relalg.xml")
-        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.SAILORS, f.EXERCISE, self.xml],
-                       check=True)
+        subprocess.run([sys.executable, MAKE, "--exercise", f.EXERCISE, f.RAEVAL_CHECK,
+                        f.SAILORS, self.xml], check=True)
         quiz = ElementTree.parse(self.xml).getroot()
         self.prototype, self.example = quiz.findall("question[@type='coderunner']")
 
@@ -105,15 +105,17 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
 
     def run_template(self, answer: str, sheet: str = None, checker: str = None,
                      extra_files: dict = None, sheet_name: str = None, as_shipped: bool = False,
-                     **parameters) -> subprocess.CompletedProcess:
-        """Renders the prototype's template for a question of its type, in a
-        folder of their support files, and runs it with Jobe's python3: with
-        the example question's parameters, the tests' limits (none where
-        as_shipped) and parameters over them."""
+                     question=None, **parameters) -> subprocess.CompletedProcess:
+        """Renders the prototype's template for a question of its type (the
+        example question, unless question is another), in a folder of their
+        support files, and runs it with Jobe's python3: with the question's
+        parameters, the tests' limits (none where as_shipped) and parameters
+        over them."""
+        question = self.example if question is None else question
         job = os.path.join(self.folder, "jobe")
         shutil.rmtree(job, ignore_errors=True)
         os.makedirs(job)
-        files = {**self.support(self.prototype), **self.support(self.example)}
+        files = {**self.support(self.prototype), **self.support(question)}
         if sheet:
             files["sailors.sheet"] = sheet.encode()
         files.update(extra_files or {})
@@ -128,13 +130,13 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
             os.chmod(os.path.join(job, name), 0o444)
         limits = {} if as_shipped else {"work_limit": f.TEST_WORK, "memory_limit": 16}
         merged = {**json.loads(self.prototype.findtext("templateparams")),
-                  **json.loads(self.example.findtext("templateparams")), **limits, **parameters}
+                  **json.loads(question.findtext("templateparams")), **limits, **parameters}
         variables = {"STUDENT_ANSWER": answer, "IS_PRECHECK": 0, "ANSWER_LANGUAGE": "python3",
                      "ATTACHMENTS": "", "TESTCASES": [],
                      "STUDENT": {"id": 7, "username": "s7", "firstname": "A", "lastname": "B",
                                  "email": "s7@example.org"},
                      "QUESTION": {"parameters": merged, "language": "python3",
-                                  "name": self.example.findtext("name/text")}}
+                                  "name": question.findtext("name/text")}}
         with open(os.path.join(self.folder, "variables.json"), "w", encoding="utf-8") as out:
             json.dump(variables, out)
         with open(os.path.join(self.folder, "template"), "w", encoding="utf-8") as out:
@@ -190,6 +192,50 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         elf = subprocess.run(["file", "-b", f.RAEVAL_CHECK], capture_output=True, text=True)
         if elf.returncode == 0 and os.environ.get("RAEVAL_LINKS_STATIC") == "1":
             self.assertIn("statically linked", elf.stdout)
+
+    def test_a_teachers_own_sheet_makes_a_question_per_exercise(self):
+        # The library sheet, as a teacher's own: a question per exercise,
+        # each with its text, its sheet and its reference as sample answer,
+        # which its template grades right.
+        xml = os.path.join(self.folder, "library.xml")
+        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.LIBRARY, xml], check=True)
+        quiz = ElementTree.parse(xml).getroot()
+        prototype, *questions = quiz.findall("question[@type='coderunner']")
+        self.assertEqual(prototype.findtext("prototypetype"), "2")
+        self.assertEqual([q.findtext("name/text") for q in questions],
+                         ["raeval: all-poetry", "raeval: quiet-poetry"])
+        with open(f.LIBRARY, "rb") as sheet:
+            library = sheet.read()
+        for question in questions:
+            with self.subTest(question.findtext("name/text")):
+                self.assertEqual(question.findtext("questiontext/text"),
+                                 "<p>The ids of the members who borrowed every poetry book.</p>")
+                self.assertEqual(self.support(question), {"library.sheet": library})
+                self.assertIn(question.findtext("answer"), library.decode())
+                run = self.run_template(question.findtext("answer"), question=question)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(json.loads(run.stdout)["fraction"], 1)
+        # The questions alone, for a bank that has the type.
+        subprocess.run([sys.executable, MAKE, "--questions-only", "--exercise", "quiet-poetry",
+                        f.RAEVAL_CHECK, f.LIBRARY, xml], check=True)
+        self.assertEqual([q.findtext("name/text") for q in ElementTree.parse(xml).getroot()
+                          .findall("question[@type='coderunner']")], ["raeval: quiet-poetry"])
+
+    def test_a_sheet_the_checker_refuses_makes_no_question_and_says_why(self):
+        # Its reason reaches the teacher who builds the question, and no
+        # student: CodeRunner shows a refused sheet's run as a failure alone.
+        xml = os.path.join(self.folder, "leaking.xml")
+        for arguments, reason in (([self.sheet_of(f.Case("", "", f.STAFF,
+                                                          sheet=f.LEAKING_SHEET))],
+                                   f"{f.HIDDEN_VALUE} is not in Member"),
+                                  (["--exercise", "nowhere", f.SAILORS], "no exercise nowhere")):
+            with self.subTest(reason):
+                run = subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, *arguments, xml],
+                                     capture_output=True, text=True, check=False)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(reason, run.stderr)
+                self.assertNotIn("Traceback", run.stderr)
+                self.assertFalse(os.path.exists(xml))
 
     def test_right_answer_gets_full_marks(self):
         result = self.graded(f.RIGHT[1])
