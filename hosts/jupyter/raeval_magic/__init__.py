@@ -18,7 +18,10 @@
                                   sheet's exercise: the verdict on each
                                   instance, with the counterexample, and
                                   the hints the sheet gives, each level
-                                  folded until opened
+                                  folded until opened (a student's sheet is
+                                  the course sheet's practice copy, made
+                                  by raeval-check --practice: the sheet
+                                  on their machine is theirs to read)
 
 The query runs in raeval itself (RAEVAL names the program, else the PATH's),
 its tree comes from raeval-trace (RAEVAL_TRACE; the package puts it in
