@@ -41,18 +41,19 @@ def json_text(data: bytes) -> str:
 
 class GradescopeTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.ZERO, f.UNREAD: f.ZERO}
-    # run_autograder reads RAEVAL_WORK_LIMIT alone, and hands it to the
-    # checker, whose message names its option.
-    SETTING_NAMES = {"work": "--work-limit"}
+    # run_autograder hands RAEVAL_WORK_LIMIT, RAEVAL_MEMORY_LIMIT and
+    # RAEVAL_TIME_LIMIT to the checker, whose message names its option.
+    SETTING_NAMES = {"work": "--work-limit", "memory_mib": "--memory-limit",
+                     "time": "--time-limit"}
+    VARIABLES = {"work": "RAEVAL_WORK_LIMIT", "memory_mib": "RAEVAL_MEMORY_LIMIT",
+                 "time": "RAEVAL_TIME_LIMIT"}
     NOT_ON_HOST = {
         # A submission's file is a raeval input file, read by raeval-check
         # itself: its first line is the query, the lines below it the student's
         # own tables; no setting names an exercise (the file's name does).
         "wrapped": "raeval-check's own rule for lines",
         "missing exercise": "the exercise is the file's name",
-        **{f.slip(key, value).name: "run_autograder sets no such limit"
-           for key, value in (("memory_mib", -1), ("time", "abc"), ("run_seconds", 0))},
-        "time is a million": "run_autograder sets no time limit",
+        f.slip("run_seconds", 0).name: "Gradescope's own limit is the whole run's",
     }
 
     # What the student reads where the checker reads the file itself: a
@@ -95,7 +96,7 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
 
     def run_case(self, case: f.Case) -> f.Shown:
         answer = case.answer if isinstance(case.answer, bytes) else case.answer.encode()
-        env = {"RAEVAL_WORK_LIMIT": str(case.settings["work"])} if "work" in case.settings else {}
+        env = {self.VARIABLES[key]: str(value) for key, value in case.settings.items()}
         run, path = self.autograde(self.sheet_of(case), case.exercise, answer,
                                    self.checker_of(case), **env)
         self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
