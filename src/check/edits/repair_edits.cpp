@@ -464,12 +464,15 @@ class Maker {
     });
   }
 
+  // A condition of the reference added with AND. It is made alone: a
+  // change inside it would only weaken the answer's own condition until the
+  // reference's decides (a NOT around one that keeps other rows).
   void conditionAdded(const ConditionNode& whole, const Schema& scope) {
     for (const ConditionNode* comparison : comparisons_) {
       if (!inScope(*comparison, scope)) continue;
       const std::string added = printCondition(*comparison);
-      wrap(whole.span, "AND(", ", " + added + ")", "AND " + added + " added",
-           EditKind::CONDITION_ADDED, whole.span);
+      add(whole.span.first - 1, whole.span.last, "AND(" + text(whole.span) + ", " + added + ")",
+          "AND " + added + " added", EditKind::CONDITION_ADDED, whole.span);
     }
   }
 

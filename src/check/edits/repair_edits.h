@@ -33,9 +33,9 @@ struct RepairEdit {
   // smallest node that holds it, or the names it swaps or replaces.
   TextSpan place;
   // Where the edit puts the text it replaces inside more (a PROJECT, a
-  // SELECT, an AND, a UNION or MINUS, a RENAME around it): the offset in
-  // text at which that text stands unchanged, so that an edit inside it can
-  // be made too.
+  // SELECT, an AND with a link, a UNION or MINUS, a RENAME around it): the
+  // offset in text at which that text stands unchanged, so that an edit
+  // inside it can be made too.
   std::optional<std::size_t> wraps;
 };
 
