@@ -93,12 +93,11 @@ std::optional<Found> droppedBySelect(const TreeRows& runs, const QueryNode& sele
 
 // A table of the tree that holds no row that could give row.
 Found noSource(const TreeRows& runs, const QueryNode& table, const Row& row) {
-  Found found{stepAt(StepKind::NO_SOURCE, table, row)};
-  found.step.table = table.table;
-  found.step.tableNode = &table;
-  found.step.place = table.span;
   const std::vector<Row>& rows = runs.rows(table);
   const std::vector<std::size_t>& carried = runs.carried(table);
+  Found found{stepAt(rows.empty() ? StepKind::EMPTY_TABLE : StepKind::NO_SOURCE, table, row)};
+  found.step.table = table.table;
+  found.step.place = table.span;
   if (rows.empty()) return found;
   // A column of the result whose value no row of the table holds, else
   // every column it gives, whose values no row holds together.
@@ -323,7 +322,6 @@ Found letThrough(const TreeRows& runs, const Row& row, const TreeRows& reference
       if (node->form || runs.carried(*node)[ref->column] == kNoColumn) continue;
       Found found{stepAt(StepKind::OTHER_SOURCE, *node, row)};
       found.step.table = node->table;
-      found.step.tableNode = node;
       found.step.values.push_back(AttributeValue{
           node->schema[runs.carried(*node)[ref->column]].name(), row[ref->column]});
       found.step.place = nameThatKeeps(runs, *node, ref->column);
@@ -370,6 +368,7 @@ bool explainsMissingRow(StepKind kind) {
     case StepKind::LINK_FALSE:
     case StepKind::TAKEN_AWAY:
     case StepKind::NO_SOURCE:
+    case StepKind::EMPTY_TABLE:
       return true;
     case StepKind::CONDITION_HOLDS:
     case StepKind::UNCHECKED:

@@ -23,7 +23,7 @@
 #include "model/value.h"
 #include "query/query_tree.h"
 
-// What the step does to the row. The first four explain a row the answer
+// What the step does to the row. The first five explain a row the answer
 // lacks: below the step some rows could give it, at the step none (where
 // the step is a table, it holds no row that could). The others explain a
 // row the answer should not give: the step keeps rows that give it.
@@ -31,7 +31,8 @@ enum class StepKind {
   CONDITION_FALSE,  // a SELECT whose condition is false for every row that could give it
   LINK_FALSE,       // the same, the false part comparing two tables' attributes: a link
   TAKEN_AWAY,       // a MINUS whose second operand gives it too
-  NO_SOURCE,        // a table with no row holding its values (or no row at all)
+  NO_SOURCE,        // a table with no row holding its values
+  EMPTY_TABLE,      // a table with no row at all
   CONDITION_HOLDS,  // a SELECT whose condition holds for rows that give it
   UNCHECKED,        // a step that keeps values the reference's condition drops, which no
                     // condition of the answer reads
@@ -67,9 +68,8 @@ struct WrongStep {
   // row's values; UNCHECKED and UNLINKED the step's columns that the
   // reference's condition reads.
   std::vector<AttributeValue> values;
-  // NO_SOURCE, OTHER_SOURCE: the table read, and the node that reads it.
+  // NO_SOURCE, EMPTY_TABLE, OTHER_SOURCE: the table read (the step's node).
   std::string table;
-  const QueryNode* tableNode = nullptr;
 };
 
 // The step where answer goes wrong on tables, for the first row the two

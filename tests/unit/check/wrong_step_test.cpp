@@ -78,7 +78,7 @@ const std::vector<Case>& cases() {
       {"a column no row holds", "PROJECT(Sailors, age)", "PROJECT(Sailors, rating)",
        StepKind::NO_SOURCE, "rating", "35", "rating=35"},
       {"an empty table", "PROJECT(Sailors, sid)", "PROJECT(PRODUCT(Sailors, Repairs), sid)",
-       StepKind::NO_SOURCE, "Repairs", "22", ""},
+       StepKind::EMPTY_TABLE, "Repairs", "22", ""},
       {"either side of a UNION", "PROJECT(SELECT(Boats, EQ(color, 'red')), bname)",
        "UNION(PROJECT(SELECT(Boats, EQ(color, 'green')), bname), PROJECT(SELECT(Boats, "
        "GT(bid, 200)), bname))",
@@ -127,7 +127,8 @@ TEST_F(WrongStepTest, EachKindOfStepIsFoundWhereTheRowsGoWrong) {
     EXPECT_EQ(valuesText(step->values), c.values);
     EXPECT_EQ(explainsMissingRow(step->kind),
               c.kind == StepKind::CONDITION_FALSE || c.kind == StepKind::LINK_FALSE ||
-                  c.kind == StepKind::TAKEN_AWAY || c.kind == StepKind::NO_SOURCE);
+                  c.kind == StepKind::TAKEN_AWAY || c.kind == StepKind::NO_SOURCE ||
+                  c.kind == StepKind::EMPTY_TABLE);
     // The step is a node of the answer's tree, and its place lies within it
     // (or, for a table's column, is the name of the PROJECT that keeps it).
     ASSERT_NE(step->node, nullptr);
