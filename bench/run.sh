@@ -16,10 +16,13 @@
 #   bench/run.sh --repairs  only the repairs: every audit mutant the decision
 #                           calls wrong, and pairs of them, repaired
 #                           (bench/repairs.cpp)
+#   bench/run.sh --steps    only the hints' steps: every audit mutant, and
+#                           pairs and triples of them, checked with hints
+#                           (bench/steps.cpp)
 #
 # Both runs end with the checker's figures (bench/check.py) and the
-# decision's (bench/decide.cpp) and the repairs' (bench/repairs.cpp), unless
-# --no-checker is given.
+# decision's (bench/decide.cpp), the repairs' (bench/repairs.cpp) and the
+# steps' (bench/steps.cpp), unless --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -34,6 +37,7 @@ checker_only=0
 checker=1
 decide_only=0
 repairs_only=0
+steps_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
@@ -41,6 +45,7 @@ while (($#)); do
     --no-checker) checker=0 ;;
     --decide) decide_only=1 ;;
     --repairs) repairs_only=1 ;;
+    --steps) steps_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -60,13 +65,16 @@ tools/install-deps.sh bench
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j2 --target raeval raeval-check decide-bench \
-  repair-bench >/dev/null
+  repair-bench steps-bench >/dev/null
 
 if ((decide_only)); then
   exec build/default/decide-bench examples/sheets/*.sheet
 fi
 if ((repairs_only)); then
   exec build/default/repair-bench examples/sheets/*.sheet
+fi
+if ((steps_only)); then
+  exec build/default/steps-bench examples/sheets/*.sheet
 fi
 
 work=build/bench
@@ -90,4 +98,6 @@ if ((checker)); then
   build/default/decide-bench examples/sheets/*.sheet
   echo
   build/default/repair-bench examples/sheets/*.sheet
+  echo
+  build/default/steps-bench examples/sheets/*.sheet
 fi

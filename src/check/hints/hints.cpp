@@ -12,7 +12,6 @@
 #include "io/table_loader.h"
 #include "model/query_error.h"
 #include "ops/read_tree.h"
-#include "text/byte_order_mark.h"
 
 namespace {
 
@@ -134,10 +133,9 @@ std::pair<const Counterexample*, std::string> smallestShown(const WrongAnswer& a
   return smallest;
 }
 
-// The step where the answer goes wrong on the smallest tables shown, and
-// its sentence.
-std::optional<std::pair<HintStep, std::string>> stepOf(const Exercise& exercise,
-                                                       const WrongAnswer& answer) {
+}  // namespace
+
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer) {
   const auto [example, instance] = smallestShown(answer);
   if (example == nullptr) return std::nullopt;
   const TableRegistry tables = tablesOf(*example);
@@ -149,15 +147,7 @@ std::optional<std::pair<HintStep, std::string>> stepOf(const Exercise& exercise,
       wrongStepOf(*tree, *reference, tables, exercise.columns, Limits{});
   if (!step) return std::nullopt;
   HintStep found{step->kind, step->span, step->place, printedRow(step->row), instance};
-  return std::pair{std::move(found), stepSentence(*step, answer.query)};
-}
-
-}  // namespace
-
-std::string spanText(std::string_view query, TextSpan span) {
-  const std::string_view line = withoutByteOrderMark(query);
-  if (span.empty() || span.last < span.first || span.first > line.size()) return {};
-  return std::string(line.substr(span.first - 1, span.last - span.first + 1));
+  return StepFound{std::move(found), stepSentence(*step, answer.query)};
 }
 
 std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
@@ -191,9 +181,9 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
   }
   std::string stepWords;
   if (tree) {
-    if (auto step = stepOf(exercise, answer)) {
-      hint.step = std::move(step->first);
-      stepWords = std::move(step->second);
+    if (std::optional<StepFound> step = stepOf(exercise, answer)) {
+      hint.step = std::move(step->step);
+      stepWords = std::move(step->sentence);
     }
   }
   const std::optional<TextSpan> place = repair      ? std::optional(repair->place)

@@ -16,6 +16,7 @@
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
 #include "check/edits/repair_edits.h"
+#include "check/hints/query_place.h"
 #include "check/sheet/sheet.h"
 #include "check/whynot/wrong_step.h"
 #include "query/query_tree.h"
@@ -105,6 +106,13 @@ struct WrongAnswer {
 std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
-// The text of query at span (columns from 1, after a byte-order mark);
-// empty where span has no place or lies past the query.
-std::string spanText(std::string_view query, TextSpan span);
+// The step where answer goes wrong on the smallest tables it shows (the
+// counterexample of the fewest rows, an instance's before the decision's),
+// against the exercise's first reference, with its sentence: what hintOf
+// gives, the step's part whatever the repair. Nothing where no
+// counterexample is shown or no row differs on it.
+struct StepFound {
+  HintStep step;
+  std::string sentence;
+};
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer);

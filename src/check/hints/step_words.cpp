@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "check/hints/hints.h"
+#include "check/hints/query_place.h"
 #include "check/run/run.h"
 
 namespace {
@@ -50,11 +50,6 @@ std::string sourcesText(std::size_t sources) {
 }
 
 }  // namespace
-
-std::string columnsText(TextSpan span) {
-  if (span.first == span.last) return "column " + std::to_string(span.first);
-  return "columns " + std::to_string(span.first) + "-" + std::to_string(span.last);
-}
 
 std::string stepSentence(const WrongStep& step, std::string_view query) {
   std::string_view sentence;

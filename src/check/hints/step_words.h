@@ -31,7 +31,7 @@ inline constexpr std::array<StepKindEntry, 11> kStepKinds = {{
     {StepKind::LINK_FALSE, "link-false",
      "{row} is missing: {step} drops {sources}, as the link {part} is false{where}"},
     {StepKind::TAKEN_AWAY, "taken-away",
-     "{row} is missing: {step} takes it away, as the rows it takes away ({place}) hold it too"},
+     "{row} is missing: {step} takes it away, as its second query ({place}) gives it too"},
     {StepKind::NO_SOURCE, "no-source",
      "{row} is missing: your query takes it from {table} at {span}, and no row of {table} here "
      "has {values}"},
@@ -46,8 +46,8 @@ inline constexpr std::array<StepKindEntry, 11> kStepKinds = {{
      "{row} should not be there: {step} pairs rows{where}, and no condition of your query links "
      "them"},
     {StepKind::NOT_TAKEN_AWAY, "not-taken-away",
-     "{row} should not be there: {step} keeps it, as the rows it takes away ({place}) do not "
-     "hold it"},
+     "{row} should not be there: {step} keeps it, as its second query ({place}) does not give "
+     "it"},
     {StepKind::OTHER_SOURCE, "other-source",
      "{row} should not be there: your query takes {values} from {table} at {span}"},
     {StepKind::KEPT, "kept",
@@ -73,10 +73,6 @@ constexpr std::string_view stepKindName(StepKind kind) {
   }
   return {};
 }
-
-// The columns of a place in the query line, as the hints say them:
-// "columns 10-40", "column 7".
-std::string columnsText(TextSpan span);
 
 // step, found in the answer query, in its kind's sentence.
 std::string stepSentence(const WrongStep& step, std::string_view query);

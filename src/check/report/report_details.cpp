@@ -1,6 +1,6 @@
 #include "check/report/report_details.h"
 
-#include "check/hints/step_words.h"
+#include "check/hints/query_place.h"
 #include "check/report/shown_text.h"
 #include "check/sheet/lines.h"
 #include "text/chars.h"
