@@ -133,39 +133,35 @@ int audit(const Sheet& sheet, const CheckCommand& command) {
   }
   if (command.decideWork) options.decide.work = static_cast<std::uint64_t>(*command.decideWork);
   const std::vector<ReferenceAudit> audits = auditSheet(sheet, options);
-  write(command.format == ReportFormat::JSON ? jsonAuditReport(sheet, audits)
-                                             : textAuditReport(sheet, audits));
+  switch (command.format) {
+    case ReportFormat::TEXT:
+      write(textAuditReport(sheet, audits));
+      break;
+    case ReportFormat::JSON:
+      write(jsonAuditReport(sheet, audits));
+      break;
+    case ReportFormat::GRADESCOPE:  // parseCheckCommand refuses it with --audit
+      throw CheckError("an audit has no Gradescope report");
+  }
   return auditClean(audits) ? 0 : 1;
 }
 
-}  // namespace
-
-int runRaevalCheck(int argc, const char* const* argv) {
-  useBinaryStandardStreams();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  CheckCommand command;
+// Writes the answer to --help or --version; 0, or 2 where it cannot be
+// written.
+int answer(const std::string& text) {
   try {
-    command = parseCheckCommand(arguments);
-  } catch (const CheckError& error) {
-    fail("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.");
-    return 2;
-  }
-  try {
-    if (command.mode == CheckCommand::Mode::HELP) {
-      write(checkUsage());
-      return 0;
-    }
-    if (command.mode == CheckCommand::Mode::VERSION) {
-      write(std::string("raeval-check ") + RAEVAL_VERSION + "\n");
-      return 0;
-    }
+    write(text);
   } catch (const CheckError& error) {
     fail("raeval-check: " + std::string(error.what()));
     return 2;
   }
-  // A run that cannot grade says so on standard error, and in Gradescope's
-  // results too, where a course's staff read it (unless standard output is
-  // what failed).
+  return 0;
+}
+
+// Reads the sheet and runs on it (check or audit). A run that cannot grade
+// says so on standard error, and in Gradescope's results too, where a
+// course's staff read it (unless standard output is what failed).
+int onSheet(const CheckCommand& command, int (*run)(const Sheet&, const CheckCommand&)) {
   const auto refuse = [&](const std::string& message, const std::string& headline) {
     fail(message);
     if (command.format == ReportFormat::GRADESCOPE && std::ferror(stdout) == 0) {
@@ -191,8 +187,7 @@ int runRaevalCheck(int argc, const char* const* argv) {
     return refuse("raeval-check: out of memory", kRefused);
   }
   try {
-    return command.mode == CheckCommand::Mode::AUDIT ? audit(*sheet, command)
-                                                     : check(*sheet, command);
+    return run(*sheet, command);
   } catch (const SheetError& error) {
     return refuse(error.what(), kRefused);
   } catch (const CheckError& error) {
@@ -200,4 +195,29 @@ int runRaevalCheck(int argc, const char* const* argv) {
   } catch (const std::bad_alloc&) {
     return refuse("raeval-check: out of memory", kStopped);
   }
+}
+
+}  // namespace
+
+int runRaevalCheck(int argc, const char* const* argv) {
+  useBinaryStandardStreams();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  CheckCommand command;
+  try {
+    command = parseCheckCommand(arguments);
+  } catch (const CheckError& error) {
+    fail("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.");
+    return 2;
+  }
+  switch (command.mode) {
+    case CheckCommand::Mode::HELP:
+      return answer(checkUsage());
+    case CheckCommand::Mode::VERSION:
+      return answer(std::string("raeval-check ") + RAEVAL_VERSION + "\n");
+    case CheckCommand::Mode::CHECK:
+      return onSheet(command, check);
+    case CheckCommand::Mode::AUDIT:
+      return onSheet(command, audit);
+  }
+  return 2;
 }
