@@ -4,9 +4,11 @@
 // of each reference (one edit each), and a deterministic sample of pairs
 // and of triples of them made at different places together (two and three
 // edits), each checked as an answer (checkAnswer: its instances, the
-// decision, the hint with its repair). An answer counts where hint 1 names
-// a place smaller than the whole query and hint 2 a value that the smallest
-// tables shown hold; the answers no repair explains are counted apart.
+// decision, the hint with its repair). A wrong result counts where hint 1
+// names a place smaller than the whole query and hint 2 a value that the
+// smallest tables shown hold; a wrong schema, which has no smallest tables,
+// where hint 1 names such a place and hint 2 a column of either schema;
+// the answers no repair explains are counted apart.
 // Prints the shares, with MET or MISSED against the target of all, and the
 // median and 95th percentile of the processor time the step takes (of
 // this process) on top of the check, against its target.
@@ -33,11 +35,16 @@ namespace {
 // How many pairs, and triples, of mutants one reference gives at most.
 constexpr std::size_t kSamplesPerReference = 12;
 
-struct Group {
-  const char* name;
+struct Share {
   std::size_t answers = 0;
   std::size_t placed = 0;  // hint 1 smaller than the whole query
-  std::size_t valued = 0;  // hint 2 names a value of the smallest tables
+  std::size_t valued = 0;  // hint 2 names a value of the smallest tables (a column)
+};
+
+struct Group {
+  const char* name;
+  Share results;  // wrong-result
+  Share schemas;  // wrong-schema
 };
 
 double percent(std::size_t part, std::size_t whole) {
@@ -94,7 +101,8 @@ bool names(std::string text, const std::string& value) {
 
 struct Counted {
   std::vector<double> milliseconds;
-  Group groups[4] = {{"one edit"}, {"two edits"}, {"three edits"}, {"no repair"}};
+  Group groups[4] = {
+      {"one edit", {}, {}}, {"two edits", {}, {}}, {"three edits", {}, {}}, {"no repair", {}, {}}};
 };
 
 void count(const Sheet& sheet, const Exercise& exercise, const std::string& answer,
@@ -124,12 +132,30 @@ void count(const Sheet& sheet, const Exercise& exercise, const std::string& answ
       valued = valued || (hint != nullptr && hint->kind && names(*hint->kind, value));
     }
   }
+  const bool schema = result.verdict == Verdict::WRONG_SCHEMA;
+  if (schema) {
+    // The columns of either schema, "P(name char(8))": their names.
+    for (const InstanceResult& instance : result.instances) {
+      for (const std::string* text : {&instance.answerSchema, &instance.referenceSchema}) {
+        std::string columns = text->substr(text->find('(') + 1);
+        for (std::size_t at = 0; at < columns.size();) {
+          const std::size_t end = columns.find(' ', at);
+          if (end == std::string::npos) break;
+          valued = valued || (hint != nullptr && hint->kind &&
+                              names(*hint->kind, columns.substr(at, end - at)));
+          const std::size_t next = columns.find(", ", end);
+          at = next == std::string::npos ? columns.size() : next + 2;
+        }
+      }
+    }
+  }
   const bool noRepair = hint == nullptr || !hint->repair;
   for (Group* group : {&counted.groups[edits - 1], noRepair ? &counted.groups[3] : nullptr}) {
     if (group == nullptr) continue;
-    ++group->answers;
-    if (placed) ++group->placed;
-    if (valued) ++group->valued;
+    Share& share = schema ? group->schemas : group->results;
+    ++share.answers;
+    if (placed) ++share.placed;
+    if (valued) ++share.valued;
   }
   if (std::getenv("STEPS_BENCH_EACH") != nullptr && (!placed || !valued)) {
     std::printf("%s%s (%s, %s): %s\n    where: %s\n    what: %s\n", placed ? "" : "UNPLACED ",
@@ -212,14 +238,17 @@ int main(int argc, char** argv) {
   const auto mark = [](bool met) { return met ? "MET" : "MISSED"; };
   bool all = true;
   for (const Group& group : counted.groups) {
-    const double placed = percent(group.placed, group.answers);
-    const double valued = percent(group.valued, group.answers);
-    all = all && group.placed == group.answers && group.valued == group.answers;
-    std::printf(
-        "%-12s %4zu wrong answers  hint 1 smaller than the query %5.1f%%  hint 2 names a value "
-        "%5.1f%% (target 100%%: %s)\n",
-        group.name, group.answers, placed, valued,
-        mark(group.placed == group.answers && group.valued == group.answers));
+    for (const auto& [share, what] : {std::pair{&group.results, "wrong-result"},
+                                      std::pair{&group.schemas, "wrong-schema"}}) {
+      const bool met = share->placed == share->answers && share->valued == share->answers;
+      all = all && met;
+      std::printf(
+          "%-12s %-12s %4zu answers  hint 1 smaller than the query %5.1f%%  hint 2 names %s "
+          "%5.1f%% (target 100%%: %s)\n",
+          group.name, what, share->answers, percent(share->placed, share->answers),
+          share == &group.results ? "a value " : "a column", percent(share->valued, share->answers),
+          mark(met));
+    }
   }
   std::vector<double> sorted = counted.milliseconds;
   std::sort(sorted.begin(), sorted.end());

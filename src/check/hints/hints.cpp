@@ -12,6 +12,7 @@
 #include "io/table_loader.h"
 #include "model/query_error.h"
 #include "ops/read_tree.h"
+#include "text/byte_order_mark.h"
 
 namespace {
 
@@ -186,7 +187,12 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
       stepWords = std::move(step->sentence);
     }
   }
-  const std::optional<TextSpan> place = repair      ? std::optional(repair->place)
+  // The repair's place, unless it is the whole query (a change of every
+  // part: the step says more), else the step's.
+  const bool whole = repair && spanText(answer.query, repair->place).size() >=
+                                   withoutByteOrderMark(answer.query).size();
+  const std::optional<TextSpan> place = repair && !(whole && hint.step)
+                                            ? std::optional(repair->place)
                                         : hint.step ? std::optional(hint.step->place)
                                                     : std::nullopt;
   if (place) {

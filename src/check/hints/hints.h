@@ -66,7 +66,8 @@ enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
 // nothing fills (repair where no repair was found, where where neither a
-// repair nor a step was). where is the repair's place, else the step's;
+// repair nor a step was). where is the repair's place (unless it is the
+// whole query and a step was found), else the step's;
 // kind is the repair's kind and the step in words, else the step, else
 // what the smallest tables showed.
 struct Hint {
