@@ -82,15 +82,14 @@ bool names(std::string text, const std::string& value) {
   for (const char* mark : {"columns ", "column "}) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
       std::size_t end = at + std::string(mark).size();
-      while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0 ||
-                                   text[end] == '-'))
+      while (end < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-'))
         ++end;
       text.erase(at, end - at);
     }
   }
   const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  for (std::size_t at = text.find(value); at != std::string::npos;
-       at = text.find(value, at + 1)) {
+  for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + 1)) {
     const bool before = at > 0 && word(text[at - 1]) && word(value.front());
     const std::size_t end = at + value.size();
     const bool after = end < text.size() && word(text[end]) && word(value.back());
@@ -238,8 +237,8 @@ int main(int argc, char** argv) {
   const auto mark = [](bool met) { return met ? "MET" : "MISSED"; };
   bool all = true;
   for (const Group& group : counted.groups) {
-    for (const auto& [share, what] : {std::pair{&group.results, "wrong-result"},
-                                      std::pair{&group.schemas, "wrong-schema"}}) {
+    for (const auto& [share, what] :
+         {std::pair{&group.results, "wrong-result"}, std::pair{&group.schemas, "wrong-schema"}}) {
       const bool met = share->placed == share->answers && share->valued == share->answers;
       all = all && met;
       std::printf(
@@ -255,8 +254,9 @@ int main(int argc, char** argv) {
   const std::size_t n = sorted.size();
   const double median = n == 0 ? 0.0 : sorted[n / 2];
   const double p95 = n == 0 ? 0.0 : sorted[std::min(n - 1, n * 95 / 100)];
-  std::printf("step time    %4zu answers  median %6.2f ms (target 20 ms: %s)  p95 %6.2f ms  max %6.1f ms\n",
-              n, median, mark(median <= 20.0), p95, n == 0 ? 0.0 : sorted[n - 1]);
+  std::printf(
+      "step time    %4zu answers  median %6.2f ms (target 20 ms: %s)  p95 %6.2f ms  max %6.1f ms\n",
+      n, median, mark(median <= 20.0), p95, n == 0 ? 0.0 : sorted[n - 1]);
   std::printf("every share: %s\n", mark(all));
   return 0;
 }

@@ -500,7 +500,8 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
               << " of them on every database of the pools up to the size claimed\n";
   }
   for (const auto& [verdict, n] : tally.verdicts) std::cout << "  " << verdict << ": " << n << "\n";
-  for (const auto& [kind, n] : tally.steps) std::cout << "  hint step " << kind << ": " << n << "\n";
+  for (const auto& [kind, n] : tally.steps)
+    std::cout << "  hint step " << kind << ": " << n << "\n";
   int failures = 0;
   for (const auto& [category, n] : tally.failures) {
     std::cout << "  FAILED " << category << ": " << n << "\n";

@@ -77,8 +77,8 @@ std::vector<const Row*> TreeRows::matching(const QueryNode& node, const Row& row
     bool agrees = true;
     for (std::size_t i = 0; i < step.carried.size() && agrees; ++i) {
       const std::size_t column = step.carried[i];
-      agrees = column == kNoColumn ||
-               (column < candidate.size() && i < row.size() && valueEquals(candidate[column], row[i]));
+      agrees = column == kNoColumn || (column < candidate.size() && i < row.size() &&
+                                       valueEquals(candidate[column], row[i]));
     }
     if (agrees) found.push_back(&candidate);
   }

@@ -40,9 +40,7 @@ class TreeRows {
   // RENAME's columns carry their operand's, a PROJECT's the first of each
   // name, a PRODUCT's each side's, and a UNION's and a MINUS's both
   // operands' (a MINUS's second operand's rows take away those that agree).
-  const std::vector<std::size_t>& carried(const QueryNode& node) const {
-    return at(node).carried;
-  }
+  const std::vector<std::size_t>& carried(const QueryNode& node) const { return at(node).carried; }
   // node's rows that hold row's values in every column node carries: the
   // rows a result row could come from (or, for a row the result lacks, the
   // rows it would come from).

@@ -79,8 +79,8 @@ std::optional<Found> droppedBySelect(const TreeRows& runs, const QueryNode& sele
       }
     }
     const ConditionNode& part = parts.falsePart(*best);
-    Found found{stepAt(bestKey.second ? StepKind::LINK_FALSE : StepKind::CONDITION_FALSE, select,
-                       row)};
+    Found found{
+        stepAt(bestKey.second ? StepKind::LINK_FALSE : StepKind::CONDITION_FALSE, select, row)};
     found.step.sources = sources.size();
     found.step.part = &part;
     found.step.place = part.span;
@@ -309,8 +309,8 @@ Found letThrough(const TreeRows& runs, const Row& row, const TreeRows& reference
         found.step.values = valuesAt(runs, *at, row, columnsOf(runs, *at, columns));
         return found;
       }
-      const bool link = lowest->form == OperatorKind::PRODUCT &&
-                        ref->step.kind == StepKind::LINK_FALSE;
+      const bool link =
+          lowest->form == OperatorKind::PRODUCT && ref->step.kind == StepKind::LINK_FALSE;
       Found found{stepAt(link ? StepKind::UNLINKED : StepKind::UNCHECKED, *lowest, row)};
       found.step.sources = runs.matching(*lowest, row).size();
       found.step.values = valuesAt(runs, *lowest, row, positions);
@@ -322,8 +322,8 @@ Found letThrough(const TreeRows& runs, const Row& row, const TreeRows& reference
       if (node->form || runs.carried(*node)[ref->column] == kNoColumn) continue;
       Found found{stepAt(StepKind::OTHER_SOURCE, *node, row)};
       found.step.table = node->table;
-      found.step.values.push_back(AttributeValue{
-          node->schema[runs.carried(*node)[ref->column]].name(), row[ref->column]});
+      found.step.values.push_back(
+          AttributeValue{node->schema[runs.carried(*node)[ref->column]].name(), row[ref->column]});
       found.step.place = nameThatKeeps(runs, *node, ref->column);
       return found;
     }

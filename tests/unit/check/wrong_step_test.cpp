@@ -41,8 +41,8 @@ struct Case {
   std::string reference;
   std::string answer;
   StepKind kind;
-  std::string place;  // the answer's text at the step's place
-  std::string row;    // as raeval prints it
+  std::string place;   // the answer's text at the step's place
+  std::string row;     // as raeval prints it
   std::string values;  // "attribute=value; ..."
 };
 
@@ -93,8 +93,8 @@ const std::vector<Case>& cases() {
        "PROJECT(SELECT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), EQ(sid, rsid)), "
        "sname, rbid)",
        "PROJECT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), sname, rbid)",
-       StepKind::UNLINKED, "PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day)))",
-       "'Dustin',101", "sid=22; rsid=31"},
+       StepKind::UNLINKED, "PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day)))", "'Dustin',101",
+       "sid=22; rsid=31"},
       {"a MINUS that keeps it", "MINUS(PROJECT(Sailors, sid), PROJECT(Reserves, sid))",
        "MINUS(PROJECT(Sailors, sid), PROJECT(SELECT(Reserves, EQ(bid, 104)), sid))",
        StepKind::NOT_TAKEN_AWAY, "PROJECT(SELECT(Reserves, EQ(bid, 104)), sid)", "31", ""},
@@ -133,8 +133,10 @@ TEST_F(WrongStepTest, EachKindOfStepIsFoundWhereTheRowsGoWrong) {
     // (or, for a table's column, is the name of the PROJECT that keeps it).
     ASSERT_NE(step->node, nullptr);
     EXPECT_EQ(step->span.first, step->node->span.first);
-    const bool within = step->place.first >= step->span.first && step->place.last <= step->span.last;
-    EXPECT_TRUE(within || step->kind == StepKind::NO_SOURCE || step->kind == StepKind::OTHER_SOURCE);
+    const bool within =
+        step->place.first >= step->span.first && step->place.last <= step->span.last;
+    EXPECT_TRUE(within || step->kind == StepKind::NO_SOURCE ||
+                step->kind == StepKind::OTHER_SOURCE);
     // The place is never the whole query.
     EXPECT_LT(step->place.last - step->place.first + 1, c.answer.size());
   }
