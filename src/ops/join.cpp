@@ -13,6 +13,11 @@
 
 namespace {
 
+// The most bytes the index of a factor's rows takes for each row: a map
+// entry and a list of one row handle, with the allocator's bytes around
+// each, and the map's bucket.
+constexpr std::uint64_t kIndexBytesPerRow = 112;
+
 // They grow with the rows: their growth passes the memory gate.
 using RowRefs = std::vector<const Row*, GatedAllocator<const Row*>>;
 
@@ -181,6 +186,10 @@ class Planner {
       }
     }
     if (level.keys.empty()) return;
+    // The index's entries are small allocations that pass no gate one by
+    // one: its most bytes (each row a key of its own) are asked for at once.
+    passMemoryGate(static_cast<std::uint64_t>(level.rows.size()) * kIndexBytesPerRow);
+    level.index.reserve(level.rows.size());
     for (const Row* candidate : level.rows) {
       std::uint64_t hash = 0;
       for (const JoinKey& key : level.keys) hash = combine(hash, (*candidate)[key.column]);
