@@ -108,9 +108,8 @@ status=0
 run_fuzzer() { # TARGET CORPUS LOG OPTIONS...
   local target="$1" dir="$2" log="$3"
   shift 3
-  "$target" "$dir" "$@" \
+  "$target" "$dir" -rss_limit_mb=2560 "$@" \
     -timeout=30 \
-    -rss_limit_mb=2560 \
     -max_total_time="$seconds" \
     -print_final_stats=1 \
     -artifact_prefix="$findings/" \
@@ -132,6 +131,16 @@ for seed in tests/fuzz/sheets/* examples/*.sheet examples/sheets/*.sheet; do
 done
 if ((status == 0)); then
   run_fuzzer "$build/tests/fuzz/fuzz_sheet" "$sheet_corpus" "$work/sheet.log" -max_len=4096
+fi
+# Wrong answers graded with every hint level, for as long again. Its RSS
+# limit is what a repair search whose memory grows with the square of the
+# answer's length (every pair of edits listed) passes on the widened
+# answers of some 10 kB.
+hints_corpus="${FUZZ_HINTS_CORPUS:-$work/hints-corpus}"
+mkdir -p "$hints_corpus"
+if ((status == 0)); then
+  run_fuzzer "$build/tests/fuzz/fuzz_hints" "$hints_corpus" "$work/hints.log" -max_len=4096 \
+    -entropic=0 -rss_limit_mb=1024
 fi
 after="$(ls "$findings" | wc -l)"
 
