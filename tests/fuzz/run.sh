@@ -3,8 +3,9 @@
 # fuzz preset, seeds the corpus from every end-to-end case's input, checks
 # deep nesting under the sanitizers, then runs one libFuzzer process on a
 # working copy of the corpus, one of the target that knows the grammar
-# (fuzz_raeval_grammar, grammar.h), and one of the exercise-sheet reader's
-# target (fuzz_sheet), seeded with tests/fuzz/sheets and the bundled sheets.
+# (fuzz_raeval_grammar, grammar.h), one of the exercise-sheet reader's
+# target (fuzz_sheet), seeded with tests/fuzz/sheets and the bundled sheets,
+# and one of wrong answers graded with hints (fuzz_hints).
 # Exits non-zero on any finding (crash, sanitizer report, leak, broken output
 # layout, a join that differs from its model, a sheet refused at no line of
 # its own or a reference that is not right, timeout or memory limit); the
