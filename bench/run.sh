@@ -19,6 +19,9 @@
 #   bench/run.sh --cases    only the answers that cost the grader most for
 #                           their size, each against its targets of processor
 #                           time and memory (bench/cases.py)
+#   bench/run.sh --steps    only the processor time per million counted steps
+#                           over the bundled sheets' audits and those answers
+#                           (bench/steps.cpp), and its spread
 #
 # Both runs end with the checker's figures (bench/check.py) and the
 # decision's (bench/decide.cpp), the repairs' (bench/repairs.cpp) and the
@@ -38,6 +41,7 @@ checker=1
 decide_only=0
 repairs_only=0
 cases_only=0
+steps_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
@@ -46,6 +50,7 @@ while (($#)); do
     --decide) decide_only=1 ;;
     --repairs) repairs_only=1 ;;
     --cases) cases_only=1 ;;
+    --steps) steps_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -65,7 +70,7 @@ tools/install-deps.sh bench
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j2 --target raeval raeval-check decide-bench \
-  repair-bench >/dev/null
+  repair-bench steps-bench >/dev/null
 
 if ((decide_only)); then
   exec build/default/decide-bench examples/sheets/*.sheet
@@ -75,6 +80,11 @@ if ((repairs_only)); then
 fi
 if ((cases_only)); then
   exec python3 bench/cases.py build/default/raeval-check
+fi
+if ((steps_only)); then
+  mkdir -p build/bench/cases
+  python3 bench/cases.py --write build/bench/cases
+  exec build/default/steps-bench build/bench/cases examples/sheets/*.sheet
 fi
 
 work=build/bench

@@ -4,8 +4,7 @@
 // of the reference (one usual mistake, or two one after the other), now and
 // then with its condition widened by a long AND/OR of comparisons, as a
 // student's runaway answer is. Besides the sanitizers' own checks and the
-// run's RSS limit (the repair search's memory must not grow with the square
-// of the answer), every run is held to what grading promises:
+// run's RSS limit, every run is held to what grading promises:
 //   - it raises nothing, whatever the answer;
 //   - a hint comes only with a wrong verdict, and a repair it gives, graded
 //     as an answer in its turn, is right on every instance.

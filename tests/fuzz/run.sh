@@ -133,10 +133,8 @@ done
 if ((status == 0)); then
   run_fuzzer "$build/tests/fuzz/fuzz_sheet" "$sheet_corpus" "$work/sheet.log" -max_len=4096
 fi
-# Wrong answers graded with every hint level, for as long again. Its RSS
-# limit is what a repair search whose memory grows with the square of the
-# answer's length (every pair of edits listed) passes on the widened
-# answers of some 10 kB.
+# Wrong answers graded with every hint level, for as long again, within
+# 1 GiB.
 hints_corpus="${FUZZ_HINTS_CORPUS:-$work/hints-corpus}"
 mkdir -p "$hints_corpus"
 if ((status == 0)); then
