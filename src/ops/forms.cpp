@@ -4,6 +4,7 @@
 #include "ops/forms.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,30 +65,23 @@ std::vector<std::string> readNameList(Query& query, char& current, const char* e
 
 // An operand whose rows the form needs as a table: a product is built at
 // once, where it ends in the query.
-Relation evaluateTable(Query& query) {
-  return buildRelation(evaluateExpression(query, RowUse::TABLE));
-}
+Operand builtOperand(Operand operand) { return buildRelation(std::move(operand)); }
 
-// UNION, MINUS: operand, separator, operand, closing character. A missing
-// closing character at the end of the text is no error.
+// UNION, MINUS: operand, separator, operand, closing character (each built
+// as it is read). A missing closing character at the end of the text is no
+// error.
 template <Table (*op)(const Relation&, const Relation&)>
-Operand readTwoOperandForm(Query& query, char current, RowUse /*use*/) {
-  const Relation left = evaluateTable(query);
-  separatorStep(query.text, current, query.trace);
-  const Relation right = evaluateTable(query);
-  separatorStep(query.text, current, query.trace);
-  return op(left, right);
+Operand finishTwoOperandForm(Query& /*query*/, char /*current*/, RowUse /*use*/,
+                             std::span<Operand> operands) {
+  return op(*operands[0].relation(), *operands[1].relation());
 }
 
 // PRODUCT reads like UNION, but its operands stay unbuilt and so does its
 // result. Where the rows will be needed as a table, the product is refused
 // here, before anything else is read, if it could not be built.
-Operand readProduct(Query& query, char current, RowUse use) {
-  Operand left = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
-  Operand right = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
-  Product product = tableProduct(std::move(left), std::move(right));
+Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use,
+                      std::span<Operand> operands) {
+  Product product = tableProduct(std::move(operands[0]), std::move(operands[1]));
   if (use == RowUse::TABLE) requireRoomToBuild(product);
   return product;
 }
@@ -96,8 +90,8 @@ Operand readProduct(Query& query, char current, RowUse use) {
 // is the form's own. Where the text ends right after the separator, the
 // list is that separator: a ")" is a list of one empty name, anything else
 // a list that never ends.
-Operand readProject(Query& query, char current, RowUse /*use*/) {
-  Operand source = evaluateExpression(query, RowUse::TABLE);
+Operand finishProject(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
+  Operand& source = operands[0];
   // The rows a selection chose from a product are read where they are; any
   // other product is built here, where it ends.
   const Product* chosen = source.product();
@@ -109,7 +103,6 @@ Operand readProject(Query& query, char current, RowUse /*use*/) {
     return chosen != nullptr ? tableProject(*chosen, names, query.writerHere())
                              : tableProject(*source.relation(), names, query.writerHere());
   };
-  separatorStep(query.text, current, query.trace);
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
@@ -121,10 +114,8 @@ Operand readProject(Query& query, char current, RowUse /*use*/) {
 
 // RENAME: operand, separator, new name up to "(" (commas and ")" belong to
 // it), names up to ")", closing character.
-Operand readRename(Query& query, char current, RowUse use) {
+Operand finishRename(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
   QueryTrace* const trace = query.trace;
-  Operand source = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
   nextNonBlank(query.text, current);
   std::string newName;
   const std::size_t first = query.text.column();
@@ -143,7 +134,7 @@ Operand readRename(Query& query, char current, RowUse use) {
   const std::vector<std::string> names = readNameList(query, current, msg::kRenameListEnd);
   if (trace != nullptr) trace->argumentsReach(query.text.column());
   separatorStep(query.text, current, query.trace);
-  return tableRename(std::move(source), std::move(newName), names);
+  return tableRename(std::move(operands[0]), std::move(newName), names);
 }
 
 // A product of every combination is read row by row, never built; a
@@ -161,10 +152,9 @@ Operand selectFrom(Operand source, const Condition& condition, RowWriter* writer
 // to the ")" that balances the parentheses opened after the separator.
 // Quotes do not protect parentheses; blanks stay. A product operand is read
 // row by row, never built.
-Operand readSelect(Query& query, char current, RowUse /*use*/) {
+Operand finishSelect(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
   QueryTrace* const trace = query.trace;
-  Operand source = evaluateExpression(query, RowUse::STREAM);
-  separatorStep(query.text, current, query.trace);
+  Operand& source = operands[0];
   const std::size_t begin = query.text.column();
   std::size_t depth = 0;
   std::size_t length = 0;
@@ -206,12 +196,12 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
 }  // namespace
 
 constexpr std::array<OperatorForm, kOperatorKeywords.size()> kOperatorForms = {{
-    {OperatorKind::UNION, readTwoOperandForm<tableUnion>},
-    {OperatorKind::MINUS, readTwoOperandForm<tableMinus>},
-    {OperatorKind::PRODUCT, readProduct},
-    {OperatorKind::PROJECT, readProject},
-    {OperatorKind::RENAME, readRename},
-    {OperatorKind::SELECT, readSelect},
+    {OperatorKind::UNION, 2, OperandRead::TABLE, builtOperand, finishTwoOperandForm<tableUnion>},
+    {OperatorKind::MINUS, 2, OperandRead::TABLE, builtOperand, finishTwoOperandForm<tableMinus>},
+    {OperatorKind::PRODUCT, 2, OperandRead::AS_FORM, nullptr, finishProduct},
+    {OperatorKind::PROJECT, 1, OperandRead::TABLE, nullptr, finishProject},
+    {OperatorKind::RENAME, 1, OperandRead::AS_FORM, nullptr, finishRename},
+    {OperatorKind::SELECT, 1, OperandRead::STREAM, nullptr, finishSelect},
 }};
 
 namespace {

@@ -27,7 +27,7 @@
 #include "brute_force.h"
 #include "json_reader.h"
 #include "sheets.h"
-#include "steps.h"
+#include "wrong_steps.h"
 
 namespace judge {
 namespace {

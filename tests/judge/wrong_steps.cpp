@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "wrong_steps.h"
 
 #include <algorithm>
 #include <stdexcept>
