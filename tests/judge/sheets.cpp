@@ -230,6 +230,7 @@ std::string sheetText(const Sheet& sheet, const Exercise* only) {
     if (only != nullptr && &e != only) continue;
     text += "=== exercise " + e.id + "\n--- reference " + written(e.reference) + "\n";
     text += "--- rows " + e.policies.rows + "\n--- columns " + e.policies.columns + "\n";
+    if (e.hints) text += "--- hints 1-2\n";
   }
   return text;
 }
