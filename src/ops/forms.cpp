@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/query_error.h"
-#include "ops/join.h"
+#include "ops/operand_forms.h"
 #include "ops/operators.h"
 #include "ops/product.h"
 #include "query/condition.h"
@@ -87,9 +87,7 @@ Operand readProduct(Query& query, char current, RowUse use) {
   separatorStep(query.text, current, query.trace);
   Operand right = evaluateExpression(query, use);
   separatorStep(query.text, current, query.trace);
-  Product product = tableProduct(std::move(left), std::move(right));
-  if (use == RowUse::TABLE) requireRoomToBuild(product);
-  return product;
+  return productOperand(std::move(left), std::move(right), use);
 }
 
 // PROJECT: operand, separator, names up to ")". The ")" that ends the list
@@ -97,26 +95,15 @@ Operand readProduct(Query& query, char current, RowUse use) {
 // list is that separator: a ")" is a list of one empty name, anything else
 // a list that never ends.
 Operand readProject(Query& query, char current, RowUse /*use*/) {
-  Operand source = evaluateExpression(query, RowUse::TABLE);
-  // The rows a selection chose from a product are read where they are; any
-  // other product is built here, where it ends.
-  const Product* chosen = source.product();
-  if (chosen != nullptr && chosen->chosen() == nullptr) {
-    source = buildRelation(std::move(source));
-    chosen = nullptr;
-  }
-  const auto project = [&](const std::vector<std::string>& names) {
-    return chosen != nullptr ? tableProject(*chosen, names, query.writerHere())
-                             : tableProject(*source.relation(), names, query.writerHere());
-  };
+  const Operand source = projectSource(evaluateExpression(query, RowUse::TABLE));
   separatorStep(query.text, current, query.trace);
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
     if (query.trace != nullptr) query.trace->listName("", TextSpan{});
-    return project(std::vector<std::string>(1));
+    return projectOperand(source, std::vector<std::string>(1), query.writerHere());
   }
-  return project(readNameList(query, current, msg::kProjectEnd));
+  return projectOperand(source, readNameList(query, current, msg::kProjectEnd), query.writerHere());
 }
 
 // RENAME: operand, separator, new name up to "(" (commas and ")" belong to
@@ -144,17 +131,6 @@ Operand readRename(Query& query, char current, RowUse use) {
   if (trace != nullptr) trace->argumentsReach(query.text.column());
   separatorStep(query.text, current, query.trace);
   return tableRename(std::move(source), std::move(newName), names);
-}
-
-// A product of every combination is read row by row, never built; a
-// product of chosen rows is built first.
-Operand selectFrom(Operand source, const Condition& condition, RowWriter* writer) {
-  Product* product = source.product();
-  if (product != nullptr && product->chosen() == nullptr) {
-    return selectFromProduct(std::move(*product), condition, writer);
-  }
-  const Relation relation = buildRelation(std::move(source));
-  return tableSelect(relation, condition, writer);
 }
 
 // SELECT: operand, separator, then the condition text: every character up
@@ -194,7 +170,7 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
   CharStream conditionText = query.text.window(begin, length);
   try {
     const Condition condition(source.schema(), conditionText, true, trace);
-    Operand result = selectFrom(std::move(source), condition, query.writerHere());
+    Operand result = selectOperand(std::move(source), condition, query.writerHere());
     recordDelimiter(trace, current, query.text.column());
     return result;
   } catch (const QueryError&) {

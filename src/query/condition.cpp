@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,42 @@ Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm, 
   } else {
     readOperand(schema, text, trace);
   }
+}
+
+Condition::Condition(const Schema& schema, const ConditionNode& node) : kind_(node.kind) {
+  switch (node.kind) {
+    case ConditionKind::LITERAL:
+      if (!node.literal) throw QueryError(msg::kConstructOperand);
+      literal_ = node.literal;
+      return;
+    case ConditionKind::ATTRIBUTE:
+      attributeIndex_ = node.attribute.empty() ? -1 : findAttribute(schema, node.attribute);
+      if (attributeIndex_ < 0) throw QueryError(msg::kConstructScheme);
+      return;
+    case ConditionKind::EQ:
+    case ConditionKind::NEQ:
+    case ConditionKind::LT:
+    case ConditionKind::LTE:
+    case ConditionKind::GT:
+    case ConditionKind::GTE:
+    case ConditionKind::AND:
+    case ConditionKind::OR:
+    case ConditionKind::NOT:
+      break;
+  }
+  // A keyword node holds what its keyword reads: conditions or operands,
+  // as many as it takes.
+  const ConditionKeyword* const keyword = conditionKeywordOf(node.kind);
+  if (keyword == nullptr || node.operands.size() != static_cast<std::size_t>(keyword->arguments)) {
+    throw QueryError(msg::kConstructCondition);
+  }
+  for (const ConditionNode& operand : node.operands) {
+    const bool leaf =
+        operand.kind == ConditionKind::LITERAL || operand.kind == ConditionKind::ATTRIBUTE;
+    if (leaf == keyword->argumentsAreConditions) throw QueryError(msg::kConstructCondition);
+  }
+  left_ = std::make_unique<Condition>(schema, node.operands[0]);
+  if (node.operands.size() > 1) right_ = std::make_unique<Condition>(schema, node.operands[1]);
 }
 
 Condition::~Condition() {

@@ -12,21 +12,24 @@
 #include "model/value_view.h"
 #include "ops/forms.h"
 #include "ops/product.h"
+#include "ops/read_tree.h"
 #include "query/evaluator.h"
 
-Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
-                 QueryTrace* trace) {
+namespace {
+
+// Runs evaluate, which gives an operand, under limits: its result built,
+// or the error or limit it ran into.
+template <class Evaluate>
+Outcome runWithin(const Limits& limits, std::size_t& column, const Evaluate& evaluate) {
   Outcome outcome;
   EvaluationBudget budget(
       limits.work, limits.values,
       std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds));
   const BudgetScope scope(budget);
-  std::size_t column = 0;
   try {
-    Operand result = evaluateQuery(query, tables, kOperatorForms, &column, trace);
     // raeval prints a product row by row; the checker compares rows, so it
     // is built, within the budget.
-    outcome.result.emplace(buildRelation(std::move(result)));
+    outcome.result.emplace(buildRelation(evaluate()));
     outcome.kind = OutcomeKind::RESULT;
   } catch (const QueryError& error) {
     outcome.kind = OutcomeKind::ERROR;
@@ -41,6 +44,30 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
   }
   outcome.steps = limits.work - budget.stepsLeft();
   return outcome;
+}
+
+}  // namespace
+
+Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
+                 QueryTrace* trace) {
+  std::size_t column = 0;
+  return runWithin(limits, column,
+                   [&] { return evaluateQuery(query, tables, kOperatorForms, &column, trace); });
+}
+
+std::optional<TreeQuery> readTreeQuery(std::string_view query, const TableRegistry& tables) {
+  std::optional<QueryNode> tree = readQueryTree(query, tables);
+  if (!tree) return std::nullopt;
+  try {
+    return TreeQuery(std::move(*tree), tables);
+  } catch (const QueryError&) {
+    return std::nullopt;
+  }
+}
+
+Outcome runTree(const TreeQuery& query, const TableRegistry& tables, const Limits& limits) {
+  std::size_t column = 0;
+  return runWithin(limits, column, [&] { return query.evaluate(tables); });
 }
 
 std::string printedResult(const Relation& result) {

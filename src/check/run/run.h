@@ -11,6 +11,7 @@
 #include "check/run/limits.h"
 #include "model/relation.h"
 #include "model/table.h"
+#include "ops/tree_query.h"
 
 class QueryTrace;
 
@@ -32,10 +33,23 @@ struct Outcome {
 };
 
 // Evaluates query on tables under limits, recording the reading in trace
-// when one is given. Raises nothing: an error becomes ERROR, and running
-// past the time or the values allowed, or out of memory, becomes LIMIT.
+// when one is given: raeval's own reading of the text, which places an
+// error in the query line. Raises nothing: an error becomes ERROR, and
+// running past the time or the values allowed, or out of memory, becomes
+// LIMIT.
 Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
                  QueryTrace* trace = nullptr);
+
+// The query read once, to run on many databases whose tables have the
+// schemas of tables: its tree made ready (ops/tree_query.h). Nothing where
+// it does not read on them (runQuery then says where and why).
+std::optional<TreeQuery> readTreeQuery(std::string_view query, const TableRegistry& tables);
+
+// Evaluates query's tree on tables under limits, as runQuery does the text
+// the tree was read from: the same result, error or limit, the steps
+// counted alike; an error's column is 0 (a tree has no line). tables must
+// fit the query (TreeQuery::fits). Raises nothing.
+Outcome runTree(const TreeQuery& query, const TableRegistry& tables, const Limits& limits);
 
 // The result as raeval prints it: the schema line, one line per row and an
 // empty line.
