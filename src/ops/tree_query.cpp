@@ -1,5 +1,6 @@
 #include "ops/tree_query.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "model/query_error.h"
@@ -32,53 +33,58 @@ bool sameSchema(const Schema& a, const Schema& b) {
 }
 
 // Evaluates node on tables, as the form of its keyword reads its text, use
-// saying how the enclosing form reads it. Where made is given (the plan
-// being made, the same node as plan), each node's plan is made first:
-// tables then hold the schemas alone.
-Operand evaluateNode(const QueryNode& node, const Node& plan, Node* made,
-                     const TableRegistry& tables, RowUse use) {
-  if (made != nullptr) {
-    made->operands.resize(node.operands.size());
-    for (const NameNode& name : node.names) made->names.push_back(name.text);
+// saying how the enclosing form reads it. Where the node is writable, its
+// plan is made as it goes (tables then hold the schemas alone), and each
+// node's schema set to its result's.
+template <class TreeNode, class PlanNode>
+Operand evaluateNode(TreeNode& node, PlanNode& plan, const TableRegistry& tables, RowUse use) {
+  constexpr bool kMaking = !std::is_const_v<PlanNode>;
+  if constexpr (kMaking) {
+    plan.operands.resize(node.operands.size());
+    for (const NameNode& name : node.names) plan.names.push_back(name.text);
   }
   const auto operand = [&](std::size_t i, RowUse operandUse) {
     if (i >= node.operands.size()) throw QueryError(msg::kTableNotFound);
-    return evaluateNode(node.operands[i], plan.operands[i],
-                        made == nullptr ? nullptr : &made->operands[i], tables, operandUse);
+    return evaluateNode(node.operands[i], plan.operands[i], tables, operandUse);
+  };
+  const auto made = [&](Operand result) {
+    if constexpr (kMaking) node.schema = result.schema();
+    return result;
   };
   if (!node.form) {
     const Table* stored = tables.findTable(node.table);
     if (stored == nullptr) throw QueryError(msg::kTableNotFound);
-    if (made != nullptr) {
-      made->schema = stored->schema;
+    if constexpr (kMaking) {
+      plan.schema = stored->schema;
     } else if (!sameSchema(stored->schema, plan.schema)) {
       throw QueryError(msg::kTableNotFound);
     }
-    return Relation(*stored);
+    return made(Relation(*stored));
   }
   switch (*node.form) {
     case OperatorKind::UNION:
     case OperatorKind::MINUS: {
       const Relation left = buildRelation(operand(0, RowUse::TABLE));
       const Relation right = buildRelation(operand(1, RowUse::TABLE));
-      return *node.form == OperatorKind::UNION ? tableUnion(left, right) : tableMinus(left, right);
+      return made(*node.form == OperatorKind::UNION ? tableUnion(left, right)
+                                                    : tableMinus(left, right));
     }
     case OperatorKind::PRODUCT: {
       Operand left = operand(0, use);
       Operand right = operand(1, use);
-      return productOperand(std::move(left), std::move(right), use);
+      return made(productOperand(std::move(left), std::move(right), use));
     }
     case OperatorKind::PROJECT:
-      return projectOperand(projectSource(operand(0, RowUse::TABLE)), plan.names, nullptr);
+      return made(projectOperand(projectSource(operand(0, RowUse::TABLE)), plan.names, nullptr));
     case OperatorKind::RENAME:
-      return tableRename(operand(0, use), node.newName.text, plan.names);
+      return made(tableRename(operand(0, use), node.newName.text, plan.names));
     case OperatorKind::SELECT: {
       Operand source = operand(0, RowUse::STREAM);
-      if (made != nullptr) {
+      if constexpr (kMaking) {
         if (!node.condition) throw QueryError(msg::kConstructCondition);
-        made->condition = std::make_unique<Condition>(source.schema(), *node.condition);
+        plan.condition = std::make_unique<Condition>(source.schema(), *node.condition);
       }
-      return selectOperand(std::move(source), *plan.condition, nullptr);
+      return made(selectOperand(std::move(source), *plan.condition, nullptr));
     }
   }
   throw QueryError(msg::kTableNotFound);
@@ -89,7 +95,7 @@ Operand evaluateNode(const QueryNode& node, const Node& plan, Node* made,
 TreeQuery::TreeQuery(QueryNode tree, const TableRegistry& tables)
     : tree_(std::move(tree)), root_(std::make_unique<Node>()) {
   const TableRegistry headers = tables.withoutRows();
-  const Operand result = evaluateNode(tree_, *root_, root_.get(), headers, RowUse::TABLE);
+  const Operand result = evaluateNode(tree_, *root_, headers, RowUse::TABLE);
   resultName_ = result.name();
   resultSchema_ = result.schema();
 }
@@ -114,5 +120,5 @@ bool TreeQuery::fits(const TableRegistry& tables) const {
 }
 
 Operand TreeQuery::evaluate(const TableRegistry& tables) const {
-  return evaluateNode(tree_, *root_, nullptr, tables, RowUse::TABLE);
+  return evaluateNode(std::as_const(tree_), std::as_const(*root_), tables, RowUse::TABLE);
 }

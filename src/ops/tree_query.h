@@ -31,13 +31,16 @@ class TreeQuery {
   TreeQuery& operator=(const TreeQuery&) = delete;
   ~TreeQuery();
 
+  // The tree, each node's schema that of its result on the tables it was
+  // made against.
   const QueryNode& tree() const { return tree_; }
   // The result's name and schema, which no database's rows change.
   const std::string& resultName() const { return resultName_; }
   const Schema& resultSchema() const { return resultSchema_; }
 
   // Whether every table the tree names is in tables with the schema it was
-  // made against: where not, evaluate raises "Table not found".
+  // made against (names and types): where not, evaluate raises "Table not
+  // found".
   bool fits(const TableRegistry& tables) const;
 
   // The query's result on tables, which it may borrow from, as the query

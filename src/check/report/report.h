@@ -54,7 +54,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
 //  "counterexample"}],"decision","decisionPoints","decisionPointsPossible",
-//  "hints"}]}],
+//  "hints","reference","staffNotes":[...]}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
@@ -74,7 +74,8 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // instance, numbered "E.I", with its points, its details as output, and
 // the visibility "after_due_date" for a hidden instance; after them, where
 // the decision is on, the decision's test with its points, which says what
-// the decision found (tagged with its kind) or that it was not tried.
+// the decision found (tagged with its kind) or that it was not tried; then
+// a test per hint level given, and a hidden test per staff note.
 // Each line of a test's output is shown as shown_text.h says: cut after
 // kLineShown characters, and an error's query around the place where
 // reading stopped, with a caret under it.
@@ -85,11 +86,10 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 // table's order.
 std::string verdictTableJson();
 
-// The decision's kinds of right as JSON, from their one table (verdict.h),
-// for the page: [{"name":"up-to","says":"Right up to N rows","means":"no
-// database of up to N rows ...","earnsPoints":true},...], in the table's
-// order.
-std::string rightKindTableJson();
+// The decision's kinds as JSON, from their one table (verdict.h), for the
+// page: [{"name":"up-to","says":"Right up to N rows","means":"no database
+// of up to N rows ...","earnsPoints":true},...], in the table's order.
+std::string decisionKindTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no
 // test, and output (why) as the submission's output, which the course's

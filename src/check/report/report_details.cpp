@@ -1,6 +1,7 @@
 #include "check/report/report_details.h"
 
 #include "check/report/shown_text.h"
+#include "check/run/run.h"
 #include "check/sheet/lines.h"
 #include "text/chars.h"
 
@@ -86,7 +87,14 @@ std::vector<std::string> indentedLines(const std::string& text, const std::strin
   return lines;
 }
 
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example) {
+std::string counterexampleInput(const Counterexample& example, std::string_view query) {
+  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  return std::string(query) + "\n# the fewest rows" + from +
+         " on which this answer and the reference differ\n" + tablesText(example.tables);
+}
+
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example,
+                         std::string_view query) {
   std::string size = rowsText(example.rows);
   if (example.instanceRows > 0) {
     size += " of " + std::to_string(example.instanceRows);
@@ -95,12 +103,25 @@ void counterexampleLines(std::vector<std::string>& lines, const Counterexample& 
   }
   size += example.certified ? ", and no fewer rows can" : ", none of which can go";
   lines.push_back("the smallest tables that show it (" + size + "), as a raeval input file:");
-  for (const std::string& line : indentedLines(example.input, "  ")) lines.push_back(line);
-  lines.push_back("on them the answer gives:");
-  for (const std::string& line : indentedLines(example.answerResult, "  ")) lines.push_back(line);
-  lines.push_back("and the reference gives:");
-  for (const std::string& line : indentedLines(example.referenceResult, "  "))
+  for (const std::string& line : indentedLines(counterexampleInput(example, query), "  "))
     lines.push_back(line);
+  lines.push_back("on them the answer gives:");
+  for (const std::string& line : indentedLines(printedResult(Relation(example.answerResult)), "  "))
+    lines.push_back(line);
+  lines.push_back("and the reference gives:");
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example.referenceResult)), "  "))
+    lines.push_back(line);
+}
+
+std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer) {
+  std::vector<std::string> notes;
+  const Exercise* exercise = sheet.findExercise(answer.exercise);
+  if (exercise == nullptr) return notes;
+  for (const ReferenceDifference& difference : answer.staffNotes) {
+    notes.push_back(differenceText(*exercise, difference));
+  }
+  return notes;
 }
 
 namespace {
@@ -115,7 +136,7 @@ std::string withRows(std::string_view text, std::size_t rows) {
 
 }  // namespace
 
-DecisionTest decisionTest(const AnswerResult& answer) {
+DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;
   if (!answer.decision) {
     test.verdict = "not tried";
@@ -123,11 +144,11 @@ DecisionTest decisionTest(const AnswerResult& answer) {
     return test;
   }
   const AnswerDecision& decision = *answer.decision;
-  const RightKindEntry& kind = rightKindEntry(decision.kind);
+  const DecisionKindEntry& kind = decisionKindEntry(decision.kind);
   test.verdict = withRows(kind.says, decision.rows);
   test.verdict[0] = toLowerAscii(test.verdict[0]);
   test.details.push_back(withRows(kind.means, decision.rows));
-  if (decision.kind == RightKind::UP_TO && decision.cutShort) {
+  if (decision.kind == DecisionKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));
   }
@@ -135,7 +156,13 @@ DecisionTest decisionTest(const AnswerResult& answer) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");
   }
-  if (decision.counterexample) counterexampleLines(test.details, *decision.counterexample);
+  if (kind.earnsPoints && references > 1 && answer.reference) {
+    test.details.push_back("your answer gives the result of the exercise's reference " +
+                           std::to_string(*answer.reference + 1) + " (of " +
+                           std::to_string(references) + ")");
+  }
+  if (decision.counterexample)
+    counterexampleLines(test.details, *decision.counterexample, answer.query);
   return test;
 }
 
@@ -162,7 +189,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     } else {
       text.name += ", repair";
       if (hint.repair) {
-        std::string right = withRows(rightKindEntry(hint.repair->right).says, hint.repair->rows);
+        std::string right = withRows(decisionKindEntry(hint.repair->right).says, hint.repair->rows);
         right[0] = toLowerAscii(right[0]);
         text.says = hint.repair->query + " (" + right + ")";
       } else {
@@ -174,7 +201,8 @@ std::vector<HintText> hintTexts(const Hint& hint) {
   return texts;
 }
 
-std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows) {
+std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
+                                        std::string_view query) {
   std::vector<std::string> lines;
   switch (result.verdict) {
     case Verdict::RIGHT:
@@ -216,7 +244,9 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
                         rowsText(totalCount(result.excess)) +
                         " in excess (the rows of a hidden instance are not shown)");
       }
-      if (result.counterexample && showRows) counterexampleLines(lines, *result.counterexample);
+      if (result.counterexample && showRows) {
+        counterexampleLines(lines, *result.counterexample, query);
+      }
       break;
     }
   }

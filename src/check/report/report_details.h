@@ -2,7 +2,9 @@
 // text report and Gradescope's: a few lines, without indentation.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/grade/checker.h"
@@ -20,27 +22,42 @@ bool rowsShown(const Instance* instance, const InstanceResult& result);
 // "3 points", "1 point", "2/3 points".
 std::string pointsText(long long points, long long possible);
 
-// The lines that explain result's verdict (none for right and missing).
-// Rows are listed up to kRowsListed (shown_text.h) a side, then "... and N
-// more missing" or "in excess".
-std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows);
+// The lines that explain result's verdict (none for right and missing), of
+// an answer whose query is query. Rows are listed up to kRowsListed
+// (shown_text.h) a side, then "... and N more missing" or "in excess".
+std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
+                                        std::string_view query);
 
-// The lines that show a counterexample: its size, its input file and both
-// results.
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
+// A counterexample as a runnable raeval input file: the answer's query on
+// line 1, a comment on line 2 (where its tables come from), then the
+// tables.
+std::string counterexampleInput(const Counterexample& example, std::string_view query);
+
+// The lines that show a counterexample to the answer query: its size, its
+// input file and both results.
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example,
+                         std::string_view query);
 
 // What the reports say of an answer's decision test (where the decision is
 // on): its verdict in a few words, "right up to 4 rows" or "not tried", and
 // the lines that explain it, the database on which the answer is wrong
-// among them.
+// among them, and, of an exercise of several references, the one the
+// answer equals. references: how many its exercise has.
 struct DecisionTest {
   std::string verdict;
   std::vector<std::string> details;
 };
-DecisionTest decisionTest(const AnswerResult& answer);
+DecisionTest decisionTest(const AnswerResult& answer, std::size_t references);
+
+// What the reports show the course's staff of the references of an
+// exercise that differ on a database the sheet allows: a note each.
+std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer);
 
 // The name of the decision's test in the reports.
 inline constexpr const char* kDecisionTestName = "every database the sheet allows";
+
+// The name of a staff note in the reports.
+inline constexpr const char* kStaffNoteName = "staff note";
 
 // What the reports say of one hint level given: its name ("hint 1,
 // where") and what it says ("columns 23-33: LT(age, 39)").

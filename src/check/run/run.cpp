@@ -72,9 +72,8 @@ Outcome runTree(const TreeQuery& query, const TableRegistry& tables, const Limit
 
 std::string printedResult(const Relation& result) {
   // The printer takes an operand; a result the checker prints is small.
-  Table copy(result.name(), result.schema(), result.rows());
   StringOutput out;
-  printTable(Operand(std::move(copy)), out);
+  printTable(Operand(ownTable(result)), out);
   return out.text();
 }
 
@@ -90,4 +89,23 @@ std::string printedSchema(const std::string& name, const Schema& schema) {
   const std::string& text = out.text();
   // The schema line alone: without its newline and the empty line after it.
   return text.substr(0, text.find('\n'));
+}
+
+std::string tablesText(const std::vector<Table>& tables) {
+  std::string text;
+  std::vector<ValueView> views;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const Table& table = tables[t];
+    if (t > 0) text += "\n";
+    text += printedSchema(table.name, table.schema) + "\n";
+    table.rows().forEachDecoded(
+        views, [&text](const unsigned char*, const std::vector<ValueView>& values) {
+          text += printedRow(values.data(), values.size()) + "\n";
+        });
+  }
+  return text;
+}
+
+Table ownTable(const Relation& relation) {
+  return Table(relation.name(), relation.schema(), relation.rows());
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/run/limits.h"
 #include "model/relation.h"
@@ -58,3 +59,9 @@ std::string printedResult(const Relation& result);
 std::string printedRow(const Row& row);
 // A schema as raeval prints it: "Name(a int, b char(8))".
 std::string printedSchema(const std::string& name, const Schema& schema);
+// The tables as an input file holds them from line 3 on: each header line
+// and its rows as raeval prints them, an empty line between tables.
+std::string tablesText(const std::vector<Table>& tables);
+
+// The relation as a table of its own: its name, schema and rows, copied.
+Table ownTable(const Relation& relation);
