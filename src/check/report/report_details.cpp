@@ -87,14 +87,7 @@ std::vector<std::string> indentedLines(const std::string& text, const std::strin
   return lines;
 }
 
-std::string counterexampleInput(const Counterexample& example, std::string_view query) {
-  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
-  return std::string(query) + "\n# the fewest rows" + from +
-         " on which this answer and the reference differ\n" + tablesText(example.tables);
-}
-
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example,
-                         std::string_view query) {
+std::string counterexampleHeading(const Counterexample& example) {
   std::string size = rowsText(example.rows);
   if (example.instanceRows > 0) {
     size += " of " + std::to_string(example.instanceRows);
@@ -102,15 +95,32 @@ void counterexampleLines(std::vector<std::string>& lines, const Counterexample& 
     size += ", made for it";
   }
   size += example.certified ? ", and no fewer rows can" : ", none of which can go";
-  lines.push_back("the smallest tables that show it (" + size + "), as a raeval input file:");
-  for (const std::string& line : indentedLines(counterexampleInput(example, query), "  "))
+  return "the smallest tables that show it (" + size + "), as a raeval input file:";
+}
+
+const Counterexample* shownCounterexample(const InstanceResult& result, bool showRows) {
+  return showRows && result.counterexample ? &*result.counterexample : nullptr;
+}
+
+std::string counterexampleInput(const Counterexample& example, std::string_view query) {
+  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  return std::string(query) + "\n# the fewest rows" + from +
+         " on which this answer and the reference differ\n" + tablesText(example.tables);
+}
+
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example,
+                         std::string_view query) {
+  if (example == nullptr) return;
+  lines.push_back(counterexampleHeading(*example));
+  for (const std::string& line : indentedLines(counterexampleInput(*example, query), "  "))
     lines.push_back(line);
-  lines.push_back("on them the answer gives:");
-  for (const std::string& line : indentedLines(printedResult(Relation(example.answerResult)), "  "))
-    lines.push_back(line);
-  lines.push_back("and the reference gives:");
+  lines.emplace_back(kAnswerGives);
   for (const std::string& line :
-       indentedLines(printedResult(Relation(example.referenceResult)), "  "))
+       indentedLines(printedResult(Relation(example->answerResult)), "  "))
+    lines.push_back(line);
+  lines.emplace_back(kReferenceGives);
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example->referenceResult)), "  "))
     lines.push_back(line);
 }
 
@@ -138,6 +148,7 @@ std::string withRows(std::string_view text, std::size_t rows) {
 
 DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;
+  test.earned = answer.decisionPoints && answer.decisionPoints->earned;
   if (!answer.decision) {
     test.verdict = "not tried";
     test.details.emplace_back("only an answer right on every instance is tried");
@@ -161,8 +172,7 @@ DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
                            std::to_string(*answer.reference + 1) + " (of " +
                            std::to_string(references) + ")");
   }
-  if (decision.counterexample)
-    counterexampleLines(test.details, *decision.counterexample, answer.query);
+  if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
 }
 
@@ -201,8 +211,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
   return texts;
 }
 
-std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows,
-                                        std::string_view query) {
+std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows) {
   std::vector<std::string> lines;
   switch (result.verdict) {
     case Verdict::RIGHT:
@@ -243,9 +252,6 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
         lines.push_back(rowsText(totalCount(result.missing)) + " missing, " +
                         rowsText(totalCount(result.excess)) +
                         " in excess (the rows of a hidden instance are not shown)");
-      }
-      if (result.counterexample && showRows) {
-        counterexampleLines(lines, *result.counterexample, query);
       }
       break;
     }
