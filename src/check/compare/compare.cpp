@@ -173,11 +173,22 @@ void compareResults(const Relation& answer, const Relation& reference, RowPolicy
   compareRows(answer, reference, rows, result);
 }
 
+namespace {
+
+// query's run on tables, its steps counted where also asks.
+Outcome counted(const TreeQuery& query, const TableRegistry& tables, const Limits& limits,
+                const ComparedAlso& also) {
+  Outcome ran = runTree(query, tables, limits);
+  if (also.steps != nullptr) *also.steps += ran.steps;
+  return ran;
+}
+
+}  // namespace
+
 Comparison compareWith(const TreeQuery& query, const TableRegistry& tables,
                        const Relation& expected, RowPolicy rows, ColumnPolicy columns,
                        const Limits& limits, ComparedAlso also) {
-  const Outcome ran = runTree(query, tables, limits);
-  if (also.steps != nullptr) *also.steps += ran.steps;
+  const Outcome ran = counted(query, tables, limits, also);
   if (ran.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
   if (also.details != nullptr) {
     compareResults(*ran.result, expected, rows, columns, *also.details);
@@ -192,8 +203,7 @@ Comparison compareWith(const TreeQuery& query, const TableRegistry& tables,
 Comparison compareOn(const TreeQuery& query, const TreeQuery& reference,
                      const TableRegistry& tables, RowPolicy rows, ColumnPolicy columns,
                      const Limits& limits, ComparedAlso also) {
-  const Outcome expected = runTree(reference, tables, limits);
-  if (also.steps != nullptr) *also.steps += expected.steps;
+  const Outcome expected = counted(reference, tables, limits, also);
   if (expected.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
   return compareWith(query, tables, *expected.result, rows, columns, limits, also);
 }

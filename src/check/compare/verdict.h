@@ -43,16 +43,20 @@ constexpr const VerdictEntry& verdictEntry(Verdict verdict) {
   return kVerdicts.back();
 }
 
-constexpr bool everyVerdictListed() {
-  for (int v = 0; v <= static_cast<int>(Verdict::MISSING); ++v) {
+// Whether table has an entry for every kind of an enumeration whose last
+// kind is last, kindOf reading an entry's kind.
+template <class Kind, class Table, class KindOf>
+constexpr bool everyKindListed(const Table& table, Kind last, KindOf kindOf) {
+  for (int k = 0; k <= static_cast<int>(last); ++k) {
     bool found = false;
-    for (const VerdictEntry& entry : kVerdicts)
-      found = found || entry.verdict == static_cast<Verdict>(v);
+    for (const auto& entry : table) found = found || kindOf(entry) == static_cast<Kind>(k);
     if (!found) return false;
   }
   return true;
 }
-static_assert(everyVerdictListed(), "every verdict has its entry in kVerdicts");
+static_assert(everyKindListed(kVerdicts, Verdict::MISSING,
+                              [](const VerdictEntry& entry) { return entry.verdict; }),
+              "every verdict has its entry in kVerdicts");
 
 constexpr std::string_view verdictName(Verdict verdict) { return verdictEntry(verdict).name; }
 
@@ -109,16 +113,9 @@ inline constexpr std::array<DecisionKindEntry, 4> kDecisionKinds = {{
      false, "undecided"},
 }};
 
-constexpr bool everyDecisionKindListed() {
-  for (int k = 0; k <= static_cast<int>(DecisionKind::UNDECIDED); ++k) {
-    bool found = false;
-    for (const DecisionKindEntry& entry : kDecisionKinds)
-      found = found || entry.kind == static_cast<DecisionKind>(k);
-    if (!found) return false;
-  }
-  return true;
-}
-static_assert(everyDecisionKindListed(), "every decision kind has its entry in kDecisionKinds");
+static_assert(everyKindListed(kDecisionKinds, DecisionKind::UNDECIDED,
+                              [](const DecisionKindEntry& entry) { return entry.kind; }),
+              "every decision kind has its entry in kDecisionKinds");
 
 // The entry of kind (every kind has one, checked above).
 constexpr const DecisionKindEntry& decisionKindEntry(DecisionKind kind) {

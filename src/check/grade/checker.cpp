@@ -171,6 +171,9 @@ class AnswerCheck {
     }
   }
 
+  // The answer's tree, where it reads on the allowed tables.
+  const TreeQuery* tree() const { return tree_ ? &*tree_ : nullptr; }
+
   // The decisions, where the answer reads on the allowed tables.
   AnswerDecisions* decisions() {
     if (!tree_) return nullptr;
@@ -274,9 +277,6 @@ class AnswerCheck {
   std::optional<TreeQuery> tree_;
   std::vector<Outcome> runs_;
   std::optional<AnswerDecisions> decisions_;
-
- public:
-  const TreeQuery* tree() const { return tree_ ? &*tree_ : nullptr; }
 };
 
 }  // namespace
