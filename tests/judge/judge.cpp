@@ -32,6 +32,7 @@
 #include "brute_force.h"
 #include "json_reader.h"
 #include "sheets.h"
+#include "wrong_steps.h"
 
 namespace judge {
 namespace {
@@ -40,6 +41,9 @@ namespace {
 constexpr std::size_t kPerSheet = 25;
 // Databases of the smallest sizes tried one by one, at most.
 constexpr double kEveryDatabaseCap = 3000;
+// One exercise in this many gives hints, whose steps are held against the
+// smallest tables: hints cost a repair's search.
+constexpr std::size_t kHintedEvery = 4;
 // Random databases tried for each claim beyond those.
 constexpr int kRandomTries = 300;
 // The size up to which a proof is held against random databases.
@@ -83,26 +87,7 @@ Database readDatabase(const Schema& schema, const std::string& input) {
       current = found - schema.tables.begin();
       continue;
     }
-    Row row;
-    std::size_t at = 0;
-    while (at < line.size()) {
-      const char c = line[at];
-      if (c == ' ' || c == ',') {
-        ++at;
-      } else if (c == '\'') {
-        const std::size_t end = line.find('\'', at + 1);
-        if (end == std::string::npos) throw std::runtime_error("a string does not end: " + line);
-        row.push_back(Value::ofText(line.substr(at + 1, end - at - 1)));
-        at = end + 1;
-      } else {
-        std::size_t end = at;
-        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-        if (end == at) throw std::runtime_error("a value that does not read: " + line);
-        row.push_back(Value::ofInt(std::stoll(line.substr(at, end - at))));
-        at = end;
-      }
-    }
-    db[static_cast<std::size_t>(current)].push_back(row);
+    db[static_cast<std::size_t>(current)].push_back(readRow(line));
   }
   return db;
 }
@@ -142,6 +127,9 @@ struct Tally {
   // the pools up to that size.
   std::map<std::string, std::pair<int, int>> held;
   std::size_t evaluations = 0;
+  // Each kind of hint step held on its smallest tables, and the hinted
+  // wrong answers that got none.
+  std::map<std::string, int> steps;
 };
 
 // The constants a query's text holds: its numbers and its quoted strings.
@@ -285,6 +273,8 @@ class PairJudge {
         checkCounterexample(instance["counterexample"], "instance " + instance["instance"].text);
       }
     }
+    const Json& hints = answer_["hints"];
+    if (!hints.isNull()) checkStep(hints["step"]);
     if (kind == "proved") {
       noDifference(claim_, kProofSize, "false proof", "right, proved");
     } else if (kind == "up-to") {
@@ -350,6 +340,43 @@ class PairJudge {
       }
     }
     ++held.first;
+  }
+
+  // The hint's step holds on the smallest tables it names: the
+  // counterexample of that instance, or the decision's.
+  void checkStep(const Json& step) {
+    if (step.isNull()) {
+      ++tally_.steps["none, for a hinted " + answer_["verdict"].text + " answer"];
+      return;
+    }
+    const Json* input = nullptr;
+    if (step["instance"].isNull()) {
+      input = &answer_["decision"]["counterexample"]["input"];
+    } else {
+      for (const Json& instance : answer_["instances"].items) {
+        if (instance["instance"].text == step["instance"].text)
+          input = &instance["counterexample"]["input"];
+      }
+    }
+    const std::string claim = "the hint's step: " + step["kind"].text + " at columns " +
+                              std::to_string(static_cast<int>(step["first"].number)) + "-" +
+                              std::to_string(static_cast<int>(step["last"].number)) + " for " +
+                              step["row"].text;
+    Database db;
+    try {
+      if (input == nullptr || input->isNull()) throw std::runtime_error("no counterexample");
+      db = readDatabase(sheet_.schema, input->text);
+    } catch (const std::exception& e) {
+      failText("hint step on no tables", claim, e.what());
+      return;
+    }
+    const std::string fails =
+        stepFails(sheet_.schema, exercise_.answer, exercise_.reference, db, step);
+    if (!fails.empty()) {
+      fail("hint step contradicted", claim + ": " + fails, db);
+      return;
+    }
+    ++tally_.steps[step["kind"].text];
   }
 
   void checkCounterexample(const Json& counterexample, const std::string& where) {
@@ -645,6 +672,7 @@ Sheet makeSheet(Random& random, std::size_t count, std::size_t firstId) {
           }
         }
       }
+      e.hints = (firstId + sheet.exercises.size()) % kHintedEvery == 0;
       sheet.exercises.push_back(std::move(e));
     }
     return sheet;
@@ -690,6 +718,8 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
               << " of them on every database of the pools up to the size claimed\n";
   }
   for (const auto& [verdict, n] : tally.verdicts) std::cout << "  " << verdict << ": " << n << "\n";
+  for (const auto& [kind, n] : tally.steps)
+    std::cout << "  hint step " << kind << ": " << n << "\n";
   int failures = 0;
   for (const auto& [category, n] : tally.failures) {
     std::cout << "  FAILED " << category << ": " << n << "\n";

@@ -232,6 +232,7 @@ std::string sheetText(const Sheet& sheet, const Exercise* only) {
     text += "=== exercise " + e.id + "\n--- reference " + written(e.reference) + "\n";
     for (const Query& other : e.more) text += "--- reference " + written(other) + "\n";
     text += "--- rows " + e.policies.rows + "\n--- columns " + e.policies.columns + "\n";
+    if (e.hints) text += "--- hints 1-2\n";
   }
   return text;
 }

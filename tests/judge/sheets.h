@@ -54,6 +54,7 @@ struct Exercise {
   Query answer;
   std::string kind;  // the answer's kind of change
   Policies policies;
+  bool hints = false;  // whether the exercise gives hints (levels 1 and 2)
 };
 
 struct Sheet {

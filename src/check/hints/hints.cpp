@@ -7,6 +7,13 @@
 #include "check/compare/compare.h"
 #include "check/hints/repair.h"
 #include "model/relation.h"
+#include "check/hints/step_words.h"
+#include "check/run/run.h"
+#include "io/line_reader.h"
+#include "io/output.h"
+#include "io/table_loader.h"
+#include "model/query_error.h"
+#include "ops/read_tree.h"
 #include "text/byte_order_mark.h"
 
 namespace {
@@ -71,12 +78,56 @@ std::string_view shownSentence(ShownKind kind) {
   return {};
 }
 
+// The tables of a counterexample, read from its input file: the query's
+// line and the comment's, then the tables. Empty where they do not read.
+TableRegistry tablesOf(const Counterexample& example) {
+  std::string_view text = example.input;
+  for (int line = 0; line < 2; ++line) {
+    const std::size_t end = text.find('\n');
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  TableRegistry tables;
+  LineReader reader(text);
+  DiscardedOutput echo;
+  try {
+    loadTables(reader, echo, tables);
+  } catch (const QueryError&) {
+    return TableRegistry{};
+  }
+  return tables;
+}
+
+// The counterexample of the fewest rows the answer shows, the instances'
+// first, then the decision's; and the instance's name (empty for the
+// decision's).
+std::pair<const Counterexample*, std::string> smallestShown(const WrongAnswer& answer) {
+  std::pair<const Counterexample*, std::string> smallest{nullptr, ""};
+  for (const InstanceResult& result : answer.instances) {
+    const Counterexample* example = result.counterexample ? &*result.counterexample : nullptr;
+    if (example != nullptr && (smallest.first == nullptr || example->rows < smallest.first->rows))
+      smallest = {example, result.instance};
+  }
+  if (answer.decided != nullptr &&
+      (smallest.first == nullptr || answer.decided->rows < smallest.first->rows))
+    smallest = {answer.decided, ""};
+  return smallest;
+}
+
 }  // namespace
 
-std::string spanText(std::string_view query, TextSpan span) {
-  const std::string_view line = withoutByteOrderMark(query);
-  if (span.empty() || span.last < span.first || span.first > line.size()) return {};
-  return std::string(line.substr(span.first - 1, span.last - span.first + 1));
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer) {
+  const auto [example, instance] = smallestShown(answer);
+  if (example == nullptr) return std::nullopt;
+  const TableRegistry tables = tablesOf(*example);
+  const std::optional<QueryNode> tree = readQueryTree(answer.query, tables);
+  const std::optional<QueryNode> reference =
+      readQueryTree(exercise.references[answer.reference].query, tables);
+  if (!tree || !reference) return std::nullopt;
+  const std::optional<WrongStep> step =
+      wrongStepOf(*tree, *reference, tables, exercise.columns, Limits{});
+  if (!step) return std::nullopt;
+  HintStep found{step->kind, step->span, step->place, printedRow(step->row), instance};
+  return StepFound{std::move(found), stepSentence(*step, answer.query)};
 }
 
 std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
@@ -110,13 +161,30 @@ std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& 
   } else {
     hint.shown = shownKind(shownOf(sheetExercise, answer));
   }
-  if (repair) {
-    HintPlace where{repair->place, spanText(answer.query, repair->place)};
+  std::string stepWords;
+  if (answer.tree != nullptr && answer.query.size() <= kRepairedQueryBytes) {
+    if (std::optional<StepFound> step = stepOf(sheetExercise, answer)) {
+      hint.step = std::move(step->step);
+      stepWords = std::move(step->sentence);
+    }
+  }
+  // The repair's place, unless it is the whole query (a change of every
+  // part: the step says more), else the step's.
+  const bool whole = repair && spanText(answer.query, repair->place).size() >=
+                                   withoutByteOrderMark(answer.query).size();
+  const std::optional<TextSpan> place = repair && !(whole && hint.step)
+                                            ? std::optional(repair->place)
+                                        : hint.step ? std::optional(hint.step->place)
+                                                    : std::nullopt;
+  if (place) {
+    HintPlace where{*place, spanText(answer.query, *place)};
     if (!where.text.empty()) hint.where = std::move(where);
   }
   if (hint.levels >= 2) {
-    std::string kind =
-        repair ? repair->kind : std::string(hint.shown ? shownSentence(*hint.shown) : "");
+    std::string kind = repair      ? repair->kind
+                       : hint.step ? std::string()
+                                   : std::string(hint.shown ? shownSentence(*hint.shown) : "");
+    if (!stepWords.empty()) kind += (kind.empty() ? "" : "; ") + stepWords;
     if (!kind.empty()) hint.kind = std::move(kind);
   }
   if (hint.levels >= 3 && repair) {

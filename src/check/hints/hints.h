@@ -17,7 +17,9 @@
 #include "check/decide/decide.h"
 #include "check/decide/prepared_exercise.h"
 #include "check/edits/repair_edits.h"
+#include "check/hints/query_place.h"
 #include "check/sheet/sheet.h"
+#include "check/whynot/wrong_step.h"
 #include "ops/tree_query.h"
 #include "query/query_tree.h"
 
@@ -42,6 +44,21 @@ struct HintRepair {
   std::size_t rows = 0;
 };
 
+// The step where the answer goes wrong on the smallest tables shown
+// (whynot/wrong_step.h): level 1's place where no repair is found, and in
+// level 2's words.
+struct HintStep {
+  StepKind kind = StepKind::KEPT;
+  // The step's node in the query line, and the part of it to look at.
+  TextSpan span;
+  TextSpan place;
+  // The row the answer lacks or should not give, as raeval prints it.
+  std::string row;
+  // The tables it was found on: the counterexample of this instance, or,
+  // where empty, the decision's database.
+  std::string instance;
+};
+
 // What the smallest tables showed of a wrong answer that no repair
 // explains, the first that holds: other columns; rows it should not give
 // and rows it lacks; only rows it should not give; only rows it lacks; the
@@ -50,8 +67,11 @@ enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
-// nothing fills (where and repair where no repair was found). kind is the
-// repair's, else what the smallest tables showed.
+// nothing fills (repair where no repair was found, where where neither a
+// repair nor a step was). where is the repair's place (unless it is the
+// whole query and a step was found), else the step's;
+// kind is the repair's kind and the step in words, else the step, else
+// what the smallest tables showed.
 struct Hint {
   int levels = 0;
   std::optional<HintPlace> where;
@@ -62,6 +82,9 @@ struct Hint {
   // else what the smallest tables showed, where they showed something.
   std::vector<EditKind> repairKinds;
   std::optional<ShownKind> shown;
+  // Where a smallest set of tables that may be shown tells the answer
+  // wrong, and a row differs on it, whatever the levels given.
+  std::optional<HintStep> step;
 };
 
 // What the check found of a wrong answer, as its hint reads it.
@@ -83,6 +106,8 @@ struct WrongAnswer {
 
 // The hint of answer to the exercise, where the exercise gives hints and
 // the answer's verdict is wrong-result or wrong-schema; nothing otherwise.
+// The step is found on the fewest rows of the counterexamples shown (the
+// instances' first, then the decision's) against the answer's reference.
 // The repair is searched (for a query of up to kRepairedQueryBytes that
 // was decided) on the databases the sheet allows against the answer's
 // reference, with decide's options for each candidate; where none is
@@ -91,6 +116,13 @@ struct WrongAnswer {
 std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
-// The text of query at span (columns from 1, after a byte-order mark);
-// empty where span has no place or lies past the query.
-std::string spanText(std::string_view query, TextSpan span);
+// The step where answer goes wrong on the smallest tables it shows (the
+// counterexample of the fewest rows, an instance's before the decision's),
+// against the answer's reference, with its sentence: what hintOf
+// gives, the step's part whatever the repair. Nothing where no
+// counterexample is shown or no row differs on it.
+struct StepFound {
+  HintStep step;
+  std::string sentence;
+};
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <tuple>
+#include <functional>
 #include <utility>
 
 #include "check/compare/compare.h"
@@ -129,6 +129,68 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
   return repair;
 }
 
+// The pairs of edits at different places that a repair tries, one at a
+// time: those whose edits together agree on the most witnesses first, then
+// by the sum of their numbers, then by the first's number (the likelier
+// kinds come first among each place's edits). Nothing is listed: each pair
+// is found when it is asked for, in memory of the edits' count, and in time
+// of the pairs looked at, once for each sum of agreements that two edits
+// reach.
+class PairOrder {
+ public:
+  PairOrder(const std::vector<RepairEdit>& edits, const std::vector<int>& agreeing)
+      : edits_(edits), agreeing_(agreeing) {
+    for (const int a : agreeing) {
+      if (a >= 0) values_.push_back(a);
+    }
+    std::sort(values_.begin(), values_.end());
+    values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+    for (const int a : values_) {
+      for (const int b : values_) sums_.push_back(a + b);
+    }
+    std::sort(sums_.begin(), sums_.end(), std::greater<>());
+    sums_.erase(std::unique(sums_.begin(), sums_.end()), sums_.end());
+  }
+
+  // The next pair (i before j in the edits), or nothing once every one was
+  // given.
+  std::optional<std::pair<std::size_t, std::size_t>> next() {
+    // The numbers of a pair add up to 1 at least and 2n - 3 at most.
+    const std::size_t most = edits_.size() < 2 ? 0 : 2 * edits_.size() - 3;
+    for (; sum_ < sums_.size(); ++sum_, total_ = 0) {
+      for (; total_ <= most; ++total_, started_ = false) {
+        if (!started_) {
+          // The pairs i < j whose numbers add up to total_, i from the least.
+          started_ = true;
+          i_ = total_ + 1 > edits_.size() ? total_ + 1 - edits_.size() : 0;
+        }
+        while (2 * i_ < total_) {
+          const std::size_t i = i_++;
+          if (pairs(i, total_ - i)) return std::make_pair(i, total_ - i);
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // Whether i and j make a pair of the current sum of agreements.
+  bool pairs(std::size_t i, std::size_t j) const {
+    if (agreeing_[i] < 0 || agreeing_[j] < 0 || agreeing_[i] + agreeing_[j] != sums_[sum_])
+      return false;
+    return edits_[i].end < edits_[j].begin || edits_[j].end < edits_[i].begin;
+  }
+
+  const std::vector<RepairEdit>& edits_;
+  const std::vector<int>& agreeing_;
+  std::vector<int> values_;  // the agreements reached, each once
+  std::vector<int> sums_;    // the sums of two of them, the largest first
+  std::size_t sum_ = 0;      // the sum of agreements being given
+  std::size_t total_ = 0;    // the sum of the numbers of the pairs being given
+  bool started_ = false;     // whether i_ is the next pair's first of that total
+  std::size_t i_ = 0;
+};
+
 }  // namespace
 
 std::vector<Witness> repairWitnesses(const PreparedExercise& exercise, std::size_t r,
@@ -189,23 +251,10 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery&
 
   // Two edits at different places, those whose edits each agree on the
   // most witnesses first, then the likelier kinds.
-  std::vector<std::tuple<int, std::size_t, std::size_t>> pairs;
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    if (agreeing[i] < 0) continue;
-    for (std::size_t j = i + 1; j < edits.size(); ++j) {
-      const bool apart = edits[i].end < edits[j].begin || edits[j].end < edits[i].begin;
-      if (agreeing[j] < 0 || !apart) {
-        continue;
-      }
-      pairs.emplace_back(-(agreeing[i] + agreeing[j]), i, j);
-    }
-  }
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-    const auto& [scoreA, iA, jA] = a;
-    const auto& [scoreB, iB, jB] = b;
-    return std::make_tuple(scoreA, iA + jA, iA) < std::make_tuple(scoreB, iB + jB, iB);
-  });
-  for (const auto& [score, i, j] : pairs) {
+  PairOrder pairs(edits, agreeing);
+  for (std::optional<std::pair<std::size_t, std::size_t>> pair = pairs.next(); pair;
+       pair = pairs.next()) {
+    const auto [i, j] = *pair;
     if (!search.canRun() || !search.canDecide()) break;
     const std::string both = combinedQuery(query, edits[i], edits[j]);
     if (both.empty() || both == query) continue;

@@ -1,5 +1,6 @@
 #include "check/report/report_details.h"
 
+#include "check/hints/query_place.h"
 #include "check/report/shown_text.h"
 #include "check/run/run.h"
 #include "check/sheet/lines.h"
@@ -185,11 +186,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     if (level == 1) {
       text.name += ", where";
       if (hint.where) {
-        const TextSpan span = hint.where->span;
-        text.says = span.first == span.last
-                        ? "column " + std::to_string(span.first)
-                        : "columns " + std::to_string(span.first) + "-" + std::to_string(span.last);
-        text.says += ": " + hint.where->text;
+        text.says = columnsText(hint.where->span) + ": " + hint.where->text;
       } else {
         text.says = kNoRepair;
       }

@@ -1,6 +1,7 @@
 #include <optional>
 #include <utility>
 
+#include "check/hints/step_words.h"
 #include "check/report/report.h"
 #include "check/report/report_details.h"
 #include "check/report/shown_text.h"
@@ -124,8 +125,10 @@ void decisionTestJson(JsonWriter& json, const AnswerResult& answer, std::size_t 
 }
 
 // An answer's hints: {"levels","where":{"first","last","text"},"kind",
-// "repair":{"query","right","rows"},"texts":[{"name","says"}]}, each level
-// past those given null; null where the answer has none.
+// "repair":{"query","right","rows"},"step":{"kind","first","last","row",
+// "missing","instance"},"texts":[{"name","says"}]}, each level past those
+// given null, and the step where none was found; null where the answer has
+// none.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -151,6 +154,19 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
     json.key("query").string(hint->repair->query);
     json.key("right").string(decisionKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.key("step");
+  if (hint->step) {
+    json.beginObject();
+    json.key("kind").string(stepKindName(hint->step->kind));
+    json.key("first").number(hint->step->span.first);
+    json.key("last").number(hint->step->span.last);
+    json.key("row").string(hint->step->row);
+    json.key("missing").boolean(explainsMissingRow(hint->step->kind));
+    json.key("instance").stringOrNull(!hint->step->instance.empty(), hint->step->instance);
     json.endObject();
   } else {
     json.null();
