@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/query_error.h"
-#include "ops/join.h"
+#include "ops/operand_forms.h"
 #include "ops/operators.h"
 #include "ops/product.h"
 #include "query/condition.h"
@@ -81,9 +81,7 @@ Operand finishTwoOperandForm(Query& /*query*/, char /*current*/, RowUse /*use*/,
 // here, before anything else is read, if it could not be built.
 Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use,
                       std::span<Operand> operands) {
-  Product product = tableProduct(std::move(operands[0]), std::move(operands[1]));
-  if (use == RowUse::TABLE) requireRoomToBuild(product);
-  return product;
+  return productOperand(std::move(operands[0]), std::move(operands[1]), use);
 }
 
 // PROJECT: operand, separator, names up to ")". The ")" that ends the list
@@ -91,25 +89,14 @@ Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use,
 // list is that separator: a ")" is a list of one empty name, anything else
 // a list that never ends.
 Operand finishProject(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
-  Operand& source = operands[0];
-  // The rows a selection chose from a product are read where they are; any
-  // other product is built here, where it ends.
-  const Product* chosen = source.product();
-  if (chosen != nullptr && chosen->chosen() == nullptr) {
-    source = buildRelation(std::move(source));
-    chosen = nullptr;
-  }
-  const auto project = [&](const std::vector<std::string>& names) {
-    return chosen != nullptr ? tableProject(*chosen, names, query.writerHere())
-                             : tableProject(*source.relation(), names, query.writerHere());
-  };
+  const Operand source = projectSource(std::move(operands[0]));
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
     if (query.trace != nullptr) query.trace->listName("", TextSpan{});
-    return project(std::vector<std::string>(1));
+    return projectOperand(source, std::vector<std::string>(1), query.writerHere());
   }
-  return project(readNameList(query, current, msg::kProjectEnd));
+  return projectOperand(source, readNameList(query, current, msg::kProjectEnd), query.writerHere());
 }
 
 // RENAME: operand, separator, new name up to "(" (commas and ")" belong to
@@ -135,17 +122,6 @@ Operand finishRename(Query& query, char current, RowUse /*use*/, std::span<Opera
   if (trace != nullptr) trace->argumentsReach(query.text.column());
   separatorStep(query.text, current, query.trace);
   return tableRename(std::move(operands[0]), std::move(newName), names);
-}
-
-// A product of every combination is read row by row, never built; a
-// product of chosen rows is built first.
-Operand selectFrom(Operand source, const Condition& condition, RowWriter* writer) {
-  Product* product = source.product();
-  if (product != nullptr && product->chosen() == nullptr) {
-    return selectFromProduct(std::move(*product), condition, writer);
-  }
-  const Relation relation = buildRelation(std::move(source));
-  return tableSelect(relation, condition, writer);
 }
 
 // SELECT: operand, separator, then the condition text: every character up
@@ -184,7 +160,7 @@ Operand finishSelect(Query& query, char current, RowUse /*use*/, std::span<Opera
   CharStream conditionText = query.text.window(begin, length);
   try {
     const Condition condition(source.schema(), conditionText, true, trace);
-    Operand result = selectFrom(std::move(source), condition, query.writerHere());
+    Operand result = selectOperand(std::move(source), condition, query.writerHere());
     recordDelimiter(trace, current, query.text.column());
     return result;
   } catch (const QueryError&) {

@@ -18,6 +18,7 @@
 #include "text/char_stream.h"
 
 class QueryTrace;
+struct ConditionNode;
 
 // How many condition nodes may enclose a keyword node.
 inline constexpr int kMaxConditionDepth = 1000;
@@ -32,6 +33,11 @@ class Condition {
   // Raises one of the "Construct error: " messages; nothing built remains.
   // When trace is given, the tokens read are recorded there.
   Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace = nullptr);
+  // The condition a query's tree holds (query_tree.h), read against schema
+  // as its text would be: each attribute resolved to its position once.
+  // Raises "Construct error: scheme" for a name the schema lacks, as the
+  // reader does.
+  Condition(const Schema& schema, const ConditionNode& node);
 
   Condition(const Condition&) = delete;
   Condition& operator=(const Condition&) = delete;

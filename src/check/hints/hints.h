@@ -15,10 +15,12 @@
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/edits/repair_edits.h"
 #include "check/hints/query_place.h"
 #include "check/sheet/sheet.h"
 #include "check/whynot/wrong_step.h"
+#include "ops/tree_query.h"
 #include "query/query_tree.h"
 
 // The longest answer (in bytes) whose repair is searched: each candidate's
@@ -36,7 +38,7 @@ struct HintPlace {
 // Level 3: the answer repaired, and how the decision calls it right.
 struct HintRepair {
   std::string query;
-  RightKind right = RightKind::PROVED;  // PROVED or UP_TO
+  DecisionKind right = DecisionKind::PROVED;  // PROVED or UP_TO
   // UP_TO: every allowed database of up to this many rows was tried;
   // PROVED: the size the search reached.
   std::size_t rows = 0;
@@ -88,28 +90,35 @@ struct Hint {
 // What the check found of a wrong answer, as its hint reads it.
 struct WrongAnswer {
   std::string_view query;
+  // Its tree, made against the exercise's allowed tables; nullptr where it
+  // does not read on them.
+  const TreeQuery* tree = nullptr;
   Verdict verdict = Verdict::WRONG_RESULT;
   // Its instances' results, in the exercise's order.
   std::span<const InstanceResult> instances;
   // The database on which the decision showed it wrong, where it did.
   const Counterexample* decided = nullptr;
+  // The reference its hints aim at (its nearest, answer_decisions.h) and
+  // its decision against that reference; nullptr where it was not decided.
+  std::size_t reference = 0;
+  const Decision* decision = nullptr;
 };
 
-// The hint of answer to exercise, where exercise gives hints and the
-// answer's verdict is wrong-result or wrong-schema; nothing otherwise. The
-// step is found on the fewest rows of the counterexamples shown (the
-// instances' first, then the decision's) against the exercise's first
-// reference. The repair is searched (for a query of up to kRepairedQueryBytes) on the
-// databases the sheet allows against the exercise's first reference, with
-// decide's options for each candidate; where none is found, the kind says
-// what the instances and the decision's database show instead. The same
-// on every machine. Raises nothing but std::bad_alloc.
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
+// The hint of answer to the exercise, where the exercise gives hints and
+// the answer's verdict is wrong-result or wrong-schema; nothing otherwise.
+// The step is found on the fewest rows of the counterexamples shown (the
+// instances' first, then the decision's) against the answer's reference.
+// The repair is searched (for a query of up to kRepairedQueryBytes that
+// was decided) on the databases the sheet allows against the answer's
+// reference, with decide's options for each candidate; where none is
+// found, the kind says what the instances and the decision's database show
+// instead. The same on every machine. Raises nothing but std::bad_alloc.
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
 // The step where answer goes wrong on the smallest tables it shows (the
 // counterexample of the fewest rows, an instance's before the decision's),
-// against the exercise's first reference, with its sentence: what hintOf
+// against the answer's reference, with its sentence: what hintOf
 // gives, the step's part whatever the repair. Nothing where no
 // counterexample is shown or no row differs on it.
 struct StepFound {

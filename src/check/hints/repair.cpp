@@ -8,7 +8,6 @@
 #include "check/compare/compare.h"
 #include "check/edits/repair_edits.h"
 #include "check/run/run.h"
-#include "ops/read_tree.h"
 
 namespace {
 
@@ -16,33 +15,41 @@ namespace {
 // reference's result on each, and the work spent.
 class Search {
  public:
-  Search(const AllowedDatabases& allowed, std::string_view reference, RowPolicy rows,
+  Search(const AllowedDatabases& allowed, const TreeQuery& reference, RowPolicy rows,
          ColumnPolicy columns, const RepairOptions& options)
       : allowed_(allowed),
+        headers_(headersOf(allowed)),
         reference_(reference),
         rows_(rows),
         columns_(columns),
         options_(options) {
-    if (allowed.preferred != nullptr) addWitness(*allowed.preferred);
-    for (const TableRegistry* witness : options.witnesses) addWitness(*witness);
+    for (const Witness& witness : options.witnesses) {
+      if (std::find(witnesses_.begin(), witnesses_.end(), witness.database) != witnesses_.end())
+        continue;
+      witnesses_.push_back(witness.database);
+      expected_.push_back(witness.expected);
+    }
   }
+
+  const TableRegistry& headers() const { return headers_; }
 
   // Whether the budget allows one more run on every database.
   bool canRun() const { return evaluations_ < options_.evaluations && work_ < options_.work; }
 
-  // How many databases query agrees with the reference on, checked newest
-  // first and stopping at the first that tells it wrong where stop; -1
-  // where it runs on none of them or fails on one.
-  int agreements(const std::string& query, bool stop) {
+  // How many databases candidate agrees with the reference on, checked
+  // newest first and stopping at the first that tells it wrong where stop;
+  // -1 where it runs on none of them or fails on one.
+  int agreements(const TreeQuery& candidate, bool stop) {
     int agreeing = 0;
     for (std::size_t i = witnesses_.size(); i-- > 0;) {
-      if (!references_[i].result) continue;
+      if (expected_[i] == nullptr) continue;
       ++evaluations_;
-      const Outcome ran = run(query, *witnesses_[i]);
-      if (ran.kind != OutcomeKind::RESULT) return -1;
-      const Relation& expected = *references_[i].result;
-      if (schemasAgree(ran.result->schema(), expected.schema(), columns_) &&
-          rowsAgree(*ran.result, expected, rows_)) {
+      Limits limits = options_.decide.limits;
+      limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
+      const Comparison compared = compareWith(candidate, *witnesses_[i], *expected_[i], rows_,
+                                              columns_, limits, {&work_, nullptr});
+      if (compared == Comparison::NO_RESULT) return -1;
+      if (compared == Comparison::AGREE) {
         ++agreeing;
       } else if (stop) {
         return agreeing;
@@ -52,17 +59,20 @@ class Search {
   }
   std::size_t witnesses() const { return witnesses_.size(); }
 
-  // The decision of query, within the budget; a database that tells it
-  // wrong becomes a witness. Nothing where the budget is spent.
-  std::optional<Decision> decided(std::string_view query) {
-    if (!canDecide()) return std::nullopt;
+  // Counts a decision made elsewhere (the answer's own) into the budget; a
+  // database that tells it wrong becomes a witness.
+  void count(const Decision& decision) {
     ++decisions_;
-    Decision decision = decide(allowed_, query, reference_, rows_, columns_, options_.decide);
     decided_ += decision.steps;
-    if (decision.kind == DecisionKind::DIFFERS) {
-      owned_.push_back(std::move(decision.database));
-      addWitness(owned_.back());
-    }
+    if (decision.kind == DecisionKind::WRONG) addWitness(decision.database);
+  }
+
+  // The decision of candidate, within the budget; a database that tells it
+  // wrong becomes a witness. Nothing where the budget is spent.
+  std::optional<Decision> decided(const TreeQuery& candidate) {
+    if (!canDecide()) return std::nullopt;
+    Decision decision = decide(allowed_, candidate, reference_, rows_, columns_, options_.decide);
+    count(decision);
     return decision;
   }
   bool canDecide() const {
@@ -70,39 +80,34 @@ class Search {
   }
 
  private:
-  // One evaluation on a database, within what is left of the work.
-  Outcome run(std::string_view query, const TableRegistry& database) {
+  // A database the decision made: the reference runs on it once, within
+  // what is left of the work.
+  void addWitness(const TableRegistry& database) {
+    owned_.push_back(database);
+    witnesses_.push_back(&owned_.back());
     Limits limits = options_.decide.limits;
     limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
-    Outcome ran = runQuery(query, database, limits);
-    work_ += ran.steps;
-    return ran;
-  }
-
-  void addWitness(const TableRegistry& database) {
-    if (std::find(witnesses_.begin(), witnesses_.end(), &database) != witnesses_.end()) return;
-    witnesses_.push_back(&database);
-    references_.push_back(run(reference_, database));
+    runs_.push_back(runTree(reference_, owned_.back(), limits));
+    work_ += runs_.back().steps;
+    expected_.push_back(runs_.back().result ? &*runs_.back().result : nullptr);
   }
 
   const AllowedDatabases& allowed_;
-  std::string_view reference_;
+  TableRegistry headers_;
+  const TreeQuery& reference_;
   RowPolicy rows_;
   ColumnPolicy columns_;
   const RepairOptions& options_;
   std::deque<TableRegistry> owned_;
+  std::deque<Outcome> runs_;
   std::vector<const TableRegistry*> witnesses_;
-  std::deque<Outcome> references_;
+  std::vector<const Relation*> expected_;
   std::size_t evaluations_ = 0;
   std::size_t decisions_ = 0;
   // The steps of work the runs and the decisions took.
   std::uint64_t work_ = 0;
   std::uint64_t decided_ = 0;
 };
-
-bool right(const Decision& decision) {
-  return decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::BOUNDED;
-}
 
 Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
             const Decision& decision) {
@@ -119,7 +124,7 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
       repair.place.last = std::max(repair.place.last, edit->place.last);
     }
   }
-  repair.right = decision.kind == DecisionKind::PROVED ? RightKind::PROVED : RightKind::UP_TO;
+  repair.right = decision.kind;
   repair.rows = decision.rows;
   return repair;
 }
@@ -188,31 +193,60 @@ class PairOrder {
 
 }  // namespace
 
-std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
-                               std::string_view query, std::string_view reference, RowPolicy rows,
-                               ColumnPolicy columns, const RepairOptions& options) {
-  Search search(allowed, reference, rows, columns, options);
-  const std::optional<Decision> answer = search.decided(query);
-  if (!answer || right(*answer)) return std::nullopt;
+std::vector<Witness> repairWitnesses(const PreparedExercise& exercise, std::size_t r,
+                                     const std::vector<bool>& wrong) {
+  std::vector<Witness> witnesses;
+  const auto add = [&](std::size_t k) {
+    const Outcome& expected = exercise.result(r, k);
+    if (!exercise.fits(k) || !expected.result) return;
+    witnesses.push_back({&exercise.instance(k).registry, &*expected.result});
+  };
+  const std::size_t count = exercise.exercise().instances.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (&exercise.instance(k).registry == exercise.allowed().preferred) add(k);
+  }
+  for (std::size_t k = 0; k < count && k < wrong.size(); ++k) {
+    if (wrong[k]) add(k);
+  }
+  return witnesses;
+}
 
-  TableRegistry tables;
-  for (const Table& table : allowed.tables) tables.registerTable(table);
-  const std::optional<QueryNode> referenceTree = readQueryTree(reference, tables);
+bool repairs(const Decision& decision) {
+  if (decision.kind == DecisionKind::PROVED) return true;
+  return decision.kind == DecisionKind::UP_TO && decision.rows > 0 && decision.finished &&
+         *decision.finished >= decision.rows;
+}
+
+std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery& answer,
+                               std::string_view query, const Decision& decided,
+                               const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
+                               const RepairOptions& options) {
+  if (decidedRight(decided)) return std::nullopt;
+  Search search(allowed, reference, rows, columns, options);
+  search.count(decided);
+
   EditSources sources;
-  sources.reference = referenceTree ? &*referenceTree : nullptr;
+  sources.reference = &reference.tree();
   sources.visible = allowed.preferred;
-  const std::vector<RepairEdit> edits = repairEditsOf(tree, query, sources);
+  const std::vector<RepairEdit> edits = repairEditsOf(answer.tree(), query, sources);
+  // Each candidate's text read once into its tree; nothing where it does
+  // not read on the allowed tables.
+  const auto candidate = [&](const std::string& text) {
+    return readTreeQuery(text, search.headers());
+  };
 
   // One edit: each that agrees with the reference on every witness is
   // decided. Each edit's agreements rank it for the pairs.
   std::vector<int> agreeing(edits.size(), -1);
   for (std::size_t i = 0; i < edits.size() && search.canRun(); ++i) {
+    const std::optional<TreeQuery> tree = candidate(edits[i].query);
+    if (!tree) continue;
     const std::size_t before = search.witnesses();
-    agreeing[i] = search.agreements(edits[i].query, false);
+    agreeing[i] = search.agreements(*tree, false);
     if (agreeing[i] != static_cast<int>(before)) continue;
-    const std::optional<Decision> decision = search.decided(edits[i].query);
+    const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
-    if (right(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
+    if (repairs(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
   }
 
   // Two edits at different places, those whose edits each agree on the
@@ -224,11 +258,13 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode&
     if (!search.canRun() || !search.canDecide()) break;
     const std::string both = combinedQuery(query, edits[i], edits[j]);
     if (both.empty() || both == query) continue;
+    const std::optional<TreeQuery> tree = candidate(both);
+    if (!tree) continue;
     const std::size_t before = search.witnesses();
-    if (search.agreements(both, true) != static_cast<int>(before)) continue;
-    const std::optional<Decision> decision = search.decided(both);
+    if (search.agreements(*tree, true) != static_cast<int>(before)) continue;
+    const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
-    if (!right(*decision)) continue;
+    if (!repairs(*decision)) continue;
     const bool inOrder = edits[i].begin < edits[j].begin;
     return made(both, {inOrder ? &edits[i] : &edits[j], inOrder ? &edits[j] : &edits[i]},
                 *decision);
