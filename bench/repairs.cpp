@@ -6,14 +6,16 @@
 // trees and given one or two of the judge's usual mistakes (a table swapped
 // among them; tests/judge/queries.h, which shares no code with the
 // checker's edits), drawn from a seed of the reference's text, those the
-// decision calls wrong kept. Each answer is given to repairOf with the
-// instances that show it wrong; a repair counts only where the decision,
-// asked again, calls it right and every instance agrees. Prints, for each
-// set, the shares repaired and the share of one edit's repairs whose place
-// holds the edited node (for students' mistakes, the text that differs), and the median and 95th
-// percentile of the processor time one answer's repair takes (of this process: a loaded machine
-// changes it little), with MET or MISSED against the targets. Exits 1 where a repair given is not
-// right (each is printed): a test runs it on the bundled sheets.
+// decision calls wrong kept. Each answer is decided, then given to repairOf
+// with the instances that show it wrong, as a hint does; a repair counts
+// only where the decision, asked again, calls it right and every instance
+// agrees. Prints, for each set, the shares repaired and the share of one
+// edit's repairs whose place holds the edited node (for students' mistakes,
+// the text that differs), and the median and 95th percentile of the
+// processor time one answer's repair takes (of this process: a loaded
+// machine changes it little), with MET or MISSED against the targets. Exits
+// 1 where a repair given is not right (each is printed): a test runs it on
+// the bundled sheets.
 //
 //   build/default/repair-bench [--students N] SHEET...   (bench/run.sh --repairs)
 #include <algorithm>
@@ -28,12 +30,12 @@
 #include <vector>
 
 #include "check/audit/audit.h"
-#include "check/compare/shrink.h"
+#include "check/compare/compare.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/hints/repair.h"
 #include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
-#include "ops/read_tree.h"
 #include "process_time.h"
 #include "query_reader.h"
 
@@ -89,25 +91,29 @@ TextSpan editedNode(const Mutant& mutant, const std::string& reference) {
   return TextSpan{mutant.first, std::max(last, mutant.first)};
 }
 
-// Whether the answer's repair is right, asked again; sets placed to whether
-// its place holds node (where node has a place).
-bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabases& allowed,
-              const std::string& answer, const std::string& reference, TextSpan node,
-              Figures& figures, Run& run, bool& placed) {
-  const Instance& first = sheet.instances[exercise.instances.front()];
-  const std::optional<QueryNode> tree = readQueryTree(answer, first.registry);
+// Whether the answer's repair (to reference r) is right, asked again; sets
+// placed to whether its place holds node (where node has a place). The time
+// taken is the answer's decision and its repair's search, as a hint takes
+// them.
+bool repaired(const PreparedExercise& prepared, std::size_t r, const std::string& answer,
+              TextSpan node, Figures& figures, Run& run, bool& placed) {
+  const Exercise& exercise = prepared.exercise();
+  const std::optional<TreeQuery> tree = readTreeQuery(answer, prepared.headers());
   if (!tree) return false;
-  RepairOptions options;
-  for (const std::size_t index : exercise.instances) {
-    const Instance& instance = sheet.instances[index];
-    if (resultsDiffer(answer, reference, instance.registry, exercise.rows, exercise.columns,
-                      Limits{})) {
-      options.witnesses.push_back(&instance.registry);
-    }
+  const TreeQuery& reference = *prepared.reference(r);
+  std::vector<bool> wrong;
+  for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
+    wrong.push_back(compareWith(*tree, prepared.instance(k).registry, *prepared.result(r, k).result,
+                                exercise.rows, exercise.columns, Limits{}) == Comparison::DIFFER);
   }
+  RepairOptions options;
+  options.witnesses = repairWitnesses(prepared, r, wrong);
   const double start = processMilliseconds();
+  const Decision decided =
+      decide(prepared.allowed(), *tree, reference, exercise.rows, exercise.columns, options.decide);
   const std::optional<Repair> repair =
-      repairOf(allowed, *tree, answer, reference, exercise.rows, exercise.columns, options);
+      repairOf(prepared.allowed(), *tree, answer, decided, reference, exercise.rows,
+               exercise.columns, options);
   figures.milliseconds.push_back(processMilliseconds() - start);
   if (!repair) {
     if (std::getenv("REPAIR_BENCH_EACH") != nullptr) {
@@ -117,11 +123,12 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
   }
   // A repair shown must be right: the decision asked again, and every
   // instance, agree with the reference.
-  const Decision again = decide(allowed, repair->query, reference, exercise.rows, exercise.columns);
-  bool right = again.kind == DecisionKind::PROVED || again.kind == DecisionKind::BOUNDED;
-  for (const std::size_t index : exercise.instances) {
-    right = right && !resultsDiffer(repair->query, reference, sheet.instances[index].registry,
-                                    exercise.rows, exercise.columns, Limits{});
+  const std::optional<TreeQuery> fixed = readTreeQuery(repair->query, prepared.headers());
+  bool right = fixed && repairs(decide(prepared.allowed(), *fixed, reference, exercise.rows,
+                                       exercise.columns));
+  for (std::size_t k = 0; right && k < exercise.instances.size(); ++k) {
+    right = compareWith(*fixed, prepared.instance(k).registry, *prepared.result(r, k).result,
+                        exercise.rows, exercise.columns, Limits{}) == Comparison::AGREE;
   }
   if (!right) {
     ++run.notRight;
@@ -138,29 +145,30 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
   return true;
 }
 
-bool wrong(const AllowedDatabases& allowed, const Exercise& exercise, const std::string& answer,
-           const std::string& reference, const TableRegistry& tables) {
-  if (runQuery(answer, tables, Limits{}).kind != OutcomeKind::RESULT) return false;
-  return decide(allowed, answer, reference, exercise.rows, exercise.columns).kind ==
-         DecisionKind::DIFFERS;
+bool wrong(const PreparedExercise& prepared, std::size_t r, const std::string& answer) {
+  const Exercise& exercise = prepared.exercise();
+  if (runQuery(answer, prepared.instance(0).registry, Limits{}).kind != OutcomeKind::RESULT) {
+    return false;
+  }
+  return decide(prepared.allowed(), answer, exercise.references[r].query, exercise.rows,
+                exercise.columns)
+             .kind == DecisionKind::WRONG;
 }
 
-// The audit's mutants of a reference, and pairs of them.
-void auditMistakes(const Sheet& sheet, const Exercise& exercise, const Reference& reference,
-                   Figures& figures, Run& run) {
-  const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
-  const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
+// The audit's mutants of reference r, and pairs of them.
+void auditMistakes(const PreparedExercise& prepared, std::size_t r, Figures& figures, Run& run) {
+  const Exercise& exercise = prepared.exercise();
+  const Reference& reference = exercise.references[r];
+  const TableRegistry& tables = prepared.instance(0).registry;
   std::vector<Mutant> mutants;
-  for (Mutant& mutant : mutantsOf(reference.query, tables, allowed.tables)) {
-    if (wrong(allowed, exercise, mutant.query, reference.query, tables)) {
-      mutants.push_back(std::move(mutant));
-    }
+  for (Mutant& mutant : mutantsOf(reference.query, tables, prepared.allowed().tables)) {
+    if (wrong(prepared, r, mutant.query)) mutants.push_back(std::move(mutant));
   }
   for (const Mutant& mutant : mutants) {
     ++figures.one;
     bool placed = false;
-    if (repaired(sheet, exercise, allowed, mutant.query, reference.query,
-                 editedNode(mutant, reference.query), figures, run, placed)) {
+    if (repaired(prepared, r, mutant.query, editedNode(mutant, reference.query), figures, run,
+                 placed)) {
       ++figures.oneRepaired;
       if (placed) ++figures.onePlaced;
     }
@@ -183,13 +191,10 @@ void auditMistakes(const Sheet& sheet, const Exercise& exercise, const Reference
   }
   const std::size_t stride = std::max<std::size_t>(1, pairs.size() / kPairsPerReference);
   for (std::size_t p = 0; p < pairs.size(); p += stride) {
-    if (!wrong(allowed, exercise, pairs[p], reference.query, tables)) continue;
+    if (!wrong(prepared, r, pairs[p])) continue;
     ++figures.two;
     bool placed = false;
-    if (repaired(sheet, exercise, allowed, pairs[p], reference.query, TextSpan{}, figures, run,
-                 placed)) {
-      ++figures.twoRepaired;
-    }
+    if (repaired(prepared, r, pairs[p], TextSpan{}, figures, run, placed)) ++figures.twoRepaired;
   }
 }
 
@@ -216,16 +221,15 @@ std::uint64_t seedOf(const std::string& text) {
   return hash;
 }
 
-// Students' mistakes in a reference, one and two of them.
-void studentMistakes(const Sheet& sheet, const Exercise& exercise, const Reference& reference,
-                     Figures& figures, Run& run) {
+// Students' mistakes in reference r, one and two of them.
+void studentMistakes(const PreparedExercise& prepared, std::size_t r, Figures& figures, Run& run) {
+  const Exercise& exercise = prepared.exercise();
+  const Reference& reference = exercise.references[r];
   const std::optional<judge::Query> read = judge::readQuery(reference.query);
   ++figures.references;
   if (!read) return;
   ++figures.read;
-  const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
-  const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
-  const judge::Schema schema = judgeSchema(allowed.tables);
+  const judge::Schema schema = judgeSchema(prepared.allowed().tables);
   const std::string written = judge::written(*read);
   judge::Random random(seedOf(exercise.id + "\n" + reference.query));
   std::set<std::string> seen{written};
@@ -241,22 +245,20 @@ void studentMistakes(const Sheet& sheet, const Exercise& exercise, const Referen
       }
       const std::string text = judge::written(answer);
       if (kind == "same" || !seen.insert(text).second) continue;
-      if (!wrong(allowed, exercise, text, reference.query, tables)) continue;
+      if (!wrong(prepared, r, text)) continue;
       ++made;
       bool placed = false;
       if (edits == 1) {
         ++figures.one;
         ++figures.kinds[kind].first;
-        if (repaired(sheet, exercise, allowed, text, reference.query, editedText(text, written),
-                     figures, run, placed)) {
+        if (repaired(prepared, r, text, editedText(text, written), figures, run, placed)) {
           ++figures.oneRepaired;
           ++figures.kinds[kind].second;
           if (placed) ++figures.onePlaced;
         }
       } else {
         ++figures.two;
-        if (repaired(sheet, exercise, allowed, text, reference.query, TextSpan{}, figures, run,
-                     placed)) {
+        if (repaired(prepared, r, text, TextSpan{}, figures, run, placed)) {
           ++figures.twoRepaired;
         }
       }
@@ -320,9 +322,10 @@ int main(int argc, char** argv) {
     const Sheet sheet = readSheet(text.str(), argv[a]);
     validateSheet(sheet);
     for (const Exercise& exercise : sheet.exercises) {
-      for (const Reference& reference : exercise.references) {
-        auditMistakes(sheet, exercise, reference, audit, run);
-        studentMistakes(sheet, exercise, reference, students, run);
+      const PreparedExercise prepared(sheet, exercise, Limits{}, DecideOptions{});
+      for (std::size_t r = 0; r < exercise.references.size(); ++r) {
+        auditMistakes(prepared, r, audit, run);
+        studentMistakes(prepared, r, students, run);
       }
     }
   }

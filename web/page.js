@@ -175,8 +175,8 @@ function failRun(message) {
   setPlace(message, true);
 }
 
-// result: what Module.evaluate (engine_api.js) returns, with the trace
-// parsed and the output's text, from the worker.
+// result: what Module.evaluate (engine_api.js) returns, with the output
+// file's pieces joined and its text, from the worker.
 function finishRun(result) {
   if (result.text === null) result.text = 'ERROR: Out of memory\n';
   // The engine's own time, in its worker: a run asked for before the page
@@ -487,6 +487,8 @@ const exercises = new Exercises({
   closed: hideNotice,
   queryText: () => editor.queryLine(),
   markHint: (first, last, queryText) => editor.markHint(first, last, queryText),
+  // The tree is the query checked's: Check runs it.
+  openStep: (first, last) => tree.open(first, last),
 });
 
 // The example menu names the file open: an example as itself, any other

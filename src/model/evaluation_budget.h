@@ -22,7 +22,14 @@ class BudgetExceeded : public std::exception {
   explicit BudgetExceeded(Kind kind) : kind_(kind) {}
   Kind kind() const { return kind_; }
   const char* what() const noexcept override {
-    return kind_ == Kind::VALUES ? "evaluation values exceeded" : "evaluation time exceeded";
+    switch (kind_) {
+      case Kind::STEPS:
+      case Kind::CLOCK:
+        return "evaluation time exceeded";
+      case Kind::VALUES:
+        return "evaluation values exceeded";
+    }
+    return "evaluation budget exceeded";
   }
 
  private:
@@ -41,6 +48,7 @@ class EvaluationBudget {
   void spend(std::uint64_t values) {
     if (stepsLeft_ == 0) throw BudgetExceeded(BudgetExceeded::Kind::STEPS);
     --stepsLeft_;
+    ++stepsSpent();
     if (values > valuesLeft_) throw BudgetExceeded(BudgetExceeded::Kind::VALUES);
     valuesLeft_ -= values;
     if (++calls_ % kCallsPerClockRead == 0) checkClock();
@@ -56,6 +64,13 @@ class EvaluationBudget {
     if (std::chrono::steady_clock::now() >= deadline_) {
       throw BudgetExceeded(BudgetExceeded::Kind::CLOCK);
     }
+  }
+
+  // The steps every budget on this thread has spent: what the benchmarks
+  // hold processor time against.
+  static std::uint64_t& stepsSpent() {
+    thread_local std::uint64_t spent = 0;
+    return spent;
   }
 
   // The budget the evaluations on this thread poll; nullptr when none.

@@ -196,15 +196,15 @@ TEST(AuditTest, CatchesAUnionsOperandDroppedAndANumberQuoted) {
   for (const char* change : {"UNION's second operand dropped", "UNION's first operand dropped"}) {
     const MutantAudit dropped = find(audits[0], change);
     EXPECT_EQ(dropped.mutant.kind, EditKind::OPERAND_DROPPED);
-    EXPECT_EQ(dropped.survival, Survival::CAUGHT) << change;
+    EXPECT_FALSE(dropped.caughtBy.empty()) << change;
   }
-  EXPECT_EQ(find(audits[1], "1000 quoted").survival, Survival::CAUGHT);
-  EXPECT_EQ(find(audits[1], "PROJECT's orig and dest swapped").survival, Survival::CAUGHT);
+  EXPECT_FALSE(find(audits[1], "1000 quoted").caughtBy.empty());
+  EXPECT_FALSE(find(audits[1], "PROJECT's orig and dest swapped").caughtBy.empty());
   // Charters leave from where flights do and go where one does: the
   // instance does not tell the tables apart, a flight of one row does.
   const MutantAudit charter = find(audits[0], "table Flight -> Charter");
   EXPECT_EQ(charter.mutant.kind, EditKind::TABLE_SWAPPED);
-  EXPECT_EQ(charter.survival, Survival::SURVIVED);
+  EXPECT_EQ(charter.decided, DecisionKind::WRONG);
   EXPECT_EQ(charter.rows, 1U);
 }
 
@@ -222,22 +222,23 @@ TEST(AuditTest, ReportsWhatTheInstancesCatchAndDecidesTheRest) {
   ASSERT_EQ(above.mutants.size(), 3U);
   // x >= 1 keeps 2 and drops 0, as x > 1 does: only a row of 1 tells them apart.
   EXPECT_EQ(above.mutants[0].mutant.query, "SELECT(T, GTE(x, 1))");
-  EXPECT_EQ(above.mutants[0].survival, Survival::SURVIVED);
+  EXPECT_TRUE(above.mutants[0].caughtBy.empty());
+  EXPECT_EQ(above.mutants[0].decided, DecisionKind::WRONG);
   EXPECT_EQ(above.mutants[0].catchingInput,
             "SELECT(T, GTE(x, 1))\n# the fewest rows on which this mutant and the reference "
             "differ\nT(x int)\n1\n");
   EXPECT_EQ(above.mutants[0].rows, 1U);
   EXPECT_EQ(above.mutants[1].mutant.query, "SELECT(T, NOT(GT(x, 1)))");
-  EXPECT_EQ(above.mutants[1].survival, Survival::CAUGHT);
+  EXPECT_FALSE(above.mutants[1].decided.has_value());
   EXPECT_EQ(above.mutants[1].caughtBy, (std::vector<std::string>{"i"}));
   EXPECT_EQ(above.mutants[2].mutant.query, "SELECT(T, GT(x, '1'))");
-  EXPECT_EQ(above.mutants[2].survival, Survival::CAUGHT);
+  EXPECT_EQ(above.mutants[2].caughtBy, (std::vector<std::string>{"i"}));
 
   // As sets, a table of one column is its own projection: no data tells them apart.
   const ReferenceAudit& all = audits[1];
   ASSERT_EQ(all.mutants.size(), 1U);
   EXPECT_EQ(all.mutants[0].mutant.query, "T");
-  EXPECT_EQ(all.mutants[0].survival, Survival::EQUIVALENT);
+  EXPECT_EQ(all.mutants[0].decided, DecisionKind::PROVED);
   EXPECT_TRUE(all.mutants[0].catchingInput.empty());
 }
 
