@@ -425,7 +425,9 @@ class SheetReader {
            "a table of instance " + quoted(instance.name) + " does not load: " + error.message());
     }
     for (const HeaderRead& read : headers) {
-      if (read.stored) instance.tableNames.push_back(read.name);
+      if (!read.stored) continue;
+      instance.tableNames.push_back(read.name);
+      instance.tableLines.push_back(tables[read.line - 1].number);
     }
     if (instance.tableNames.empty()) {
       fail(header.number, "instance " + quoted(instance.name) + " has no table");

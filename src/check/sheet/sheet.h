@@ -111,6 +111,9 @@ struct Instance {
   TableRegistry registry;
   // The names of the tables in registry, in the order they were defined.
   std::vector<std::string> tableNames;
+  // The sheet's line of each of those tables' header, in the same order: a
+  // table's rows stand on the lines after it, row r at its line + 1 + r.
+  std::vector<std::size_t> tableLines;
 };
 
 struct Reference {

@@ -94,32 +94,54 @@ void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& ta
 }
 
 std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
-                             const std::vector<std::string>& instanceTables) {
+                             const std::vector<std::string>& instanceTables,
+                             std::string_view against) {
   for (const Table& table : schema) {
     const Table* found = instance.findTable(table.name);
-    if (found == nullptr) return "table " + table.name + " of the schema is missing";
+    if (found == nullptr) {
+      return "table " + table.name + " of " + std::string(against) + " is missing";
+    }
     const std::string expected = printedSchema(table.name, table.schema);
     const std::string given = printedSchema(found->name, found->schema);
     if (given != expected) {
       std::string difference = "table " + given;
-      difference += " differs from the schema's ";
+      difference += " differs from ";
+      difference += against;
+      difference += "'s ";
       difference += expected;
       return difference;
     }
-    // A row shorter than its header: the loader keeps one as it is.
-    std::string shortRow;
-    std::vector<ValueView> views;
-    found->rows().forEachDecoded(
-        views, [&](const unsigned char*, const std::vector<ValueView>& row) {
-          if (shortRow.empty() && row.size() < table.schema.size())
-            shortRow = "table " + table.name + " has a row of " + std::to_string(row.size()) +
-                       " of its " + std::to_string(table.schema.size()) +
-                       " values: " + printedRow(row.data(), row.size());
-        });
-    if (!shortRow.empty()) return shortRow;
   }
   for (const std::string& name : instanceTables) {
-    if (findTable(schema, name) == nullptr) return "table " + name + " is not in the schema";
+    if (findTable(schema, name) == nullptr) {
+      return "table " + name + " is not in " + std::string(against);
+    }
   }
   return {};
+}
+
+std::string rowDifference(const Table& table, std::size_t& row) {
+  // The loader keeps a row as it is written: its values' number and kinds
+  // are its own.
+  std::string difference;
+  std::size_t at = 0;
+  std::vector<ValueView> views;
+  table.rows().forEachDecoded(views, [&](const unsigned char*, const std::vector<ValueView>& values) {
+    if (!difference.empty()) return;
+    const std::string printed = printedRow(values.data(), values.size());
+    if (values.size() != table.schema.size()) {
+      difference = "table " + table.name + " has a row of " + std::to_string(values.size()) +
+                   " of its " + std::to_string(table.schema.size()) + " values: " + printed;
+    }
+    for (std::size_t c = 0; c < values.size() && difference.empty(); ++c) {
+      const Attribute& column = table.schema[c];
+      if (values[c].isString == column.isChar()) continue;
+      difference = "table " + table.name + " has " + printedRow(&values[c], 1) + " in its " +
+                   (column.isChar() ? "char" : "int") + " column " + column.name() + ": " +
+                   printed;
+    }
+    if (difference.empty()) ++at;
+  });
+  row = at;
+  return difference;
 }
