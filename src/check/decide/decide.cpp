@@ -195,6 +195,8 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
       space.classes.markRelevant(*from);
     }
   }
+  // The checks' comparisons and constants, as a query's are.
+  addChecks(space.classes, allowed.constraints.checks, space.tables);
   const std::vector<std::optional<std::size_t>> brought =
       rowsBroughtBy(space.tables, allowed.constraints);
   const bool ordered = rows == RowPolicy::LIST;
@@ -363,6 +365,7 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
         [&](const TableRegistry& database) {
           ++decision.tried;
           ++decision.triedBySize.back();
+          if (options.visited) options.visited(database);
           const Comparison compared = compareOn(answer, reference, database, rows, columns, limits);
           if (compared == Comparison::AGREE) return false;
           noResult = compared == Comparison::NO_RESULT;

@@ -1,10 +1,16 @@
 #include "check/sheet/sheet_schema.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "check/run/run.h"
 #include "io/printer.h"
+#include "model/query_error.h"
 #include "model/value_view.h"
+#include "ops/read_tree.h"
+#include "query/keywords.h"
+#include "text/char_stream.h"
 
 namespace {
 
@@ -69,6 +75,77 @@ NonEmpty readNonEmpty(std::string_view text) {
   NonEmpty table{trimmed(text), 0};
   if (table.table.empty()) throw SchemaError("expected a table's name");
   return table;
+}
+
+namespace {
+
+// The kind of value an operand of a condition read against schema gives, a
+// string or not; none for what is no operand (or names no column).
+std::optional<bool> operandIsString(const ConditionNode& node, const Schema& schema) {
+  if (node.kind == ConditionKind::LITERAL && node.literal) return node.literal->isString();
+  if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
+  const int at = findAttribute(schema, node.attribute);
+  if (at < 0) return std::nullopt;
+  return schema[static_cast<std::size_t>(at)].isChar();
+}
+
+// Refuses a comparison of an int with a string anywhere in node: it is the
+// same for every row, and a check of one is a slip.
+void refuseMixedKinds(const ConditionNode& node, const Schema& schema) {
+  const ConditionKeyword* form = conditionKeywordOf(node.kind);
+  if (form == nullptr) return;
+  if (form->argumentsAreConditions) {
+    for (const ConditionNode& operand : node.operands) refuseMixedKinds(operand, schema);
+    return;
+  }
+  if (node.operands.size() != 2) return;
+  const std::optional<bool> left = operandIsString(node.operands[0], schema);
+  const std::optional<bool> right = operandIsString(node.operands[1], schema);
+  if (!left || !right || *left == *right) return;
+  throw SchemaError(printCondition(node) + " compares an int with a string, which holds for " +
+                    (node.kind == ConditionKind::NEQ ? "every row" : "no row"));
+}
+
+}  // namespace
+
+RowCheck readCheck(std::string_view text, const std::vector<Table>& tables) {
+  const std::string whole = trimmed(text);
+  const std::size_t space = whole.find(' ');
+  RowCheck check;
+  check.table = whole.substr(0, space);
+  if (space != std::string::npos) check.condition = trimmed(std::string_view(whole).substr(space));
+  if (check.table.empty() || check.condition.empty()) {
+    throw SchemaError("expected TABLE CONDITION, found \"" + whole + "\"");
+  }
+  const Table* table = findTable(tables, check.table);
+  if (table == nullptr) throw SchemaError("no table " + check.table + " in the schema");
+  // A SELECT's condition runs to the ")" that balances the parentheses
+  // opened in it, quotes or not: the check's must be all of its text.
+  int depth = 0;
+  for (const char c : check.condition) {
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) break;
+  }
+  if (depth != 0) {
+    throw SchemaError("the parentheses of \"" + check.condition +
+                      "\" do not balance (quotes do not keep them apart, as in a SELECT)");
+  }
+  CharStream stream(check.condition);
+  try {
+    check.read = std::make_shared<const Condition>(table->schema, stream, true);
+  } catch (const QueryError& error) {
+    throw SchemaError("the condition does not read: " + error.message());
+  }
+  const std::string after =
+      trimmed(std::string_view(check.condition).substr(std::min(stream.column(), check.condition.size())));
+  if (!after.empty()) throw SchemaError("text after the condition: \"" + after + "\"");
+  TableRegistry alone;
+  alone.registerTable(Table("T", table->schema));
+  const std::optional<QueryNode> select = readQueryTree("SELECT(T, " + check.condition + ")", alone);
+  if (!select || !select->condition) throw SchemaError("the condition does not read");
+  check.tree = *select->condition;
+  refuseMixedKinds(check.tree, table->schema);
+  return check;
 }
 
 void checkConstraintColumns(const std::vector<Table>& tables, const Key& key) {

@@ -7,6 +7,7 @@
 //   --- key Sailors(sid)
 //   --- foreign key Reserves(sid) -> Sailors(sid)
 //   --- never empty Sailors
+//   --- check Sailors GT(rating, 0)
 //
 // Each reader takes the text after the section's words and returns what it
 // read, or raises SchemaError with what is wrong; the sheet's reader adds
@@ -36,6 +37,11 @@ Key readKey(std::string_view text);
 ForeignKey readForeignKey(std::string_view text);
 // The argument of "--- never empty": a table's name.
 NonEmpty readNonEmpty(std::string_view text);
+// The argument of "--- check": a table of tables, a blank, then a condition
+// that the engine reads against its schema as a SELECT on it reads one
+// ("Flight NEQ(orig, dest)"), with nothing after it; a comparison of two
+// kinds, the same for every row (an int column with a string), is refused.
+RowCheck readCheck(std::string_view text, const std::vector<Table>& tables);
 
 // Raises SchemaError where a constraint names a table or a column that
 // tables lacks, or a foreign key's two sides differ in their number of

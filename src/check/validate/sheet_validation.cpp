@@ -1,5 +1,6 @@
 #include "check/validate/sheet_validation.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +65,8 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
 // its table's header says (as many values, each of its column's kind), and
 // keep the constraints: the decision's databases are of that kind, and an
 // instance outside them could tell two answers apart that the decision
-// calls equal. A row's fault is refused at the row's line.
+// calls equal. A row's fault, and a check a row breaks, are refused at the
+// row's line.
 void checkInstance(const Sheet& sheet, const Instance& instance) {
   const auto refuse = [&](std::size_t line, const std::string& message) {
     throw SheetError(sheet.path, line, "instance " + quoted(instance.name) + " " + message);
@@ -83,10 +85,15 @@ void checkInstance(const Sheet& sheet, const Instance& instance) {
     }
   }
   std::size_t line = 0;
-  const std::string broken = brokenConstraint(instance.registry, sheet.constraints, line);
-  if (!broken.empty()) {
-    refuse(instance.line, "breaks the " + broken + " (line " + std::to_string(line) + ")");
+  std::optional<BrokenRow> row;
+  const std::string broken = brokenConstraint(instance.registry, sheet.constraints, line, &row);
+  if (broken.empty()) return;
+  // A check is broken by a row: refused at the row's line.
+  std::size_t at = instance.line;
+  for (std::size_t t = 0; row && t < instance.tableNames.size(); ++t) {
+    if (instance.tableNames[t] == row->table) at = instance.tableLines[t] + 1 + row->row;
   }
+  refuse(at, "breaks the " + broken + " (line " + std::to_string(line) + ")");
 }
 
 // Without a schema, the decision takes an exercise's first instance's tables
