@@ -7,7 +7,8 @@
 // Makes COUNT answers from SEED, in sheets of many exercises, writes each
 // sheet and answer file into WORK-FOLDER, and asserts of each decision:
 // proved: no database the judge can build within the sheet's constraints
-// tells the answer from the reference; right up to N rows: none of N rows or
+// (keys, foreign keys, never-empty tables and checks, each held by the
+// judge's own code) tells the answer from the reference; right up to N rows: none of N rows or
 // fewer does; wrong: the counterexample printed keeps the constraints, has
 // the rows it says and tells them apart; certified: no database of fewer
 // rows does. Prints each contradiction with the sheet, the answer, the
@@ -148,7 +149,7 @@ class PairJudge {
         random_(seed),
         comparison_(sheet.schema, written(exercise.reference), written(exercise.answer),
                     exercise.policies.rows) {
-    std::vector<Value> constants;
+    std::vector<Value> constants = checkConstants(sheet.schema);
     collectConstants(exercise.reference, constants);
     collectConstants(exercise.answer, constants);
     small_ = valuePools(constants, false);
@@ -191,6 +192,11 @@ class PairJudge {
     const Json& decision = answer_["decision"];
     const std::string kind = decision.isNull() ? "" : decision["kind"].text;
     ++tally_.verdicts[kind.empty() ? "not decided: " + answer_["verdict"].text : "decided " + kind];
+    if (std::any_of(sheet_.schema.tables.begin(), sheet_.schema.tables.end(),
+                    [](const TableDef& t) { return !t.checks.empty(); })) {
+      ++tally_.verdicts[kind.empty() ? "not decided, with checks"
+                                     : "decided " + kind + ", with checks"];
+    }
     // Each policy's proofs rest on an argument of their own.
     if (kind == "proved") ++tally_.verdicts["decided proved, rows " + exercise_.policies.rows];
     if (std::getenv("JUDGE_VERBOSE") != nullptr) {
@@ -336,6 +342,10 @@ class PairJudge {
       }
     }
     std::vector<std::string> found;
+    if (std::any_of(schema.tables.begin(), schema.tables.end(),
+                    [](const TableDef& t) { return !t.checks.empty(); })) {
+      found.push_back("checks");
+    }
     if (unreadReached)
       found.push_back("never-empty table with a foreign key out of the tables read");
     if (cycle) found.push_back("cycle of foreign keys");
@@ -403,7 +413,7 @@ Sheet makeSheet(Random& random, std::size_t count, std::size_t firstId) {
   while (true) {
     Sheet sheet;
     sheet.schema = makeSchema(random);
-    const Pools instancePools = valuePools({}, true);
+    const Pools instancePools = valuePools(checkConstants(sheet.schema), true);
     std::optional<Database> visible;
     for (int tries = 0; tries < 20 && !visible; ++tries) {
       visible = randomDatabaseOfSize(sheet.schema, 2 + random() % 5, instancePools, random);

@@ -116,21 +116,22 @@ std::string brokenConstraint(const TableRegistry& registry, const Constraints& c
     std::size_t at = 0;
     std::string broken;
     std::vector<ValueView> views;
-    table->rows().forEachDecoded(views, [&](const unsigned char*, const std::vector<ValueView>& values) {
-      if (!broken.empty()) return;
-      bool obeys = false;
-      try {
-        obeys = check.read->evaluate(values);
-      } catch (const QueryError&) {
-        // A row too short for the condition obeys nothing.
-      }
-      if (!obeys) {
-        broken = "check " + printedCheck(check) + ": the row " +
-                 printedRow(values.data(), values.size()) + " does not obey it";
-      } else {
-        ++at;
-      }
-    });
+    table->rows().forEachDecoded(
+        views, [&](const unsigned char*, const std::vector<ValueView>& values) {
+          if (!broken.empty()) return;
+          bool obeys = false;
+          try {
+            obeys = check.read->evaluate(values);
+          } catch (const QueryError&) {
+            // A row too short for the condition obeys nothing.
+          }
+          if (!obeys) {
+            broken = "check " + printedCheck(check) + ": the row " +
+                     printedRow(values.data(), values.size()) + " does not obey it";
+          } else {
+            ++at;
+          }
+        });
     if (!broken.empty()) {
       line = check.line;
       if (where != nullptr) *where = BrokenRow{check.table, at};

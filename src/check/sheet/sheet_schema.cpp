@@ -136,12 +136,13 @@ RowCheck readCheck(std::string_view text, const std::vector<Table>& tables) {
   } catch (const QueryError& error) {
     throw SchemaError("the condition does not read: " + error.message());
   }
-  const std::string after =
-      trimmed(std::string_view(check.condition).substr(std::min(stream.column(), check.condition.size())));
+  const std::string after = trimmed(
+      std::string_view(check.condition).substr(std::min(stream.column(), check.condition.size())));
   if (!after.empty()) throw SchemaError("text after the condition: \"" + after + "\"");
   TableRegistry alone;
   alone.registerTable(Table("T", table->schema));
-  const std::optional<QueryNode> select = readQueryTree("SELECT(T, " + check.condition + ")", alone);
+  const std::optional<QueryNode> select =
+      readQueryTree("SELECT(T, " + check.condition + ")", alone);
   if (!select || !select->condition) throw SchemaError("the condition does not read");
   check.tree = *select->condition;
   refuseMixedKinds(check.tree, table->schema);
@@ -203,7 +204,8 @@ std::string rowDifference(const Table& table, std::size_t& row) {
   std::string difference;
   std::size_t at = 0;
   std::vector<ValueView> views;
-  table.rows().forEachDecoded(views, [&](const unsigned char*, const std::vector<ValueView>& values) {
+  table.rows().forEachDecoded(views, [&](const unsigned char*,
+                                         const std::vector<ValueView>& values) {
     if (!difference.empty()) return;
     const std::string printed = printedRow(values.data(), values.size());
     if (values.size() != table.schema.size()) {
@@ -214,8 +216,7 @@ std::string rowDifference(const Table& table, std::size_t& row) {
       const Attribute& column = table.schema[c];
       if (values[c].isString == column.isChar()) continue;
       difference = "table " + table.name + " has " + printedRow(&values[c], 1) + " in its " +
-                   (column.isChar() ? "char" : "int") + " column " + column.name() + ": " +
-                   printed;
+                   (column.isChar() ? "char" : "int") + " column " + column.name() + ": " + printed;
     }
     if (difference.empty()) ++at;
   });

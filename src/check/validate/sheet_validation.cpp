@@ -81,7 +81,8 @@ void checkInstance(const Sheet& sheet, const Instance& instance) {
     const std::string difference =
         rowDifference(*instance.registry.findTable(instance.tableNames[t]), row);
     if (!difference.empty()) {
-      refuse(instance.tableLines[t] + 1 + row, "has a row that differs from its header: " + difference);
+      refuse(instance.tableLines[t] + 1 + row,
+             "has a row that differs from its header: " + difference);
     }
   }
   std::size_t line = 0;
@@ -109,7 +110,7 @@ void checkAgainstFirstInstance(const Sheet& sheet, const Exercise& exercise) {
   for (const std::size_t index : exercise.instances) {
     const Instance& instance = sheet.instances[index];
     const std::string difference = schemaDifference(tables, instance.registry, instance.tableNames,
-                                                     "instance " + quoted(first.name));
+                                                    "instance " + quoted(first.name));
     if (!difference.empty()) {
       throw SheetError(sheet.path, instance.line,
                        "instance " + quoted(instance.name) + " does not agree with instance " +

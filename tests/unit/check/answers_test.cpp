@@ -28,13 +28,13 @@ std::string raevalsQueryLine(std::string_view input) {
 
 TEST(AnswersTest, AnInputFilesQueryIsRaevalsLineOne) {
   const std::array<std::string_view, 7> cases = {
-      "T\r\rT(a int)\r1\r",                        // CR alone: one line
+      "T\r\rT(a int)\r1\r",                          // CR alone: one line
       "SELECT(T, EQ(s, 'a\rb'))\n\nT(s char(4))\n",  // a CR inside a string stays
-      "T\r\n\r\nT(a int)\r\n1\r\n",                // CRLF: the CR before LF goes
-      "\xEF\xBB\xBFT\n\nT(a int)\n",               // a byte-order mark that opens it goes
-      "T\xEF\xBB\xBF\n",                           // one anywhere else stays
-      "T\r\r\n",                                    // only the last CR before LF goes
-      "",                                           // no line at all
+      "T\r\n\r\nT(a int)\r\n1\r\n",                  // CRLF: the CR before LF goes
+      "\xEF\xBB\xBFT\n\nT(a int)\n",                 // a byte-order mark that opens it goes
+      "T\xEF\xBB\xBF\n",                             // one anywhere else stays
+      "T\r\r\n",                                     // only the last CR before LF goes
+      "",                                            // no line at all
   };
   for (const std::string_view input : cases) {
     EXPECT_EQ(queryOfInputFile(input), raevalsQueryLine(input)) << input;
@@ -47,8 +47,8 @@ TEST(AnswersTest, RandomBytesReadTheSameByBoth) {
   // Pieces that line ends, strings and byte-order marks are made of, and
   // some of a query and a table, so that raeval also loads and evaluates.
   const std::array<std::string_view, 16> pieces = {
-      "\r", "\n",          "\r\n",     "'", "\xEF\xBB\xBF", "\xEF\xBB", "T", "(",
-      ")",  "SELECT(T, ", "EQ(a, 1)", " ", ",",             "T(a int)", "1", "\t"};
+      "\r",         "\n",       "\r\n", "'", "\xEF\xBB\xBF", "\xEF\xBB", "T", "(", ")",
+      "SELECT(T, ", "EQ(a, 1)", " ",    ",", "T(a int)",     "1",        "\t"};
   std::mt19937_64 random(43);
   for (int round = 0; round < 5000; ++round) {
     std::string input;

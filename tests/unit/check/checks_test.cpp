@@ -127,9 +127,11 @@ TEST(ChecksTest, ReadAsASelectReadsItsCondition) {
       {"Airport NEQ(code, ')')",
        "the parentheses of \"NEQ(code, ')')\" do not balance (quotes do not keep them apart, as "
        "in a SELECT)"},
-      {"Flight NEQ(orig, dest", "the parentheses of \"NEQ(orig, dest\" do not balance (quotes do "
-                                "not keep them apart, as in a SELECT)"},
-      {"Flight GT(dist, '0')", "GT(dist, '0') compares an int with a string, which holds for no row"},
+      {"Flight NEQ(orig, dest",
+       "the parentheses of \"NEQ(orig, dest\" do not balance (quotes do "
+       "not keep them apart, as in a SELECT)"},
+      {"Flight GT(dist, '0')",
+       "GT(dist, '0') compares an int with a string, which holds for no row"},
       {"Flight AND(NEQ(orig, 1), GT(dist, 0))",
        "NEQ(orig, 1) compares an int with a string, which holds for every row"},
   };
@@ -187,7 +189,8 @@ TEST(ChecksTest, AConditionTheChecksMakeTrueIsRight) {
       decide(allowed, answer, reference, RowPolicy::SET, ColumnPolicy::POSITION);
   EXPECT_EQ(unchecked.kind, DecisionKind::DIFFERS);
   allowed.constraints.checks = {readCheck("Flight NEQ(orig, dest)", allowed.tables)};
-  const Decision checked = decide(allowed, answer, reference, RowPolicy::SET, ColumnPolicy::POSITION);
+  const Decision checked =
+      decide(allowed, answer, reference, RowPolicy::SET, ColumnPolicy::POSITION);
   EXPECT_EQ(checked.kind, DecisionKind::PROVED);
 }
 
@@ -241,7 +244,8 @@ TEST(ChecksTest, NoDatabaseTheDecisionMakesBreaksACheck) {
     std::vector<Mutant> mutants = mutantsOf(reference, first.registry);
     mutants.resize(std::min<std::size_t>(mutants.size(), 8));
     decideWatched(allowed, reference, reference, exercise.rows);
-    for (const Mutant& mutant : mutants) decideWatched(allowed, mutant.query, reference, exercise.rows);
+    for (const Mutant& mutant : mutants)
+      decideWatched(allowed, mutant.query, reference, exercise.rows);
   }
   const std::size_t onFlights = visited;
   EXPECT_GT(onFlights, 100U);
