@@ -25,6 +25,7 @@
 
 #include "check/audit/audit.h"
 #include "check/grade/checker.h"
+#include "check/report/report_details.h"
 #include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
@@ -54,7 +55,7 @@ double percent(std::size_t part, std::size_t whole) {
 // The values of a counterexample's tables, each as raeval prints it.
 std::vector<std::string> valuesOf(const Counterexample& example) {
   std::vector<std::string> values;
-  std::istringstream lines(example.input);
+  std::istringstream lines(counterexampleInput(example, ""));
   std::string line;
   bool inTable = false;
   for (int n = 0; std::getline(lines, line); ++n) {
@@ -108,7 +109,11 @@ void count(const Sheet& sheet, const Exercise& exercise, const std::string& answ
            std::size_t edits, Counted& counted) {
   const AnswerResult result = checkAnswer(sheet, exercise, answer);
   if (result.verdict != Verdict::WRONG_RESULT && result.verdict != Verdict::WRONG_SCHEMA) return;
-  WrongAnswer wrong{result.query, result.verdict, result.instances, nullptr};
+  WrongAnswer wrong;
+  wrong.query = result.query;
+  wrong.verdict = result.verdict;
+  wrong.instances = result.instances;
+  wrong.reference = result.reference.value_or(0);
   if (result.decision && result.decision->counterexample)
     wrong.decided = &*result.decision->counterexample;
   const double start = processMilliseconds();

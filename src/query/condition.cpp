@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "model/query_error.h"
 #include "query/query_tree.h"
@@ -25,40 +26,55 @@ Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm,
   }
 }
 
-Condition::Condition(const Schema& schema, const ConditionNode& node) : kind_(node.kind) {
-  switch (node.kind) {
-    case ConditionKind::LITERAL:
-      if (!node.literal) throw QueryError(msg::kConstructOperand);
-      literal_ = node.literal;
-      return;
-    case ConditionKind::ATTRIBUTE:
-      attributeIndex_ = node.attribute.empty() ? -1 : findAttribute(schema, node.attribute);
-      if (attributeIndex_ < 0) throw QueryError(msg::kConstructScheme);
-      return;
-    case ConditionKind::EQ:
-    case ConditionKind::NEQ:
-    case ConditionKind::LT:
-    case ConditionKind::LTE:
-    case ConditionKind::GT:
-    case ConditionKind::GTE:
-    case ConditionKind::AND:
-    case ConditionKind::OR:
-    case ConditionKind::NOT:
-      break;
+Condition::Condition(const Schema& schema, const ConditionNode& node) {
+  // Each node is read before its operands, from a list, not by recursion:
+  // a deep condition takes no stack.
+  std::vector<std::pair<Condition*, const ConditionNode*>> pending{{this, &node}};
+  while (!pending.empty()) {
+    const auto [target, source] = pending.back();
+    pending.pop_back();
+    target->kind_ = source->kind;
+    switch (source->kind) {
+      case ConditionKind::LITERAL:
+        if (!source->literal) throw QueryError(msg::kConstructOperand);
+        target->literal_ = source->literal;
+        continue;
+      case ConditionKind::ATTRIBUTE:
+        target->attributeIndex_ =
+            source->attribute.empty() ? -1 : findAttribute(schema, source->attribute);
+        if (target->attributeIndex_ < 0) throw QueryError(msg::kConstructScheme);
+        continue;
+      case ConditionKind::EQ:
+      case ConditionKind::NEQ:
+      case ConditionKind::LT:
+      case ConditionKind::LTE:
+      case ConditionKind::GT:
+      case ConditionKind::GTE:
+      case ConditionKind::AND:
+      case ConditionKind::OR:
+      case ConditionKind::NOT:
+        break;
+    }
+    // A keyword node holds what its keyword reads: conditions or operands,
+    // as many as it takes.
+    const ConditionKeyword* const keyword = conditionKeywordOf(source->kind);
+    if (keyword == nullptr ||
+        source->operands.size() != static_cast<std::size_t>(keyword->arguments)) {
+      throw QueryError(msg::kConstructCondition);
+    }
+    for (const ConditionNode& operand : source->operands) {
+      const bool leaf =
+          operand.kind == ConditionKind::LITERAL || operand.kind == ConditionKind::ATTRIBUTE;
+      if (leaf == keyword->argumentsAreConditions) throw QueryError(msg::kConstructCondition);
+    }
+    target->left_.reset(new Condition());
+    pending.emplace_back(target->left_.get(), &source->operands[0]);
+    if (source->operands.size() > 1) {
+      target->right_.reset(new Condition());
+      pending.emplace_back(target->right_.get(), &source->operands[1]);
+    }
   }
-  // A keyword node holds what its keyword reads: conditions or operands,
-  // as many as it takes.
-  const ConditionKeyword* const keyword = conditionKeywordOf(node.kind);
-  if (keyword == nullptr || node.operands.size() != static_cast<std::size_t>(keyword->arguments)) {
-    throw QueryError(msg::kConstructCondition);
-  }
-  for (const ConditionNode& operand : node.operands) {
-    const bool leaf =
-        operand.kind == ConditionKind::LITERAL || operand.kind == ConditionKind::ATTRIBUTE;
-    if (leaf == keyword->argumentsAreConditions) throw QueryError(msg::kConstructCondition);
-  }
-  left_ = std::make_unique<Condition>(schema, node.operands[0]);
-  if (node.operands.size() > 1) right_ = std::make_unique<Condition>(schema, node.operands[1]);
+  if (left_) layOut();
 }
 
 Condition::~Condition() {

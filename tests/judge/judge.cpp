@@ -296,7 +296,6 @@ class PairJudge {
                      std::to_string(static_cast<int>(decision["counterexample"]["rows"].number)));
       }
     }
-    const Json& hints = answer_["hints"];
     if (!hints.isNull() && !hints["repair"].isNull()) checkRepair(hints["repair"]);
     for (const Json& note : answer_["staffNotes"].items) checkStaffNote(note.text);
     tally_.evaluations += claim_.comparison.evaluations();
@@ -378,9 +377,9 @@ class PairJudge {
       return;
     }
     const std::string fails =
-        stepFails(sheet_.schema, exercise_.answer, exercise_.reference, db, step);
+        stepFails(sheet_.schema, exercise_.answer, references_[reference_], db, step);
     if (!fails.empty()) {
-      fail("hint step contradicted", claim + ": " + fails, db);
+      fail(claim_, "hint step contradicted", claim + ": " + fails, db);
       return;
     }
     ++tally_.steps[step["kind"].text];

@@ -915,13 +915,13 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
   await shots(page, '15-exercise-right');
   await expectAccessible(page);
-  // A check the checker's worker fails to make (a query nested past the
-  // browser's stack) says so; a new worker makes the next one.
+  // A query nested as deep as the engine allows is checked in the page as
+  // the command line checks it: its error is the answer's, not the check's.
   const dir = mkdtempSync(join(work, 'nesting-'));
   execFileSync(process.env.RAEVAL_E2E_RUNNER, ['--extract', dir, join(sourceDir, 'tests/e2e/nesting.test')]);
   await setQuery(page, readFileSync(join(dir, 'nesting-14'), 'latin1').split('\n')[0].replaceAll('Deep', 'Emp'));
-  expect(await verdictOf(page)).toBe('refused');
-  await expect(page.locator('#verdict')).toHaveText(/^The check could not be made: the query nests too deeply/);
+  expect(await verdictOf(page)).toBe('error');
+  await expect(page.locator('#verdict')).not.toHaveText(/could not be made/);
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
   await page.reload();

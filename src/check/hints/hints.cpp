@@ -6,13 +6,10 @@
 
 #include "check/compare/compare.h"
 #include "check/hints/repair.h"
-#include "model/relation.h"
 #include "check/hints/step_words.h"
 #include "check/run/run.h"
-#include "io/line_reader.h"
-#include "io/output.h"
-#include "io/table_loader.h"
-#include "model/query_error.h"
+#include "model/relation.h"
+#include "model/table.h"
 #include "ops/read_tree.h"
 #include "text/byte_order_mark.h"
 
@@ -78,22 +75,10 @@ std::string_view shownSentence(ShownKind kind) {
   return {};
 }
 
-// The tables of a counterexample, read from its input file: the query's
-// line and the comment's, then the tables. Empty where they do not read.
+// The tables of a counterexample, by name.
 TableRegistry tablesOf(const Counterexample& example) {
-  std::string_view text = example.input;
-  for (int line = 0; line < 2; ++line) {
-    const std::size_t end = text.find('\n');
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  }
   TableRegistry tables;
-  LineReader reader(text);
-  DiscardedOutput echo;
-  try {
-    loadTables(reader, echo, tables);
-  } catch (const QueryError&) {
-    return TableRegistry{};
-  }
+  for (const Table& table : example.tables) tables.registerTable(table);
   return tables;
 }
 
