@@ -187,7 +187,7 @@ TEST(ChecksTest, AConditionTheChecksMakeTrueIsRight) {
   const char* const reference = "PROJECT(Flight, fno)";
   const Decision unchecked =
       decide(allowed, answer, reference, RowPolicy::SET, ColumnPolicy::POSITION);
-  EXPECT_EQ(unchecked.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(unchecked.kind, DecisionKind::WRONG);
   allowed.constraints.checks = {readCheck("Flight NEQ(orig, dest)", allowed.tables)};
   const Decision checked =
       decide(allowed, answer, reference, RowPolicy::SET, ColumnPolicy::POSITION);
@@ -206,7 +206,7 @@ TEST(ChecksTest, TheConstantsOfAChecksJoinTheValuesTried) {
   const Decision decision =
       decide(allowed, "SELECT(T, AND(GT(a, 3), LT(a, 10)))", "SELECT(T, AND(GT(a, 3), LT(a, 3)))",
              RowPolicy::SET, ColumnPolicy::POSITION);
-  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(decision.kind, DecisionKind::WRONG);
   EXPECT_EQ(decision.rows, 1U);
   EXPECT_TRUE(decision.certified);
   EXPECT_EQ(writtenTable(*decision.database.findTable("T")), "T(a int)\n5\n");
