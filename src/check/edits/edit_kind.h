@@ -93,9 +93,9 @@ inline constexpr std::array<EditKindEntry, 27> kEditKinds = {{
 
 // Whether the table holds every kind once: an entry for each, no more.
 constexpr bool everyEditKindListedOnce() {
-  constexpr int kinds = static_cast<int>(EditKind::NOT_ADDED) + 1;
-  if (static_cast<int>(kEditKinds.size()) != kinds) return false;
-  for (int k = 0; k < kinds; ++k) {
+  constexpr int kKindCount = static_cast<int>(EditKind::NOT_ADDED) + 1;
+  if (static_cast<int>(kEditKinds.size()) != kKindCount) return false;
+  for (int k = 0; k < kKindCount; ++k) {
     int found = 0;
     for (const EditKindEntry& entry : kEditKinds) found += entry.kind == static_cast<EditKind>(k);
     if (found != 1) return false;
