@@ -19,12 +19,14 @@
 
 #include "check/decide/decide.h"
 #include "check/grade/checker.h"
+#include "check/audit/audit.h"
 #include "check/compare/shrink.h"
 #include "check/run/run.h"
 #include "check/sheet/sheet_schema.h"
 #include "check/sheet/sheet.h"
 #include "io/driver.h"
 #include "io/output.h"
+#include "random_queries.h"
 
 namespace {
 
@@ -98,7 +100,8 @@ bool keeps(const TinySchema& schema, const TinyRows& rows) {
   return true;
 }
 
-// The rows raeval prints for query on the tables, in order; none where it
+// The column types raeval prints for query on the tables (the columns are
+// compared by position, names aside), then its rows in order; none where it
 // prints no result.
 std::optional<std::vector<std::string>> printedRows(const std::string& query,
                                                     const std::string& tables) {
@@ -115,6 +118,11 @@ std::optional<std::vector<std::string>> printedRows(const std::string& query,
     if (line.empty()) continue;
     if (!header) {
       header = true;
+      std::string types;
+      std::istringstream columns(line.substr(line.find('(') + 1));
+      std::string column;
+      while (std::getline(columns, column, ',')) types += column.substr(column.rfind(' ')) + ";";
+      rows.push_back(types);
       continue;
     }
     rows.push_back(line);
@@ -130,6 +138,7 @@ bool differ(const std::string& a, const std::string& b, const std::string& table
   std::optional<std::vector<std::string>> y = printedRows(b, tables);
   EXPECT_TRUE(x && y) << a << " or " << b << " gives no result on\n" << tables;
   if (!x || !y) return false;
+  if (x->front() != y->front()) return true;
   if (how != Compared::LISTS) {
     std::sort(x->begin(), x->end());
     std::sort(y->begin(), y->end());
@@ -300,6 +309,57 @@ TEST(DecideOracleTest, TheDecisionAgreesWithABruteForceThatSharesNoCode) {
   }
   EXPECT_GE(wrong, 5);
   EXPECT_GE(proved, 2);
+}
+
+// Random queries of one column over A and B and the audit's mutants of
+// them, under each policy and the three schemas: whatever the brute force
+// tells apart first at n rows (up to 3) the decision calls wrong at n rows,
+// certified, its database told apart by raeval's runs; what it calls right
+// the brute force never tells apart. The decision may find a smaller
+// database than the brute force where it needs a value above 2.
+TEST(DecideOracleTest, RandomQueriesAndTheirMutantsAgreeWithTheBruteForce) {
+  RandomQueries random(23);
+  const std::vector<const TinySchema*> schemas = {&kTwo, &kLinked, &kLinkedNonEmpty};
+  TableRegistry sample;
+  sample.registerTable(allowedOf(kTwo).tables[0]);
+  sample.registerTable(allowedOf(kTwo).tables[1]);
+  constexpr std::size_t kMost = 3;
+  int wrong = 0;
+  int right = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string query = random.columnQuery().first;
+    std::vector<Mutant> mutants = mutantsOf(query, sample);
+    while (mutants.size() > 3) {
+      mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
+    }
+    for (const Mutant& mutant : mutants) {
+      const TinySchema& schema = *schemas[random.below(schemas.size())];
+      const Compared how = static_cast<Compared>(random.below(3));
+      const std::string what = mutant.query + " against " + query;
+      DecideOptions options;
+      options.rows = kMost;
+      const Decision decision = decide(allowedOf(schema), mutant.query, query, policyOf(how),
+                                       ColumnPolicy::POSITION, options);
+      if (decision.kind == DecisionKind::UNDECIDED) continue;  // a mutant that does not run
+      const std::optional<std::size_t> fewest =
+          fewestDiffering(schema, mutant.query, query, how, kMost);
+      if (decision.kind != DecisionKind::WRONG) {
+        ++right;
+        EXPECT_FALSE(fewest) << what;
+        continue;
+      }
+      ++wrong;
+      EXPECT_TRUE(decision.certified) << what;
+      if (fewest) {
+        EXPECT_EQ(decision.rows, *fewest) << what;
+      }
+      EXPECT_TRUE(differ(mutant.query, query,
+                         tablesText(tablesNamed(decision.database, decision.tableNames)), how))
+          << what;
+    }
+  }
+  EXPECT_GT(wrong, 40);
+  EXPECT_GT(right, 20);
 }
 
 // What the decision must not claim, each case checked by hand: a query
