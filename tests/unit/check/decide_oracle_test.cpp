@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "check/decide/decide.h"
-#include "check/grade/checker.h"
 #include "check/audit/audit.h"
 #include "check/compare/shrink.h"
+#include "check/decide/decide.h"
+#include "check/grade/checker.h"
 #include "check/run/run.h"
-#include "check/sheet/sheet_schema.h"
 #include "check/sheet/sheet.h"
+#include "check/sheet/sheet_schema.h"
 #include "io/driver.h"
 #include "io/output.h"
 #include "random_queries.h"
@@ -265,8 +265,8 @@ TEST(DecideOracleTest, TheDecisionAgreesWithABruteForceThatSharesNoCode) {
        Compared::BAGS},
       {"the same as sets, proved", &kLinked, kTwice, kLinkedOnce, Compared::SETS},
       {"two rows of A that name two rows of B", &kLinked,
-       "PROJECT(SELECT(PRODUCT(A, RENAME(A, C(c))), LT(a, c)), a)", "PROJECT(SELECT(A, LT(a, 0)), a)",
-       Compared::SETS},
+       "PROJECT(SELECT(PRODUCT(A, RENAME(A, C(c))), LT(a, c)), a)",
+       "PROJECT(SELECT(A, LT(a, 0)), a)", Compared::SETS},
       {"a never-empty B", &kLinkedNonEmpty, "PROJECT(PRODUCT(B, A), b)", "PROJECT(B, b)",
        Compared::SETS},
       {"a condition off by one", &kTwo, "SELECT(A, GT(a, 1))", "SELECT(A, GTE(a, 1))",
@@ -378,8 +378,7 @@ TEST(DecideOracleTest, ClaimsNothingItHasNotSeen) {
   // (A's rows in their order, each with the one value of a PROJECT: no
   // sorted result either.)
   const char* const paired = "SELECT(PRODUCT(A, RENAME(PROJECT(A, a), C(c))), EQ(a, c))";
-  const Decision projected =
-      decide(one, paired, paired, RowPolicy::BAG, ColumnPolicy::POSITION);
+  const Decision projected = decide(one, paired, paired, RowPolicy::BAG, ColumnPolicy::POSITION);
   EXPECT_EQ(projected.kind, DecisionKind::UP_TO);
   EXPECT_EQ(projected.rows, DecideOptions{}.rows);
 
