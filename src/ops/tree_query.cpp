@@ -1,7 +1,10 @@
 #include "ops/tree_query.h"
 
+#include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "model/query_error.h"
 #include "ops/operand_forms.h"
@@ -32,62 +35,145 @@ bool sameSchema(const Schema& a, const Schema& b) {
   return true;
 }
 
-// Evaluates node on tables, as the form of its keyword reads its text, use
-// saying how the enclosing form reads it. Where the node is writable, its
-// plan is made as it goes (tables then hold the schemas alone), and each
-// node's schema set to its result's.
+// How many operands a form reads.
+std::size_t operandCount(OperatorKind form) {
+  switch (form) {
+    case OperatorKind::UNION:
+    case OperatorKind::MINUS:
+    case OperatorKind::PRODUCT:
+      return 2;
+    case OperatorKind::PROJECT:
+    case OperatorKind::RENAME:
+    case OperatorKind::SELECT:
+      return 1;
+  }
+  return 1;
+}
+
+// How a form reads its operands, given how its own result is read.
+RowUse operandUse(OperatorKind form, RowUse use) {
+  switch (form) {
+    case OperatorKind::UNION:
+    case OperatorKind::MINUS:
+    case OperatorKind::PROJECT:
+      return RowUse::TABLE;
+    case OperatorKind::PRODUCT:
+    case OperatorKind::RENAME:
+      return use;
+    case OperatorKind::SELECT:
+      return RowUse::STREAM;
+  }
+  return RowUse::TABLE;
+}
+
+// What a form does with an operand as soon as it is read: UNION and MINUS
+// build it, PROJECT takes what it reads of it.
+Operand received(OperatorKind form, Operand operand) {
+  switch (form) {
+    case OperatorKind::UNION:
+    case OperatorKind::MINUS:
+      return buildRelation(std::move(operand));
+    case OperatorKind::PROJECT:
+      return projectSource(std::move(operand));
+    case OperatorKind::PRODUCT:
+    case OperatorKind::RENAME:
+    case OperatorKind::SELECT:
+      return operand;
+  }
+  return operand;
+}
+
+// A table name's node: the stored table, whose schema is the plan's.
 template <class TreeNode, class PlanNode>
-Operand evaluateNode(TreeNode& node, PlanNode& plan, const TableRegistry& tables, RowUse use) {
-  constexpr bool kMaking = !std::is_const_v<PlanNode>;
-  if constexpr (kMaking) {
-    plan.operands.resize(node.operands.size());
-    for (const NameNode& name : node.names) plan.names.push_back(name.text);
+Operand evaluateTable(const TreeNode& node, PlanNode& plan, const TableRegistry& tables) {
+  const Table* stored = tables.findTable(node.table);
+  if (stored == nullptr) throw QueryError(msg::kTableNotFound);
+  if constexpr (!std::is_const_v<PlanNode>) {
+    plan.schema = stored->schema;
+  } else if (!sameSchema(stored->schema, plan.schema)) {
+    throw QueryError(msg::kTableNotFound);
   }
-  const auto operand = [&](std::size_t i, RowUse operandUse) {
-    if (i >= node.operands.size()) throw QueryError(msg::kTableNotFound);
-    return evaluateNode(node.operands[i], plan.operands[i], tables, operandUse);
-  };
-  const auto made = [&](Operand result) {
-    if constexpr (kMaking) node.schema = result.schema();
-    return result;
-  };
-  if (!node.form) {
-    const Table* stored = tables.findTable(node.table);
-    if (stored == nullptr) throw QueryError(msg::kTableNotFound);
-    if constexpr (kMaking) {
-      plan.schema = stored->schema;
-    } else if (!sameSchema(stored->schema, plan.schema)) {
-      throw QueryError(msg::kTableNotFound);
-    }
-    return made(Relation(*stored));
-  }
+  return Relation(*stored);
+}
+
+// A form's node once its operands are read.
+template <class TreeNode, class PlanNode>
+Operand finishForm(TreeNode& node, PlanNode& plan, RowUse use, std::vector<Operand>& operands) {
   switch (*node.form) {
     case OperatorKind::UNION:
-    case OperatorKind::MINUS: {
-      const Relation left = buildRelation(operand(0, RowUse::TABLE));
-      const Relation right = buildRelation(operand(1, RowUse::TABLE));
-      return made(*node.form == OperatorKind::UNION ? tableUnion(left, right)
-                                                    : tableMinus(left, right));
-    }
-    case OperatorKind::PRODUCT: {
-      Operand left = operand(0, use);
-      Operand right = operand(1, use);
-      return made(productOperand(std::move(left), std::move(right), use));
-    }
+      return tableUnion(*operands[0].relation(), *operands[1].relation());
+    case OperatorKind::MINUS:
+      return tableMinus(*operands[0].relation(), *operands[1].relation());
+    case OperatorKind::PRODUCT:
+      return productOperand(std::move(operands[0]), std::move(operands[1]), use);
     case OperatorKind::PROJECT:
-      return made(projectOperand(projectSource(operand(0, RowUse::TABLE)), plan.names, nullptr));
+      return projectOperand(operands[0], plan.names, nullptr);
     case OperatorKind::RENAME:
-      return made(tableRename(operand(0, use), node.newName.text, plan.names));
-    case OperatorKind::SELECT: {
-      Operand source = operand(0, RowUse::STREAM);
-      if constexpr (kMaking) {
+      return tableRename(std::move(operands[0]), node.newName.text, plan.names);
+    case OperatorKind::SELECT:
+      if constexpr (!std::is_const_v<PlanNode>) {
         if (!node.condition) throw QueryError(msg::kConstructCondition);
-        plan.condition = std::make_unique<Condition>(source.schema(), *node.condition);
+        plan.condition = std::make_unique<Condition>(operands[0].schema(), *node.condition);
       }
-      return made(selectOperand(std::move(source), *plan.condition, nullptr));
-    }
+      return selectOperand(std::move(operands[0]), *plan.condition, nullptr);
   }
   throw QueryError(msg::kTableNotFound);
+}
+
+// Evaluates root on tables, as the form of each keyword reads its text, use
+// saying how the enclosing form reads it: operands first, left to right,
+// from a list of the forms begun, not by recursion, so that a tree of any
+// depth takes no stack. Where the nodes are writable, the plan is made as
+// it goes (tables then hold the schemas alone), and each node's schema set
+// to its result's.
+template <class TreeNode, class PlanNode>
+Operand evaluateNode(TreeNode& root, PlanNode& rootPlan, const TableRegistry& tables,
+                     RowUse rootUse) {
+  constexpr bool kMaking = !std::is_const_v<PlanNode>;
+  struct Begun {
+    TreeNode* node;
+    PlanNode* plan;
+    RowUse use;
+    std::vector<Operand> operands;
+  };
+  std::vector<Begun> begun;
+  std::optional<Operand> last;  // the result of the node finished last
+  const auto finished = [&](TreeNode& node, Operand result) {
+    if constexpr (kMaking) node.schema = result.schema();
+    last = std::move(result);
+  };
+  const auto enter = [&](TreeNode& node, PlanNode& plan, RowUse use) {
+    if constexpr (kMaking) {
+      plan.operands.resize(node.operands.size());
+      for (const NameNode& name : node.names) plan.names.push_back(name.text);
+    }
+    if (node.form) {
+      begun.push_back({&node, &plan, use, {}});
+    } else {
+      finished(node, evaluateTable(node, plan, tables));
+    }
+  };
+  enter(root, rootPlan, rootUse);
+  while (!begun.empty()) {
+    Begun& top = begun.back();
+    const OperatorKind form = *top.node->form;
+    if (last) {
+      top.operands.push_back(received(form, std::move(*last)));
+      last.reset();
+    }
+    const std::size_t next = top.operands.size();
+    if (next < operandCount(form)) {
+      if (next >= top.node->operands.size()) throw QueryError(msg::kTableNotFound);
+      // top is not used past this point: entering may move the list.
+      enter(top.node->operands[next], top.plan->operands[next], operandUse(form, top.use));
+      continue;
+    }
+    TreeNode& node = *top.node;
+    Operand result = finishForm(node, *top.plan, top.use, top.operands);
+    begun.pop_back();
+    finished(node, std::move(result));
+  }
+  return std::move(*last);
 }
 
 }  // namespace
@@ -105,18 +191,20 @@ TreeQuery& TreeQuery::operator=(TreeQuery&&) noexcept = default;
 TreeQuery::~TreeQuery() = default;
 
 bool TreeQuery::fits(const TableRegistry& tables) const {
-  bool fit = true;
-  const auto visit = [&](const auto& self, const QueryNode& node, const Node& plan) -> void {
-    if (!node.form) {
-      const Table* stored = tables.findTable(node.table);
-      fit = fit && stored != nullptr && sameSchema(stored->schema, plan.schema);
+  // The nodes still to look at, from a list, not by recursion.
+  std::vector<std::pair<const QueryNode*, const Node*>> pending{{&tree_, root_.get()}};
+  while (!pending.empty()) {
+    const auto [node, plan] = pending.back();
+    pending.pop_back();
+    if (!node->form) {
+      const Table* stored = tables.findTable(node->table);
+      if (stored == nullptr || !sameSchema(stored->schema, plan->schema)) return false;
     }
-    for (std::size_t i = 0; i < node.operands.size(); ++i) {
-      self(self, node.operands[i], plan.operands[i]);
+    for (std::size_t i = 0; i < node->operands.size(); ++i) {
+      pending.emplace_back(&node->operands[i], &plan->operands[i]);
     }
-  };
-  visit(visit, tree_, *root_);
-  return fit;
+  }
+  return true;
 }
 
 Operand TreeQuery::evaluate(const TableRegistry& tables) const {
