@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       for (const Reference& reference : exercise.references) {
         const AnswerResult result = checkAnswer(sheet, exercise, reference.query, options);
-        const bool differsBeyond = result.decision && result.decision->kind == RightKind::WRONG;
+        const bool differsBeyond = result.decision && result.decision->kind == DecisionKind::WRONG;
         if (differsBeyond && &reference == &exercise.references.front()) {
           fault("the decision tells a reference from itself", reference.query);
         }
