@@ -257,7 +257,12 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
     answer.instances.push_back(std::move(result));
   }
   total(answer);
-  if (!options.decide) return answer;
+  if (!options.decide) {
+    if (options.mistakes)
+      answer.mistake =
+          mistakeOf(sheet, exercise, {answer.query, answer.verdict, answer.instances}, nullptr);
+    return answer;
+  }
   // A wrong result with nothing to open: only hidden rows show it.
   const bool wrongUnseen =
       options.counterexamples && answer.verdict == Verdict::WRONG_RESULT &&
@@ -277,7 +282,12 @@ AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::stri
   WrongAnswer wrong{answer.query, answer.verdict, answer.instances, nullptr};
   if (answer.decision && answer.decision->counterexample)
     wrong.decided = &*answer.decision->counterexample;
-  answer.hint = hintOf(sheet, exercise, wrong, options.decideOptions);
+  if (options.mistakes) {
+    answer.mistake = mistakeOf(sheet, exercise, wrong, &options.decideOptions);
+    if (answer.mistake) answer.hint = hintOf(exercise, wrong, *answer.mistake);
+  } else {
+    answer.hint = hintOf(sheet, exercise, wrong, options.decideOptions);
+  }
   return answer;
 }
 

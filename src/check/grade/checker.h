@@ -63,6 +63,12 @@ struct AnswerResult {
   // Set where the decision is on, the exercise gives hints and the
   // verdict is wrong-result or wrong-schema (hints.h).
   std::optional<Hint> hint;
+  // Set where CheckOptions::mistakes asks for it and the verdict is
+  // wrong-result or wrong-schema: its repair (searched where the decision
+  // is on, whatever hints the exercise gives), else what the smallest
+  // tables showed. For the course's staff alone: no report a student reads
+  // shows it; the hint shows what the sheet gives.
+  std::optional<Mistake> mistake;
 };
 
 struct CheckOptions {
@@ -78,6 +84,9 @@ struct CheckOptions {
   // every database the sheet allows; and the search's size and time.
   bool decide = true;
   DecideOptions decideOptions;
+  // Whether a wrong answer keeps its mistake (AnswerResult::mistake), for
+  // the class report.
+  bool mistakes = false;
 };
 
 // Checks query as the answer to exercise, on each of its instances in

@@ -76,7 +76,8 @@ std::optional<ShownKind> shownKind(const Shown& shown) {
   return std::nullopt;
 }
 
-// What kind shows, in a student's words.
+}  // namespace
+
 std::string_view shownSentence(ShownKind kind) {
   switch (kind) {
     case ShownKind::COLUMNS:
@@ -93,42 +94,50 @@ std::string_view shownSentence(ShownKind kind) {
   return {};
 }
 
-}  // namespace
-
 std::string spanText(std::string_view query, TextSpan span) {
   const std::string_view line = withoutByteOrderMark(query);
   if (span.empty() || span.last < span.first || span.first > line.size()) return {};
   return std::string(line.substr(span.first - 1, span.last - span.first + 1));
 }
 
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
-                           const DecideOptions& decide) {
-  if (exercise.hints <= 0 || exercise.instances.empty()) return std::nullopt;
+std::optional<Mistake> mistakeOf(const Sheet& sheet, const Exercise& exercise,
+                                 const WrongAnswer& answer, const DecideOptions* decide) {
+  if (exercise.instances.empty()) return std::nullopt;
   if (answer.verdict != Verdict::WRONG_RESULT && answer.verdict != Verdict::WRONG_SCHEMA)
     return std::nullopt;
-  Hint hint;
-  hint.levels = std::min(exercise.hints, kHintLevels);
-  std::optional<Repair> repair;
+  Mistake mistake;
   const Instance& first = sheet.instances[exercise.instances.front()];
-  const std::optional<QueryNode> tree = answer.query.size() <= kRepairedQueryBytes
-                                            ? readQueryTree(answer.query, first.registry)
-                                            : std::nullopt;
+  const std::optional<QueryNode> tree =
+      decide != nullptr && answer.query.size() <= kRepairedQueryBytes
+          ? readQueryTree(answer.query, first.registry)
+          : std::nullopt;
   if (tree) {
     RepairOptions options;
-    options.decide = decide;
+    options.decide = *decide;
     // The instances that showed it wrong guide the search.
     for (std::size_t k = 0; k < answer.instances.size() && k < exercise.instances.size(); ++k) {
       const Verdict verdict = answer.instances[k].verdict;
       if (verdict == Verdict::WRONG_RESULT || verdict == Verdict::WRONG_SCHEMA)
         options.witnesses.push_back(&sheet.instances[exercise.instances[k]].registry);
     }
-    repair = repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,
-                      exercise.references.front().query, exercise.rows, exercise.columns, options);
+    mistake.repair =
+        repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,
+                 exercise.references.front().query, exercise.rows, exercise.columns, options);
   }
+  if (!mistake.repair) mistake.shown = shownKind(shownOf(exercise, answer));
+  return mistake;
+}
+
+std::optional<Hint> hintOf(const Exercise& exercise, const WrongAnswer& answer,
+                           const Mistake& mistake) {
+  if (exercise.hints <= 0) return std::nullopt;
+  Hint hint;
+  hint.levels = std::min(exercise.hints, kHintLevels);
+  const std::optional<Repair>& repair = mistake.repair;
   if (repair) {
     hint.repairKinds = repair->kinds;
   } else {
-    hint.shown = shownKind(shownOf(exercise, answer));
+    hint.shown = mistake.shown;
   }
   if (repair) {
     HintPlace where{repair->place, spanText(answer.query, repair->place)};
@@ -143,4 +152,11 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
     hint.repair = HintRepair{repair->query, repair->right, repair->rows};
   }
   return hint;
+}
+
+std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
+                           const DecideOptions& decide) {
+  if (exercise.hints <= 0) return std::nullopt;
+  const std::optional<Mistake> mistake = mistakeOf(sheet, exercise, answer, &decide);
+  return mistake ? hintOf(exercise, answer, *mistake) : std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
 #include "check/edits/repair_edits.h"
+#include "check/hints/repair.h"
 #include "check/sheet/sheet.h"
 #include "query/query_tree.h"
 
@@ -46,6 +47,10 @@ struct HintRepair {
 // right rows in another order.
 enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 
+// What kind shows, in a student's words: "the answer lacks rows it should
+// give".
+std::string_view shownSentence(ShownKind kind);
+
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
 // nothing fills (where and repair where no repair was found). kind is the
@@ -72,13 +77,33 @@ struct WrongAnswer {
   const Counterexample* decided = nullptr;
 };
 
-// The hint of answer to exercise, where exercise gives hints and the
-// answer's verdict is wrong-result or wrong-schema; nothing otherwise. The
-// repair is searched (for a query of up to kRepairedQueryBytes) on the
-// databases the sheet allows against the exercise's first reference, with
-// decide's options for each candidate; where none is found, the kind says
-// what the instances and the decision's database show instead. The same
-// on every machine. Raises nothing but std::bad_alloc.
+// What is wrong with a wrong answer, whatever hints its exercise gives:
+// its repair, where one was found, else what the smallest tables showed,
+// where they showed something. The hints are made of it; so is the class
+// report, which the course's staff read.
+struct Mistake {
+  std::optional<Repair> repair;
+  std::optional<ShownKind> shown;
+};
+
+// The mistake of answer to exercise, where its verdict is wrong-result or
+// wrong-schema; nothing otherwise. The repair is searched (for a query of
+// up to kRepairedQueryBytes) on the databases the sheet allows against the
+// exercise's first reference, with decide's options for each candidate,
+// where decide is given (the decision is on); where none is found, shown
+// says what the instances and the decision's database show instead. The
+// same on every machine. Raises nothing but std::bad_alloc.
+std::optional<Mistake> mistakeOf(const Sheet& sheet, const Exercise& exercise,
+                                 const WrongAnswer& answer, const DecideOptions* decide);
+
+// The hint exercise gives of answer's mistake: the levels it gives, filled
+// from mistake; nothing where it gives none.
+std::optional<Hint> hintOf(const Exercise& exercise, const WrongAnswer& answer,
+                           const Mistake& mistake);
+
+// The hint of answer to exercise, where exercise gives hints: its mistake
+// (mistakeOf, with decide) as the hint's levels show it; nothing where it
+// gives none or the verdict is not wrong-result or wrong-schema.
 std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
