@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/audit/audit.h"
+#include "check/class/class_report.h"
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 
@@ -56,7 +57,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "counterexample"}],"decision","decisionPoints","decisionPointsPossible",
 //  "hints"}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
-//  "totals":{"submissions","allRight","points","pointsPossible"}}
+//  "totals":{"submissions","allRight","points","pointsPossible"},"class"}
 // A counterexample is {"input","rows","instanceRows","certified",
 // "answerResult","referenceResult"}; a decision {"kind","rows",
 // "counterexample"}, kind "proved", "up-to", "wrong" or "undecided". An
@@ -67,8 +68,11 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // "text"},"kind","repair":{"query","right","rows"}}: levels is how many the
 // exercise gives (1 to 3), right "proved" or "up-to"; a level past those
 // given, or that found nothing, is null.
+// Last comes "class": the class report's section (report_class.h) where
+// classReport is given, the run asked for it; else null.
 // Every key is always present; null where it does not apply.
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport = nullptr);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/grade/checker.h"
@@ -28,6 +29,10 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
 // The lines that show a counterexample: its size, its input file and both
 // results.
 void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
+
+// text with "N rows" standing for rows: "4 rows", "1 row" (the words of
+// verdict.h's decision kinds).
+std::string withRows(std::string_view text, std::size_t rows);
 
 // What the reports say of an answer's decision test (where the decision is
 // on): its verdict in a few words, "right up to 4 rows" or "not tried", and

@@ -2,7 +2,9 @@
 #include <utility>
 
 #include "check/report/report.h"
+#include "check/report/report_class.h"
 #include "check/report/report_details.h"
+#include "check/report/report_json_parts.h"
 #include "check/report/shown_text.h"
 #include "io/json_writer.h"
 
@@ -17,21 +19,6 @@ void rows(JsonWriter& json, const char* name, const std::vector<RowDifference>& 
     json.endObject();
   }
   json.endArray();
-}
-
-void counterexampleJson(JsonWriter& json, const Counterexample* c) {
-  if (c == nullptr) {
-    json.null();
-    return;
-  }
-  json.beginObject();
-  json.key("input").string(c->input);
-  json.key("rows").number(c->rows);
-  json.key("instanceRows").number(c->instanceRows);
-  json.key("certified").boolean(c->certified);
-  json.key("answerResult").string(c->answerResult);
-  json.key("referenceResult").string(c->referenceResult);
-  json.endObject();
 }
 
 void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
@@ -234,7 +221,23 @@ void gradescopeTest(JsonWriter& json, const GradescopeTest& test) {
 
 }  // namespace
 
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
+void counterexampleJson(JsonWriter& json, const Counterexample* c) {
+  if (c == nullptr) {
+    json.null();
+    return;
+  }
+  json.beginObject();
+  json.key("input").string(c->input);
+  json.key("rows").number(c->rows);
+  json.key("instanceRows").number(c->instanceRows);
+  json.key("certified").boolean(c->certified);
+  json.key("answerResult").string(c->answerResult);
+  json.key("referenceResult").string(c->referenceResult);
+  json.endObject();
+}
+
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport) {
   JsonWriter json;
   json.beginObject();
   sheetJson(json, sheet);
@@ -262,6 +265,12 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   json.key("points").number(points);
   json.key("pointsPossible").number(possible);
   json.endObject();
+  json.key("class");
+  if (classReport != nullptr) {
+    classJson(json, *classReport);
+  } else {
+    json.null();
+  }
   json.endObject();
   return std::move(json).take() + "\n";
 }
