@@ -16,10 +16,15 @@
 #   bench/run.sh --repairs  only the repairs: every audit mutant the decision
 #                           calls wrong, and pairs of them, repaired
 #                           (bench/repairs.cpp)
+#   bench/run.sh --class    only the class report: 2,000 submissions of the
+#                           employees and the university sheets' mistakes,
+#                           graded alone and with --class-report, the page's
+#                           size and its longest task in Chromium
+#                           (bench/class_report.py)
 #
-# Both runs end with the checker's figures (bench/check.py) and the
-# decision's (bench/decide.cpp) and the repairs' (bench/repairs.cpp), unless
-# --no-checker is given.
+# Both runs end with the checker's figures (bench/check.py), the decision's
+# (bench/decide.cpp), the repairs' (bench/repairs.cpp) and the class
+# report's (bench/class_report.py), unless --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -34,6 +39,7 @@ checker_only=0
 checker=1
 decide_only=0
 repairs_only=0
+class_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
@@ -41,6 +47,7 @@ while (($#)); do
     --no-checker) checker=0 ;;
     --decide) decide_only=1 ;;
     --repairs) repairs_only=1 ;;
+    --class) class_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -68,6 +75,16 @@ fi
 if ((repairs_only)); then
   exec build/default/repair-bench examples/sheets/*.sheet
 fi
+class_report() {
+  for sheet in employees university; do
+    python3 bench/class_report.py --check build/default/raeval-check \
+      --sheet "examples/sheets/$sheet.sheet" --work "build/bench/class-$sheet"
+  done
+}
+if ((class_only)); then
+  class_report
+  exit
+fi
 
 work=build/bench
 mkdir -p "$work"
@@ -90,4 +107,6 @@ if ((checker)); then
   build/default/decide-bench examples/sheets/*.sheet
   echo
   build/default/repair-bench examples/sheets/*.sheet
+  echo
+  class_report
 fi

@@ -116,12 +116,11 @@ std::vector<MistakeGroup> mistakeGroupsOf(std::span<const AnswerResult* const> a
       group.edits = key.edits;
       group.shown = key.shown;
       group.words = key.words;
-      group.example = student;
       groups.push_back(std::move(group));
     }
     MistakeGroup& group = groups[at->second];
     group.members.push_back(student);
-    if (exampleRank(*answer) < exampleRank(*answers[group.example])) group.example = student;
+    if (standing == Standing::DECIDED_WRONG) ++group.decidedWrong;
     if (group.kind == GroupKind::REPAIR) {
       GroupChange change = changeOf(*answer->mistake->repair);
       const auto same =
@@ -138,6 +137,16 @@ std::vector<MistakeGroup> mistakeGroupsOf(std::span<const AnswerResult* const> a
   for (MistakeGroup& group : groups) {
     std::stable_sort(group.changes.begin(), group.changes.end(),
                      [](const GroupChange& a, const GroupChange& b) { return a.count > b.count; });
+    const auto stands = [&](std::size_t student) {
+      return group.changes.empty() ||
+             changeOf(*answers[student]->mistake->repair).change == group.changes.front().change;
+    };
+    group.example = group.members.front();
+    for (const std::size_t student : group.members) {
+      if (stands(student) && (!stands(group.example) || exampleRank(*answers[student]) <
+                                                            exampleRank(*answers[group.example])))
+        group.example = student;
+    }
   }
   std::stable_sort(groups.begin(), groups.end(), [](const MistakeGroup& a, const MistakeGroup& b) {
     return a.members.size() > b.members.size();

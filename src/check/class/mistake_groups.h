@@ -52,10 +52,14 @@ struct MistakeGroup {
   std::vector<std::size_t> members;
   // REPAIR: the changes made, the most made first.
   std::vector<GroupChange> changes;
-  // The member whose answer stands for the group: the one whose smallest
+  // The member whose answer stands for the group: of those that make the
+  // change the most made (REPAIR; else of all), the one whose smallest
   // tables are the fewest rows, the shortest answer among those, the first
   // in class order among those.
   std::size_t example = 0;
+  // How many members are right on every instance: the decision alone shows
+  // them wrong (standing.h's DECIDED_WRONG).
+  std::size_t decidedWrong = 0;
 };
 
 // What the decision found of a right answer that is right only so far: up

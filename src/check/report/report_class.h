@@ -29,7 +29,7 @@ std::string gradeBookCsv(const ClassReport& report);
 // The JSON report's class section, its value written as the next value of
 // json: {"students","pointsPossible","histogram":[{"from","to","students"}],
 // "exercises":[{"exercise","answers","standings":{NAME:N,...},"wrong",
-// "says","groups":[{"kind","edits":[...],"shown","words","count",
+// "says","groups":[{"kind","edits":[...],"shown","words","count","decidedWrong",
 // "changes":[{"change","from","to","count"}],"example":{"student","query",
 // "repair":{"query","right","rows"},"where":{"first","last","text"},
 // "error":{"line","column"},"counterexample"},"students":[...]}],

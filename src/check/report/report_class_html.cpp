@@ -24,6 +24,7 @@ h2{font-size:1.35rem;margin:2.5rem 0 .75rem;padding-top:.5rem;border-top:2px sol
 h3{font-size:1.1rem;margin:1.75rem 0 .5rem}
 h4{font-size:1rem;margin:0 0 .5rem}
 a{color:var(--link)}
+a.ex{white-space:nowrap}
 a:focus-visible,summary:focus-visible,[tabindex]:focus-visible{outline:3px solid var(--link);outline-offset:2px}
 .muted{color:var(--muted)}
 nav ul{list-style:none;padding:0;margin:1rem 0 0;display:flex;flex-wrap:wrap;gap:.25rem .75rem}
@@ -137,7 +138,8 @@ std::string studentName(std::string_view name) {
 std::string anchorOf(const ExerciseClass& exercise) { return "ex-" + exercise.exercise; }
 
 std::string exerciseLink(const ExerciseClass& exercise) {
-  return "<a href=\"#" + escaped(anchorOf(exercise)) + "\">" + escaped(exercise.exercise) + "</a>";
+  return "<a class=\"ex\" href=\"#" + escaped(anchorOf(exercise)) + "\">" +
+         escaped(exercise.exercise) + "</a>";
 }
 
 // A decision kind's words with its rows, lower-cased as a clause: "right,
@@ -500,7 +502,8 @@ class Page {
   void group(const ExerciseClass& exercise, const MistakeGroup& group) {
     const std::size_t n = group.members.size();
     const AnswerResult& answer = *exercise.answers[group.example];
-    out_ += "<article class=\"group g-" + std::string(groupKindName(group.kind)) + "\">\n<h4>";
+    const std::string kind(groupKindName(group.kind));
+    out_ += "<article class=\"group g-" + kind + "\" data-kind=\"" + kind + "\">\n<h4>";
     out_ += "<span class=\"count\">" + count(n, "answer", "answers") + "</span>: ";
     switch (group.kind) {
       case GroupKind::REPAIR:
@@ -528,6 +531,13 @@ class Page {
                 count(change.count, "answer", "answers") + ")";
       }
       out_ += ".</p>\n";
+    }
+    if (group.decidedWrong > 0) {
+      const std::size_t d = group.decidedWrong;
+      const std::string who = d == n ? (n == 1 ? "It is" : "All " + std::to_string(n) + " are")
+                                     : std::to_string(d) + " of them " + (d == 1 ? "is" : "are");
+      out_ += "<p>" + who + " right on every instance: only the decision shows " +
+              (d == 1 ? "it" : "them") + " wrong, on a database no instance holds.</p>\n";
     }
     out_ += "<dl>\n<dt>For example, " + studentName(report_.students[group.example]) +
             "'s answer</dt>\n";
@@ -591,7 +601,8 @@ class Page {
           "database.</p>\n";
       for (const ApartGroup& apart : exercise.apart) {
         const std::size_t n = apart.members.size();
-        out_ += "<article class=\"group g-apart\">\n<h4><span class=\"count\">" +
+        out_ += "<article class=\"group g-apart\" data-kind=\"" +
+                std::string(rightKindName(apart.kind)) + "\">\n<h4><span class=\"count\">" +
                 count(n, "answer", "answers") +
                 "</span>: " + escaped(rightWords(apart.kind, apart.rows)) + "</h4>\n";
         studentList(apart.members);

@@ -74,6 +74,7 @@ void groupJson(JsonWriter& json, const ClassReport& report, const ExerciseClass&
                                  group.shown ? shownKindName(*group.shown) : "");
   json.key("words").string(group.words);
   json.key("count").number(group.members.size());
+  json.key("decidedWrong").number(group.decidedWrong);
   json.key("changes").beginArray();
   for (const GroupChange& change : group.changes) {
     json.beginObject();

@@ -147,11 +147,18 @@ TEST(ClassReport, EveryWrongAnswerLandsInExactlyOneGroupOfItsOwnKind) {
         EXPECT_TRUE(kinds.insert(kind).second) << "two groups of one kind: " << group.words;
         EXPECT_NE(std::find(group.members.begin(), group.members.end(), group.example),
                   group.members.end());
+        std::size_t decided = 0;
         for (const std::size_t student : group.members) {
+          const AnswerResult& answer = made.results[student][e];
+          decided +=
+              answer.verdict == Verdict::WRONG_RESULT &&
+              std::all_of(answer.instances.begin(), answer.instances.end(),
+                          [](const InstanceResult& r) { return r.verdict == Verdict::RIGHT; });
           ++groupsOf[student];
           EXPECT_EQ(kindOf(made.results[student][e]), kind)
               << made.results[student][e].query << " in the group of " << group.words;
         }
+        EXPECT_EQ(group.decidedWrong, decided) << group.words;
       }
       for (std::size_t i = 1; i < exercise.groups.size(); ++i)
         EXPECT_GE(exercise.groups[i - 1].members.size(), exercise.groups[i].members.size());
