@@ -12,8 +12,12 @@ REPS times each; the figure is the processor time of raeval-check's process
 (user and system, read from the children's rusage), which a loaded machine
 changes little. It prints the medians, their ratio (target: at most 1.5),
 the page's size (target: under 2 MB), and, where node and Chromium are
-there, the longest task the browser ran while the page opened and scrolled
-to its end (bench/web_class_report.mjs; target: none over 50 ms).
+there, the longest task the browser's main thread ran while the page
+opened, scrolled to its end and unfolded its lists
+(bench/web_class_report.mjs; target: none over 50 ms). The target is held
+against the task's processor time, which the trace gives; the long-task
+observer's figures, by the clock, are printed beside it with the machine's
+load, which stretches them.
 """
 
 import argparse
@@ -118,10 +122,11 @@ def main():
         print("  browser            not measured: " + measured.stderr.strip()[:300])
         return
     tasks = json.loads(measured.stdout)
-    longest = tasks["longest"]
-    print(f"  browser            longest task {longest:.0f} ms while opening and scrolling, "
-          f"{tasks['over50']} over 50 ms of {tasks['tasks']} long tasks, opened in "
-          f"{tasks['opened']:.0f} ms (target none over 50 ms: {'MET' if longest <= 50 else 'MISSED'})")
+    cpu = tasks["longestCpu"]
+    print(f"  browser            longest task {cpu:.0f} ms of the main thread's processor time "
+          f"(target none over 50 ms: {'MET' if cpu <= 50 else 'MISSED'}); by the clock, the "
+          f"long-task observer's longest {tasks['longest']:.0f} ms, {tasks['over50']} over 50 ms; "
+          f"loaded in {tasks['opened']:.0f} ms; load average {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

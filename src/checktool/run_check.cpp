@@ -132,6 +132,7 @@ int check(const Sheet& sheet, const CheckCommand& command) {
   std::optional<ClassReport> classReport;
   if (command.classReport) {
     std::vector<ClassSubmission> students;
+    students.reserve(results.size());
     for (const SubmissionResult& result : results)
       students.push_back({result.name, result.answers});
     classReport = classReportOf(sheet, students);

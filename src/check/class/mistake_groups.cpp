@@ -178,6 +178,7 @@ std::vector<ApartGroup> apartGroupsOf(std::span<const AnswerResult* const> answe
     }
   }
   std::vector<ApartGroup> groups;
+  groups.reserve(upTo.size() + 1);
   for (auto& [rows, group] : upTo) groups.push_back(std::move(group));
   if (!undecided.members.empty()) groups.push_back(std::move(undecided));
   return groups;

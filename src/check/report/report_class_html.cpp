@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -24,7 +25,7 @@ h2{font-size:1.35rem;margin:2.5rem 0 .75rem;padding-top:.5rem;border-top:2px sol
 h3{font-size:1.1rem;margin:1.75rem 0 .5rem}
 h4{font-size:1rem;margin:0 0 .5rem}
 a{color:var(--link)}
-a.ex{white-space:nowrap}
+a.ex,.nw{white-space:nowrap}
 a:focus-visible,summary:focus-visible,[tabindex]:focus-visible{outline:3px solid var(--link);outline-offset:2px}
 .muted{color:var(--muted)}
 nav ul{list-style:none;padding:0;margin:1rem 0 0;display:flex;flex-wrap:wrap;gap:.25rem .75rem}
@@ -75,6 +76,10 @@ dd{margin:0 0 0 1rem}
 details{margin:.5rem 0}
 summary{cursor:pointer;padding:.2rem 0}
 ul.students{columns:16rem;margin:.5rem 0}
+.part{content-visibility:auto;contain-intrinsic-size:auto 30rem}
+table.help{table-layout:fixed;width:100%}
+.c-student{width:40%}
+.c-points{width:4.5rem}
 .results{display:grid;grid-template-columns:repeat(auto-fit,minmax(14rem,1fr));gap:0 1rem}
 .results p{margin:.25rem 0 0}
 @media (max-width:600px){body{font-size:15px}h1{font-size:1.45rem}th,td{padding:.25rem .4rem}.minor{display:none}dd{margin-left:0}.group{padding:.5rem .6rem}}
@@ -159,6 +164,13 @@ std::string markedQuery(std::string_view query, TextSpan place) {
   return escaped(query.substr(0, first)) + "<mark>" + escaped(text) + "</mark>" +
          escaped(query.substr(first + text.size()));
 }
+
+// The students who need help shown before the rest are folded.
+constexpr std::size_t kHelpShown = 20;
+// The rows or names of a long list that the browser lays out at once: a
+// part beyond the window is laid out only as it comes near (content-
+// visibility), so that no task of a class of thousands runs long.
+constexpr std::size_t kPart = 100;
 
 class Page {
  public:
@@ -431,7 +443,7 @@ class Page {
                 percent(both, either) + "\"></rect></svg></td><td class=\"num\">" +
                 std::to_string(pair.both) + "</td><td class=\"num\">" +
                 std::to_string(pair.either) + "</td><td class=\"num\">" +
-                std::to_string(static_cast<int>(100 * both / either + 0.5)) + "%</td></tr>\n";
+                std::to_string(std::lround(100 * both / either)) + "%</td></tr>\n";
       }
       out_ += "</tbody>\n</table>\n";
     }
@@ -455,6 +467,27 @@ class Page {
         "missed the exercise.</p>\n</details>\n</section>\n";
   }
 
+  // The head of a table of students who need help.
+  void helpTableHead(std::string_view label) {
+    out_ += "<table class=\"help\" aria-label=\"" + escaped(label) +
+            "\">\n<colgroup><col class=\"c-student\"><col class=\"c-points\"><col></colgroup>\n"
+            "<thead><tr><th scope=\"col\">Student</th><th scope=\"col\" class=\"num\">Points</th>"
+            "<th scope=\"col\">Missed</th></tr></thead>\n<tbody>\n";
+  }
+
+  void helpRow(std::size_t student) {
+    out_ += "<tr><td>" + studentName(report_.students[student]) + "</td><td class=\"num\">" +
+            std::to_string(report_.points[student]) + "</td><td>";
+    bool first = true;
+    for (const ExerciseClass& exercise : report_.exercises) {
+      if (!missed(exercise, student)) continue;
+      out_ += std::string(first ? "" : ", ") + "<span class=\"nw\">" + escaped(exercise.exercise) +
+              "</span>";
+      first = false;
+    }
+    out_ += "</td></tr>\n";
+  }
+
   void needHelp() {
     sectionHead("help", "Who needs help");
     const std::vector<std::size_t>& students = report_.needHelp;
@@ -464,33 +497,42 @@ class Page {
     }
     out_ += "<p>" + count(students.size(), "student has", "students have") +
             " fewer than half the points, the fewest first.</p>\n";
-    out_ +=
-        "<div class=\"scroll\" tabindex=\"0\" role=\"region\" aria-label=\"Students with "
-        "fewer than half the points\">\n<table>\n<thead><tr><th scope=\"col\">Student</th>"
-        "<th scope=\"col\" class=\"num\">Points</th><th scope=\"col\">Missed</th></tr>"
-        "</thead>\n<tbody>\n";
-    for (const std::size_t student : students) {
-      out_ += "<tr><td>" + studentName(report_.students[student]) + "</td><td class=\"num\">" +
-              std::to_string(report_.points[student]) + "</td><td>";
-      bool first = true;
-      for (const ExerciseClass& exercise : report_.exercises) {
-        if (!missed(exercise, student)) continue;
-        out_ += (first ? "" : ", ") + escaped(exercise.exercise);
-        first = false;
+    const std::size_t shown = std::min(students.size(), kHelpShown);
+    helpTableHead("Students with fewer than half the points");
+    for (std::size_t i = 0; i < shown; ++i) helpRow(students[i]);
+    out_ += "</tbody>\n</table>\n";
+    if (shown < students.size()) {
+      out_ += "<details>\n<summary>The other " + std::to_string(students.size() - shown) +
+              " students</summary>\n";
+      // Laid out a part at a time, as each comes into view.
+      for (std::size_t from = shown; from < students.size(); from += kPart) {
+        out_ += "<div class=\"part\">\n";
+        const std::size_t to = std::min(students.size(), from + kPart);
+        helpTableHead("Students with fewer than half the points, " + std::to_string(from + 1) +
+                      " to " + std::to_string(to));
+        for (std::size_t i = from; i < to; ++i) helpRow(students[i]);
+        out_ += "</tbody>\n</table>\n</div>\n";
       }
-      out_ += "</td></tr>\n";
+      out_ += "</details>\n";
     }
-    out_ += "</tbody>\n</table>\n</div>\n</section>\n";
+    out_ += "</section>\n";
   }
 
   void studentList(const std::vector<std::size_t>& members) {
     const std::string what =
         members.size() == 1 ? "The student" : "The " + std::to_string(members.size()) + " students";
-    out_ += "<details>\n<summary>" + what + "</summary>\n<ul class=\"students\">\n";
-    for (const std::size_t student : members) {
-      out_ += "<li>" + studentName(report_.students[student]) + "</li>\n";
+    out_ += "<details>\n<summary>" + what + "</summary>\n";
+    // A long list in parts, each laid out as it comes into view.
+    const bool parts = members.size() > kPart;
+    for (std::size_t from = 0; from < members.size(); from += kPart) {
+      if (parts) out_ += "<div class=\"part\">";
+      out_ += "<ul class=\"students\">\n";
+      for (std::size_t i = from; i < std::min(members.size(), from + kPart); ++i)
+        out_ += "<li>" + studentName(report_.students[members[i]]) + "</li>\n";
+      out_ += "</ul>\n";
+      if (parts) out_ += "</div>\n";
     }
-    out_ += "</ul>\n</details>\n";
+    out_ += "</details>\n";
   }
 
   // text as it stands, its last line break dropped.
