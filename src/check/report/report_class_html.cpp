@@ -155,7 +155,8 @@ std::string rightWords(RightKind kind, std::size_t rows) {
   return words;
 }
 
-// The query with the place a repair changes marked.
+// The query with place marked: the part a repair changes, or the character
+// where reading stopped.
 std::string markedQuery(std::string_view query, TextSpan place) {
   const std::string text = spanText(query, place);
   if (text.empty()) return escaped(query);
