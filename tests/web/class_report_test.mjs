@@ -8,6 +8,7 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {expect, test as base} from '@playwright/test';
+import {expectAccessible as expectAccessibleIn} from './accessible.mjs';
 
 const dir = process.env.RAEVAL_CLASS_DIR;
 const sourceDir = process.env.RAEVAL_SOURCE_DIR;
@@ -124,13 +125,7 @@ test('the charts draw the JSON\'s figures', async ({page}) => {
 });
 
 // axe-core's rules on the page as it stands: no violation.
-const axeSource = readFileSync(join(sourceDir, 'node_modules/axe-core/axe.min.js'), 'utf8');
-async function expectAccessible(page) {
-  if (!await page.evaluate(() => typeof window.axe !== 'undefined')) await page.evaluate(axeSource);
-  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
-    .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`));
-  expect(violations).toEqual([]);
-}
+const expectAccessible = (page) => expectAccessibleIn(page, sourceDir);
 
 for (const width of widths) {
   test(`axe-core finds no violation at ${width} px, folded and unfolded; the screenshots`, async ({page}) => {

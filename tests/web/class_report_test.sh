@@ -15,15 +15,8 @@ mapfile -t paths < <(realpath -m "$@")
 check=${paths[0]} source_dir=${paths[1]}
 export RAEVAL_CLASS_DIR=${paths[2]}/class-report RAEVAL_SOURCE_DIR=$source_dir
 
-missing() {
-  if [[ -n ${RAEVAL_WEB_REQUIRED:-} ]]; then
-    echo "FAIL $*"
-    exit 1
-  fi
-  skip "$@"
-}
-command -v chromium >/dev/null || missing "chromium is not on the PATH"
-[[ -x $source_dir/node_modules/.bin/playwright ]] || missing "@playwright/test is not installed (npm ci)"
+source "$(dirname "$0")/browser_tools.sh"
+need_browser "$source_dir"
 mkdir -p "$RAEVAL_CLASS_DIR"
 # From the source folder, so that the students are named as the batch
 # names them: examples/class/ada.answers.
