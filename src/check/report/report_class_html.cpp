@@ -75,7 +75,7 @@ dt{font-weight:600;margin-top:.5rem}
 dd{margin:0 0 0 1rem}
 details{margin:.5rem 0}
 summary{cursor:pointer;padding:.2rem 0}
-ul.students{columns:16rem;margin:.5rem 0}
+ul.students{columns:16rem;margin:.5rem 0;overflow-wrap:anywhere}
 .part{content-visibility:auto;contain-intrinsic-size:auto 30rem}
 table.help{table-layout:fixed;width:100%}
 .c-student{width:40%}
@@ -529,7 +529,7 @@ class Page {
       if (parts) out_ += "<div class=\"part\">";
       out_ += "<ul class=\"students\">\n";
       for (std::size_t i = from; i < std::min(members.size(), from + kPart); ++i)
-        out_ += "<li>" + studentName(report_.students[members[i]]) + "</li>\n";
+        out_ += "<li>" + escaped(report_.students[members[i]]) + "</li>\n";
       out_ += "</ul>\n";
       if (parts) out_ += "</div>\n";
     }
