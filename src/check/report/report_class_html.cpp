@@ -147,6 +147,14 @@ std::string exerciseLink(const ExerciseClass& exercise) {
          escaped(exercise.exercise) + "</a>";
 }
 
+// A line of the reports as the start of a sentence: its first letter a
+// capital.
+std::string capitalized(std::string_view line) {
+  std::string text(line);
+  if (!text.empty()) text[0] = toUpperAscii(text[0]);
+  return text;
+}
+
 // A decision kind's words with its rows, lower-cased as a clause: "right,
 // proved", "right up to 5 rows".
 std::string rightWords(RightKind kind, std::size_t rows) {
@@ -600,15 +608,11 @@ class Page {
               ")</dt>\n<dd><code>" + escaped(repair->query) + "</code></dd>\n";
     }
     if (const Counterexample* example = smallestTablesOf(answer)) {
-      std::vector<std::string> lines;
-      counterexampleLines(lines, *example);
-      std::string head = lines.front();
-      head[0] = toUpperAscii(head[0]);
-      out_ += "<dt>" + escaped(head) + "</dt>\n<dd>";
+      out_ += "<dt>" + escaped(capitalized(counterexampleHeading(*example))) + "</dt>\n<dd>";
       preformatted(example->input);
-      out_ += "<div class=\"results\"><div><p>On them the answer gives:</p>";
+      out_ += "<div class=\"results\"><div><p>" + escaped(capitalized(kAnswerGives)) + "</p>";
       preformatted(example->answerResult);
-      out_ += "</div><div><p>And the reference gives:</p>";
+      out_ += "</div><div><p>" + escaped(capitalized(kReferenceGives)) + "</p>";
       preformatted(example->referenceResult);
       out_ += "</div></div></dd>\n";
     }
