@@ -35,7 +35,8 @@ export class Exercises {
   // bytes), closed() (the exercise was closed), queryText() (the editor's
   // query line), markHint(first, last, queryText) (marks the query's
   // columns where its line is still queryText, returning whether it did;
-  // first null takes the mark away)}.
+  // first null takes the mark away), openStep(first, last) (opens the node
+  // of the operator tree at those columns, returning whether it did)}.
   constructor(handlers) {
     this.handlers = handlers;
     this.state = handlers.state;
@@ -440,6 +441,7 @@ export class Exercises {
     }
     const hints = hintsElement(result.hints, {
       mark: (first, last) => this.handlers.markHint(first, last, queryText),
+      openStep: (first, last) => this.handlers.openStep(first, last),
       rightSays: (repair) => `${this.rightKindSays(key, {kind: repair.right, rows: repair.rows})
         .replace('your answer', 'this query')}.`,
     });

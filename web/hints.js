@@ -1,10 +1,12 @@
 // The hints of a wrong answer in the check view, as the checker gives them
 // (an answer's "hints" in its JSON report): as many levels as the sheet
 // gives, each revealed on request, one after the other. Level 1 says where
-// (the columns of the query line to change, and their text) and marks that
-// place in the editor; level 2 what kind of mistake it is; level 3 the
-// repaired query, with how the checker's decision calls it right. Nothing
-// here judges the answer or changes its points.
+// (the columns of the query line to change, and their text), marks that
+// place in the editor and opens in the operator tree the step where the
+// answer goes wrong on the smallest tables; level 2 what kind of mistake it
+// is, with the rows and values of those tables; level 3 the repaired query,
+// with how the checker's decision calls it right. Nothing here judges the
+// answer or changes its points.
 
 // Each level's button and the words that lead its text.
 // What a level says where no repair was found, in the checker's words (a
@@ -17,11 +19,13 @@ const LEVELS = [
 ];
 
 // The hints' element, its first level's button in it; null where hints is
-// null. hints: the answer's "hints" ({levels, where, kind, repair}, its
-// strings as the page shows them). handlers: {mark(first, last): marks
+// null. hints: the answer's "hints" ({levels, where, kind, repair, step},
+// its strings as the page shows them). handlers: {mark(first, last): marks
 // the query's columns in the editor and returns whether it could (the
-// query is still the one checked), rightSays(repair): the words for how
-// the decision calls the repair right}.
+// query is still the one checked), openStep(first, last): opens the step
+// at those columns in the operator tree and returns whether it could (the
+// tree is the query checked), rightSays(repair): the words for how the
+// decision calls the repair right}.
 export function hintsElement(hints, handlers) {
   if (!hints || !(hints.levels > 0)) return null;
   const levels = Math.min(hints.levels, LEVELS.length);
@@ -81,6 +85,10 @@ function levelElement(hints, level, handlers) {
     const marked = handlers.mark(where.first, where.last);
     line.append(marked ? ' It is marked in the editor.'
       : ' The query has changed since it was checked: check it again to see the place marked.');
+    const step = hints.step;
+    if (marked && step && handlers.openStep(step.first, step.last)) {
+      line.append(' The step where it goes wrong is open in the operator tree.');
+    }
   } else if (level === 2) {
     line.append(`${hints.kind ?? 'nothing found to say'}.`);
   } else {

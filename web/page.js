@@ -487,6 +487,8 @@ const exercises = new Exercises({
   closed: hideNotice,
   queryText: () => editor.queryLine(),
   markHint: (first, last, queryText) => editor.markHint(first, last, queryText),
+  // The tree is the query checked's: Check runs it.
+  openStep: (first, last) => tree.open(first, last),
 });
 
 // The example menu names the file open: an example as itself, any other

@@ -1,8 +1,8 @@
 // The page's words for a hint level that the checker could not fill
 // (web/hints.js, NO_REPAIR) are the checker's own: raeval-check's report of
 // an answer that no change of one or two places repairs says them on
-// levels 1 and 3, where the page, given the JSON report's empty levels,
-// says NO_REPAIR.
+// level 3, where the page, given the JSON report's empty level, says
+// NO_REPAIR; level 1 names the step where the answer goes wrong.
 //
 //   node hint_words.mjs RAEVAL_CHECK SOURCE_DIR
 import assert from 'node:assert/strict';
@@ -42,12 +42,13 @@ try {
       return error.stdout.toString('utf8');
     }
   };
-  // The JSON report, which the page reads, leaves both levels empty...
+  // The JSON report, which the page reads, leaves the repair's level empty
+  // and places hint 1 at the condition that lets Cid through...
   const {hints} = JSON.parse(run(['--json'])).submissions[0].answers[0];
-  assert.deepEqual([hints.levels, hints.where, hints.repair], [3, null, null]);
-  // ...and the plain report says them in the words the page says.
+  assert.deepEqual([hints.levels, hints.where?.text, hints.repair], [3, 'GT(age, 40)', null]);
+  // ...and the plain report says the empty level in the words the page says.
   const report = run([]);
-  assert.ok(report.includes(`hint 1, where: ${NO_REPAIR}\n`), report);
+  assert.ok(report.includes('hint 1, where: columns 23-33: GT(age, 40)\n'), report);
   assert.ok(report.includes(`hint 3, repair: ${NO_REPAIR}\n`), report);
   console.log(`the page's words for an empty level are the checker's: "${NO_REPAIR}"`);
 } finally {

@@ -157,23 +157,23 @@ std::vector<MistakeGroup> mistakeGroupsOf(std::span<const AnswerResult* const> a
 std::vector<ApartGroup> apartGroupsOf(std::span<const AnswerResult* const> answers) {
   std::map<std::size_t, ApartGroup> upTo;
   ApartGroup undecided;
-  undecided.kind = RightKind::UNDECIDED;
+  undecided.kind = DecisionKind::UNDECIDED;
   for (std::size_t student = 0; student < answers.size(); ++student) {
     const AnswerResult* answer = answers[student];
     if (answer == nullptr || answer->verdict != Verdict::RIGHT || !answer->decision) continue;
     switch (answer->decision->kind) {
-      case RightKind::UP_TO: {
+      case DecisionKind::UP_TO: {
         ApartGroup& group = upTo[answer->decision->rows];
-        group.kind = RightKind::UP_TO;
+        group.kind = DecisionKind::UP_TO;
         group.rows = answer->decision->rows;
         group.members.push_back(student);
         break;
       }
-      case RightKind::UNDECIDED:
+      case DecisionKind::UNDECIDED:
         undecided.members.push_back(student);
         break;
-      case RightKind::PROVED:
-      case RightKind::WRONG:
+      case DecisionKind::PROVED:
+      case DecisionKind::WRONG:
         break;
     }
   }

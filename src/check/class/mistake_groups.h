@@ -65,8 +65,8 @@ struct MistakeGroup {
 // What the decision found of a right answer that is right only so far: up
 // to a number of rows, or not decided.
 struct ApartGroup {
-  RightKind kind = RightKind::UP_TO;  // UP_TO or UNDECIDED
-  std::size_t rows = 0;               // UP_TO: the rows up to which it was tried
+  DecisionKind kind = DecisionKind::UP_TO;  // UP_TO or UNDECIDED
+  std::size_t rows = 0;                     // UP_TO: the rows up to which it was tried
   std::vector<std::size_t> members;
 };
 

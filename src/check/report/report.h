@@ -55,7 +55,8 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
 //  "counterexample","details":[...]}],"decision","decisionPoints",
-//  "decisionPointsPossible","decisionTest","hints"}]}],
+//  "decisionPointsPossible","decisionTest","hints","reference",
+//  "staffNotes":[...]}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"},"class"}
 // A counterexample is {"input","rows","instanceRows","certified",
@@ -73,7 +74,12 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // instance's details (the lines under it, its smallest tables aside), a
 // counterexample's headings, the decision's test (decisionTest: {"name",
 // "verdict","earned","details"}, null where the decision is off; earned
-// says whether it passes) and each hint level given (texts).
+// says whether it passes) and each hint level given (texts). reference is
+// the number (from 1) of the reference the decision found the answer
+// nearest (the one it equals where it is right; answer_decisions.h), null
+// where it was not decided; staffNotes the notes for the course's staff
+// alone (references of the exercise that differ on an allowed database),
+// which no host shows a student.
 // Last comes "class": the class report's section (report_class.h) where
 // classReport is given, the run asked for it; else null.
 // Every key is always present; null where it does not apply.
@@ -84,7 +90,8 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // instance, numbered "E.I", with its points, its details as output, and
 // the visibility "after_due_date" for a hidden instance; after them, where
 // the decision is on, the decision's test with its points, which says what
-// the decision found (tagged with its kind) or that it was not tried.
+// the decision found (tagged with its kind) or that it was not tried; then
+// a test per hint level given, and a hidden test per staff note.
 // Each line of a test's output is shown as shown_text.h says: cut after
 // kLineShown characters, and an error's query around the place where
 // reading stopped, with a caret under it.
@@ -95,11 +102,10 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 // table's order.
 std::string verdictTableJson();
 
-// The decision's kinds of right as JSON, from their one table (verdict.h),
-// for the page: [{"name":"up-to","says":"Right up to N rows","means":"no
-// database of up to N rows ...","earnsPoints":true},...], in the table's
-// order.
-std::string rightKindTableJson();
+// The decision's kinds as JSON, from their one table (verdict.h), for the
+// page: [{"name":"up-to","says":"Right up to N rows","means":"no database
+// of up to N rows ...","earnsPoints":true},...], in the table's order.
+std::string decisionKindTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no
 // test, and output (why) as the submission's output, hidden from the

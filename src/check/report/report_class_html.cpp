@@ -6,6 +6,7 @@
 #include "check/hints/hints.h"
 #include "check/report/report_class.h"
 #include "check/report/report_details.h"
+#include "check/run/run.h"
 #include "text/byte_order_mark.h"
 #include "text/chars.h"
 
@@ -157,8 +158,8 @@ std::string capitalized(std::string_view line) {
 
 // A decision kind's words with its rows, lower-cased as a clause: "right,
 // proved", "right up to 5 rows".
-std::string rightWords(RightKind kind, std::size_t rows) {
-  std::string words = withRows(rightKindEntry(kind).says, rows);
+std::string rightWords(DecisionKind kind, std::size_t rows) {
+  std::string words = withRows(decisionKindEntry(kind).says, rows);
   if (!words.empty()) words[0] = toLowerAscii(words[0]);
   return words;
 }
@@ -609,11 +610,11 @@ class Page {
     }
     if (const Counterexample* example = smallestTablesOf(answer)) {
       out_ += "<dt>" + escaped(capitalized(counterexampleHeading(*example))) + "</dt>\n<dd>";
-      preformatted(example->input);
+      preformatted(counterexampleInput(*example, answer.query));
       out_ += "<div class=\"results\"><div><p>" + escaped(capitalized(kAnswerGives)) + "</p>";
-      preformatted(example->answerResult);
+      preformatted(printedResult(Relation(example->answerResult)));
       out_ += "</div><div><p>" + escaped(capitalized(kReferenceGives)) + "</p>";
-      preformatted(example->referenceResult);
+      preformatted(printedResult(Relation(example->referenceResult)));
       out_ += "</div></div></dd>\n";
     }
     out_ += "</dl>\n";
@@ -649,7 +650,7 @@ class Page {
       for (const ApartGroup& apart : exercise.apart) {
         const std::size_t n = apart.members.size();
         out_ += "<article class=\"group g-apart\" data-kind=\"" +
-                std::string(rightKindName(apart.kind)) + "\">\n<h4><span class=\"count\">" +
+                std::string(decisionKindName(apart.kind)) + "\">\n<h4><span class=\"count\">" +
                 count(n, "answer", "answers") +
                 "</span>: " + escaped(rightWords(apart.kind, apart.rows)) + "</h4>\n";
         studentList(apart.members);

@@ -32,7 +32,7 @@ void exampleJson(JsonWriter& json, const ClassReport& report, const ExerciseClas
   if (repair != nullptr) {
     json.beginObject();
     json.key("query").string(repair->query);
-    json.key("right").string(rightKindName(repair->right));
+    json.key("right").string(decisionKindName(repair->right));
     json.key("rows").number(repair->rows);
     json.endObject();
   } else {
@@ -59,7 +59,7 @@ void exampleJson(JsonWriter& json, const ClassReport& report, const ExerciseClas
     json.null();
   }
   json.key("counterexample");
-  counterexampleJson(json, smallestTablesOf(answer));
+  counterexampleJson(json, smallestTablesOf(answer), answer.query);
   json.endObject();
 }
 
@@ -107,8 +107,8 @@ void exerciseJson(JsonWriter& json, const ClassReport& report, const ExerciseCla
   json.key("apart").beginArray();
   for (const ApartGroup& group : exercise.apart) {
     json.beginObject();
-    json.key("kind").string(rightKindName(group.kind));
-    json.key("rows").numberOrNull(group.kind == RightKind::UP_TO, group.rows);
+    json.key("kind").string(decisionKindName(group.kind));
+    json.key("rows").numberOrNull(group.kind == DecisionKind::UP_TO, group.rows);
     json.key("count").number(group.members.size());
     studentsJson(json, report, group.members);
     json.endObject();

@@ -1,6 +1,8 @@
 #include "check/report/report_details.h"
 
+#include "check/hints/query_place.h"
 #include "check/report/shown_text.h"
+#include "check/run/run.h"
 #include "check/sheet/lines.h"
 #include "text/chars.h"
 
@@ -101,15 +103,36 @@ const Counterexample* shownCounterexample(const InstanceResult& result, bool sho
   return showRows && result.counterexample ? &*result.counterexample : nullptr;
 }
 
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example) {
+std::string counterexampleInput(const Counterexample& example, std::string_view query) {
+  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  return std::string(query) + "\n# the fewest rows" + from +
+         " on which this answer and the reference differ\n" + tablesText(example.tables);
+}
+
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example,
+                         std::string_view query) {
   if (example == nullptr) return;
   lines.push_back(counterexampleHeading(*example));
-  for (const std::string& line : indentedLines(example->input, "  ")) lines.push_back(line);
-  lines.emplace_back(kAnswerGives);
-  for (const std::string& line : indentedLines(example->answerResult, "  ")) lines.push_back(line);
-  lines.emplace_back(kReferenceGives);
-  for (const std::string& line : indentedLines(example->referenceResult, "  "))
+  for (const std::string& line : indentedLines(counterexampleInput(*example, query), "  "))
     lines.push_back(line);
+  lines.emplace_back(kAnswerGives);
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example->answerResult)), "  "))
+    lines.push_back(line);
+  lines.emplace_back(kReferenceGives);
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example->referenceResult)), "  "))
+    lines.push_back(line);
+}
+
+std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer) {
+  std::vector<std::string> notes;
+  const Exercise* exercise = sheet.findExercise(answer.exercise);
+  if (exercise == nullptr) return notes;
+  for (const ReferenceDifference& difference : answer.staffNotes) {
+    notes.push_back(differenceText(*exercise, difference));
+  }
+  return notes;
 }
 
 std::string withRows(std::string_view text, std::size_t rows) {
@@ -119,7 +142,7 @@ std::string withRows(std::string_view text, std::size_t rows) {
   return result;
 }
 
-DecisionTest decisionTest(const AnswerResult& answer) {
+DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;
   test.earned = answer.decisionPoints && answer.decisionPoints->earned;
   if (!answer.decision) {
@@ -128,17 +151,22 @@ DecisionTest decisionTest(const AnswerResult& answer) {
     return test;
   }
   const AnswerDecision& decision = *answer.decision;
-  const RightKindEntry& kind = rightKindEntry(decision.kind);
+  const DecisionKindEntry& kind = decisionKindEntry(decision.kind);
   test.verdict = withRows(kind.says, decision.rows);
   test.verdict[0] = toLowerAscii(test.verdict[0]);
   test.details.push_back(withRows(kind.means, decision.rows));
-  if (decision.kind == RightKind::UP_TO && decision.cutShort) {
+  if (decision.kind == DecisionKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));
   }
   if (kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");
+  }
+  if (kind.earnsPoints && references > 1 && answer.reference) {
+    test.details.push_back("your answer gives the result of the exercise's reference " +
+                           std::to_string(*answer.reference + 1) + " (of " +
+                           std::to_string(references) + ")");
   }
   if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
@@ -153,11 +181,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     if (level == 1) {
       text.name += ", where";
       if (hint.where) {
-        const TextSpan span = hint.where->span;
-        text.says = span.first == span.last
-                        ? "column " + std::to_string(span.first)
-                        : "columns " + std::to_string(span.first) + "-" + std::to_string(span.last);
-        text.says += ": " + hint.where->text;
+        text.says = columnsText(hint.where->span) + ": " + hint.where->text;
       } else {
         text.says = kNoRepair;
       }
@@ -167,7 +191,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     } else {
       text.name += ", repair";
       if (hint.repair) {
-        std::string right = withRows(rightKindEntry(hint.repair->right).says, hint.repair->rows);
+        std::string right = withRows(decisionKindEntry(hint.repair->right).says, hint.repair->rows);
         right[0] = toLowerAscii(right[0]);
         text.says = hint.repair->query + " (" + right + ")";
       } else {

@@ -106,7 +106,10 @@ std::tuple<int, std::vector<EditKind>, int, std::string> kindOf(const AnswerResu
     case Verdict::NOT_ALLOWED:
     case Verdict::LIMIT:
       return {static_cast<int>(answer.verdict), {}, -1, line(answer.verdict)};
-    default:
+    case Verdict::RIGHT:
+    case Verdict::WRONG_RESULT:
+    case Verdict::WRONG_SCHEMA:
+    case Verdict::MISSING:
       break;
   }
   if (answer.mistake && answer.mistake->repair)
