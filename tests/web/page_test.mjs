@@ -1384,7 +1384,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   expect(await tabTo(page, '#verdict .hint-next')).toBe(true);
   await page.keyboard.press('Enter');
   const where = hints.locator('.hint[data-level="1"]');
-  await expect(where).toContainText(/^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.$/);
+  await expect(where).toContainText(/^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
   const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?: to ([0-9]+))?/);
   const named = await where.locator('code').textContent();
   expect(query.slice(Number(first) - 1, Number(last ?? first))).toBe(named);
