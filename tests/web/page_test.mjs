@@ -13,6 +13,7 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {expect, test as base} from '@playwright/test';
 import {serve} from '../../bench/web_browser.mjs';
+import {expectAccessible as expectAccessibleIn} from './accessible.mjs';
 
 const webDir = process.env.RAEVAL_WEB_DIR;
 const sourceDir = process.env.RAEVAL_SOURCE_DIR;
@@ -116,13 +117,7 @@ async function shots(page, name) {
 }
 
 // axe-core's rules on the page as it stands: no violation.
-const axeSource = readFileSync(join(sourceDir, 'node_modules/axe-core/axe.min.js'), 'utf8');
-async function expectAccessible(page) {
-  if (!await page.evaluate(() => typeof window.axe !== 'undefined')) await page.evaluate(axeSource);
-  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
-    .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`));
-  expect(violations).toEqual([]);
-}
+const expectAccessible = (page) => expectAccessibleIn(page, sourceDir);
 
 // The page scrolls sideways: its content is wider than the window.
 const scrollsSideways = (page) => page.evaluate(() => document.documentElement.scrollWidth > innerWidth);

@@ -170,6 +170,12 @@ class Maker {
     edit.place = place;
     edits_.push_back(std::move(edit));
   }
+  // An edit that puts one word, name or value for another.
+  void add(std::size_t begin, std::size_t end, std::string text, Swap swap, EditKind kind,
+           TextSpan place) {
+    add(begin, end, std::move(text), swapChange(swap), kind, place);
+    edits_.back().swap = std::move(swap);
+  }
 
   // An audit edit: the replaced text is where its query and query differ.
   void add(TreeEdit& edit) {
@@ -185,6 +191,7 @@ class Maker {
     const EditKind kind = kindOfChange(edit.change);
     add(begin, end, edit.query.substr(begin, madeEnd - begin), std::move(edit.change), kind,
         edit.place);
+    edits_.back().swap = std::move(edit.swap);
   }
 
   // The edits of root and of every node inside it, each node before those
@@ -326,7 +333,7 @@ class Maker {
                                      ConditionKind::LTE, ConditionKind::EQ, ConditionKind::NEQ}) {
         if (to == node.kind) continue;
         const std::string name(keywordName(to));
-        add(begin, node.keyword.last, name, std::string(keywordName(node.kind)) + " -> " + name,
+        add(begin, node.keyword.last, name, Swap{std::string(keywordName(node.kind)), name},
             isBoundary(node.kind, to) ? EditKind::BOUNDARY : EditKind::COMPARISON, node.span);
       }
       for (std::size_t side = 0; side < 2; ++side) {
@@ -346,7 +353,7 @@ class Maker {
       for (const std::int64_t step : {-1, 1}) {
         const std::int64_t moved = std::int64_t{value.number()} + step;
         if (moved < 0 || moved > INT32_MAX) continue;
-        add(begin, leaf.span.last, std::to_string(moved), written + " -> " + std::to_string(moved),
+        add(begin, leaf.span.last, std::to_string(moved), Swap{written, std::to_string(moved)},
             EditKind::BOUNDARY, leaf.span);
       }
     }
@@ -363,10 +370,7 @@ class Maker {
     for (const std::string& constant : candidates) {
       if (constant == written || made == kValuesTried) continue;
       ++made;
-      std::string change = written;
-      change += " -> ";
-      change += constant;
-      add(begin, leaf.span.last, constant, std::move(change), EditKind::CONSTANT, leaf.span);
+      add(begin, leaf.span.last, constant, Swap{written, constant}, EditKind::CONSTANT, leaf.span);
     }
   }
 
@@ -378,7 +382,7 @@ class Maker {
           !uniqueIn(scope, other.name())) {
         continue;
       }
-      add(leaf.span.first - 1, leaf.span.last, other.name(), leaf.attribute + " -> " + other.name(),
+      add(leaf.span.first - 1, leaf.span.last, other.name(), Swap{leaf.attribute, other.name()},
           EditKind::ATTRIBUTE, leaf.span);
     }
   }
@@ -469,7 +473,7 @@ class Maker {
         const bool listed = std::any_of(node.names.begin(), node.names.end(),
                                         [&](const NameNode& n) { return n.text == other.name(); });
         if (listed || !uniqueIn(scope, other.name())) continue;
-        add(name.span.first - 1, name.span.last, other.name(), name.text + " -> " + other.name(),
+        add(name.span.first - 1, name.span.last, other.name(), Swap{name.text, other.name()},
             EditKind::PROJECT_LIST, node.span);
       }
     }

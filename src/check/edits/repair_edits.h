@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/edits/swap.h"
 #include "model/table.h"
 #include "query/query_tree.h"
 
@@ -45,6 +47,9 @@ struct RepairEdit {
   std::string text;
   // What was changed ("LT -> LTE"), its kind, and the kind in words.
   std::string change;
+  // Where the edit puts one word, name or value for another ("LT" for
+  // "LTE", 39 for 40): the two, of which change is made.
+  std::optional<Swap> swap;
   EditKind kind = EditKind::BOUNDARY;
   std::string sentence;
   // The columns (from 1) of the smallest node of the answer that holds the

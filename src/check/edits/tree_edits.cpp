@@ -100,7 +100,7 @@ class Editor {
           node.form == OperatorKind::MINUS ? OperatorKind::UNION : OperatorKind::MINUS;
       const std::string other(operatorKeyword(otherKind));
       add([&](QueryNode& tree) { nodeAt(tree, path).form = otherKind; }, beginOf(node),
-          node.keyword.last, other, std::string(operatorKeyword(*node.form)) + " -> " + other);
+          node.keyword.last, other, Swap{std::string(operatorKeyword(*node.form)), other});
     } else if (node.form == OperatorKind::SELECT && node.condition) {
       conditions(*node.condition, node, path, first.form == OperatorKind::PRODUCT);
     }
@@ -195,7 +195,7 @@ class Editor {
       if (node.kind != from) continue;
       const std::string replacement(keywordName(to));
       add([&, to = to](QueryNode& tree) { at(tree).kind = to; }, beginOf(node), node.keyword.last,
-          replacement, std::string(keywordName(from)) + " -> " + replacement);
+          replacement, Swap{std::string(keywordName(from)), replacement});
     }
     if (node.kind == ConditionKind::AND) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -262,6 +262,13 @@ class Editor {
     made.change = std::move(change);
     made.place = TextSpan{begin + 1, std::max(begin + 1, end)};
     edits_.push_back(std::move(made));
+  }
+  // An edit that puts one keyword for another.
+  template <class Edit>
+  void add(const Edit& edit, std::size_t begin, std::size_t end, const std::string& text,
+           Swap swap) {
+    add(edit, begin, end, text, swapChange(swap));
+    edits_.back().swap = std::move(swap);
   }
 
   const QueryNode& tree_;

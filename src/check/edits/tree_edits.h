@@ -3,10 +3,12 @@
 // changed and the rest as written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/edits/swap.h"
 #include "query/query_tree.h"
 
 struct TreeEdit {
@@ -19,6 +21,9 @@ struct TreeEdit {
   // left out", "MINUS operands swapped", "join condition dropped", "NOT
   // added".
   std::string change;
+  // Where the edit puts one keyword for another ("GT" for "GTE", "MINUS"
+  // for "UNION"): the two; change then reads swapChange's words.
+  std::optional<Swap> swap;
   // The columns of the query's text that were changed.
   TextSpan place;
 };

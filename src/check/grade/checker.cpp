@@ -336,6 +336,13 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
   }
   if (!options_.decide) {
     for (const std::size_t k : shown) answer.instances[k].counterexample = check.shrink(k, 0);
+    if (options_.mistakes) {
+      WrongAnswer wrong;
+      wrong.query = answer.query;
+      wrong.verdict = answer.verdict;
+      wrong.instances = answer.instances;
+      answer.mistake = mistakeOf(prepared, wrong, nullptr);
+    }
     return answer;
   }
   answer.staffNotes = prepared.differences();
@@ -389,7 +396,21 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
   if (decisions != nullptr && exercise.hints > 0 && wrongNow) {
     wrong.decision = &decisions->against(nearest);
   }
-  answer.hint = hintOf(prepared, wrong, options_.decideOptions);
+  if (options_.mistakes) {
+    // The staff's mistake is searched whatever hints the exercise gives,
+    // against the answer's nearest reference; the answer's own report
+    // (its reference, its instances, its hint) stays as without it.
+    WrongAnswer forStaff = wrong;
+    AnswerDecisions* all = wrongNow && forStaff.decision == nullptr ? check.decisions() : nullptr;
+    if (all != nullptr) {
+      forStaff.reference = all->nearest();
+      forStaff.decision = &all->against(forStaff.reference);
+    }
+    answer.mistake = mistakeOf(prepared, forStaff, &options_.decideOptions);
+    if (answer.mistake) answer.hint = hintOf(prepared, wrong, *answer.mistake);
+  } else {
+    answer.hint = hintOf(prepared, wrong, options_.decideOptions);
+  }
   return answer;
 }
 

@@ -58,23 +58,6 @@ std::optional<ShownKind> shownKind(const Shown& shown) {
   return std::nullopt;
 }
 
-// What kind shows, in a student's words.
-std::string_view shownSentence(ShownKind kind) {
-  switch (kind) {
-    case ShownKind::COLUMNS:
-      return "the answer's columns are not the ones asked for";
-    case ShownKind::EXTRA_AND_MISSING:
-      return "the answer gives rows it should not, and lacks rows it should give";
-    case ShownKind::EXTRA:
-      return "the answer gives rows it should not";
-    case ShownKind::MISSING:
-      return "the answer lacks rows it should give";
-    case ShownKind::ORDER:
-      return "the answer's rows are right, in another order";
-  }
-  return {};
-}
-
 // The tables of a counterexample, by name.
 TableRegistry tablesOf(const Counterexample& example) {
   TableRegistry tables;
@@ -100,6 +83,22 @@ std::pair<const Counterexample*, std::string> smallestShown(const WrongAnswer& a
 
 }  // namespace
 
+std::string_view shownSentence(ShownKind kind) {
+  switch (kind) {
+    case ShownKind::COLUMNS:
+      return "the answer's columns are not the ones asked for";
+    case ShownKind::EXTRA_AND_MISSING:
+      return "the answer gives rows it should not, and lacks rows it should give";
+    case ShownKind::EXTRA:
+      return "the answer gives rows it should not";
+    case ShownKind::MISSING:
+      return "the answer lacks rows it should give";
+    case ShownKind::ORDER:
+      return "the answer's rows are right, in another order";
+  }
+  return {};
+}
+
 std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer) {
   const auto [example, instance] = smallestShown(answer);
   if (example == nullptr) return std::nullopt;
@@ -115,20 +114,18 @@ std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& ans
   return StepFound{std::move(found), stepSentence(*step, answer.query)};
 }
 
-std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
-                           const DecideOptions& decide) {
+std::optional<Mistake> mistakeOf(const PreparedExercise& exercise, const WrongAnswer& answer,
+                                 const DecideOptions* decide) {
   const Exercise& sheetExercise = exercise.exercise();
-  if (sheetExercise.hints <= 0 || sheetExercise.instances.empty()) return std::nullopt;
+  if (sheetExercise.instances.empty()) return std::nullopt;
   if (answer.verdict != Verdict::WRONG_RESULT && answer.verdict != Verdict::WRONG_SCHEMA)
     return std::nullopt;
-  Hint hint;
-  hint.levels = std::min(sheetExercise.hints, kHintLevels);
-  std::optional<Repair> repair;
+  Mistake mistake;
   const TreeQuery* reference = exercise.reference(answer.reference);
-  if (answer.tree != nullptr && answer.decision != nullptr && reference != nullptr &&
-      answer.query.size() <= kRepairedQueryBytes) {
+  if (decide != nullptr && answer.tree != nullptr && answer.decision != nullptr &&
+      reference != nullptr && answer.query.size() <= kRepairedQueryBytes) {
     RepairOptions options;
-    options.decide = decide;
+    options.decide = *decide;
     // The instance the student sees, and those that showed the answer
     // wrong, guide the search.
     std::vector<bool> wrong;
@@ -138,13 +135,24 @@ std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& 
     }
     options.witnesses = repairWitnesses(exercise, answer.reference, wrong);
     const AllowedDatabases& allowed = exercise.allowed();
-    repair = repairOf(allowed, *answer.tree, answer.query, *answer.decision, *reference,
-                      sheetExercise.rows, sheetExercise.columns, options);
+    mistake.repair = repairOf(allowed, *answer.tree, answer.query, *answer.decision, *reference,
+                              sheetExercise.rows, sheetExercise.columns, options);
   }
+  if (!mistake.repair) mistake.shown = shownKind(shownOf(sheetExercise, answer));
+  return mistake;
+}
+
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
+                           const Mistake& mistake) {
+  const Exercise& sheetExercise = exercise.exercise();
+  if (sheetExercise.hints <= 0) return std::nullopt;
+  Hint hint;
+  hint.levels = std::min(sheetExercise.hints, kHintLevels);
+  const std::optional<Repair>& repair = mistake.repair;
   if (repair) {
     hint.repairKinds = repair->kinds;
   } else {
-    hint.shown = shownKind(shownOf(sheetExercise, answer));
+    hint.shown = mistake.shown;
   }
   std::string stepWords;
   if (answer.tree != nullptr && answer.query.size() <= kRepairedQueryBytes) {
@@ -176,4 +184,11 @@ std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& 
     hint.repair = HintRepair{repair->query, repair->right, repair->rows};
   }
   return hint;
+}
+
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
+                           const DecideOptions& decide) {
+  if (exercise.exercise().hints <= 0) return std::nullopt;
+  const std::optional<Mistake> mistake = mistakeOf(exercise, answer, &decide);
+  return mistake ? hintOf(exercise, answer, *mistake) : std::nullopt;
 }

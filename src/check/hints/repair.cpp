@@ -115,6 +115,7 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
   repair.query = std::move(query);
   for (const RepairEdit* edit : edits) {
     repair.changes.push_back(edit->change);
+    repair.swaps.push_back(edit->swap);
     repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
     repair.kinds.push_back(edit->kind);
     if (repair.place.empty()) {

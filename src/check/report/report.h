@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/audit/audit.h"
+#include "check/class/class_report.h"
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 
@@ -57,7 +58,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "decisionPointsPossible","decisionTest","hints","reference",
 //  "staffNotes":[...]}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
-//  "totals":{"submissions","allRight","points","pointsPossible"}}
+//  "totals":{"submissions","allRight","points","pointsPossible"},"class"}
 // A counterexample is {"input","rows","instanceRows","certified",
 // "answerResult","referenceResult","heading","answerHeading",
 // "referenceHeading"}; a decision {"kind","rows","counterexample"}, kind
@@ -79,8 +80,11 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // where it was not decided; staffNotes the notes for the course's staff
 // alone (references of the exercise that differ on an allowed database),
 // which no host shows a student.
+// Last comes "class": the class report's section (report_class.h) where
+// classReport is given, the run asked for it; else null.
 // Every key is always present; null where it does not apply.
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport = nullptr);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and

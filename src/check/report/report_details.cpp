@@ -135,17 +135,12 @@ std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& 
   return notes;
 }
 
-namespace {
-
-// text with "N rows" standing for rows: "4 rows", "1 row".
 std::string withRows(std::string_view text, std::size_t rows) {
   std::string result(text);
   const std::size_t at = result.find("N rows");
   if (at != std::string::npos) result.replace(at, 6, rowsText(rows));
   return result;
 }
-
-}  // namespace
 
 DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;

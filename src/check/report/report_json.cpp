@@ -3,7 +3,9 @@
 
 #include "check/hints/step_words.h"
 #include "check/report/report.h"
+#include "check/report/report_class.h"
 #include "check/report/report_details.h"
+#include "check/report/report_json_parts.h"
 #include "check/report/shown_text.h"
 #include "check/run/run.h"
 #include "io/json_writer.h"
@@ -25,24 +27,6 @@ void lines(JsonWriter& json, const char* name, const std::vector<std::string>& l
   json.key(name).beginArray();
   for (const std::string& line : list) json.string(line);
   json.endArray();
-}
-
-void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_view query) {
-  if (c == nullptr) {
-    json.null();
-    return;
-  }
-  json.beginObject();
-  json.key("input").string(counterexampleInput(*c, query));
-  json.key("rows").number(c->rows);
-  json.key("instanceRows").number(c->instanceRows);
-  json.key("certified").boolean(c->certified);
-  json.key("answerResult").string(printedResult(Relation(c->answerResult)));
-  json.key("referenceResult").string(printedResult(Relation(c->referenceResult)));
-  json.key("heading").string(counterexampleHeading(*c));
-  json.key("answerHeading").string(kAnswerGives);
-  json.key("referenceHeading").string(kReferenceGives);
-  json.endObject();
 }
 
 void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown, std::string_view query) {
@@ -295,7 +279,26 @@ void gradescopeTest(JsonWriter& json, const GradescopeTest& test) {
 
 }  // namespace
 
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
+void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_view query) {
+  if (c == nullptr) {
+    json.null();
+    return;
+  }
+  json.beginObject();
+  json.key("input").string(counterexampleInput(*c, query));
+  json.key("rows").number(c->rows);
+  json.key("instanceRows").number(c->instanceRows);
+  json.key("certified").boolean(c->certified);
+  json.key("answerResult").string(printedResult(Relation(c->answerResult)));
+  json.key("referenceResult").string(printedResult(Relation(c->referenceResult)));
+  json.key("heading").string(counterexampleHeading(*c));
+  json.key("answerHeading").string(kAnswerGives);
+  json.key("referenceHeading").string(kReferenceGives);
+  json.endObject();
+}
+
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport) {
   JsonWriter json;
   json.beginObject();
   sheetJson(json, sheet);
@@ -323,6 +326,12 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   json.key("points").number(points);
   json.key("pointsPossible").number(possible);
   json.endObject();
+  json.key("class");
+  if (classReport != nullptr) {
+    classJson(json, *classReport);
+  } else {
+    json.null();
+  }
   json.endObject();
   return std::move(json).take() + "\n";
 }
