@@ -35,3 +35,9 @@ Module['check'] = function (sheet, id, query) {
     withBytes(query, (queryAt, querySize) => _raevalCheck(sheetAt, sheetSize, idAt, idSize, queryAt, querySize))));
   return sheetJson();
 };
+
+// The name of every kind of mistake a hint may say (checker_engine.cpp).
+Module['hintKinds'] = function () {
+  _raevalHintKinds();
+  return sheetJson();
+};

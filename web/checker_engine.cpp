@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "check/grade/checker.h"
+#include "check/hints/hints.h"
 #include "check/report/report.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
@@ -48,9 +49,8 @@ const Sheet& sheetOf(std::string_view text) {
 
 // What the page shows of a sheet: its title, introduction, exercises, the
 // tables of its visible instances only (a hidden one is named, its tables
-// stay out of the page's view), and the verdicts and kinds of right its
-// checks can give, from the checker's tables (verdictTableJson and
-// rightKindTableJson in check/report/report.h).
+// stay out of the page's view), and the verdicts its checks can give, from
+// the checker's table (verdictTableJson in check/report/report.h).
 std::string describeSheet(const Sheet& sheet) {
   JsonWriter json;
   json.beginObject();
@@ -78,7 +78,6 @@ std::string describeSheet(const Sheet& sheet) {
   }
   json.endArray();
   json.key("verdicts").raw(verdictTableJson());
-  json.key("rightKinds").raw(rightKindTableJson());
   json.key("error").null();
   json.endObject();
   return std::move(json).take();
@@ -137,6 +136,19 @@ EMSCRIPTEN_KEEPALIVE int raevalCheck(const char* text, std::size_t size, const c
     submission.name = "page";
     submission.answers.push_back(checkAnswer(sheet, *exercise, std::string_view(query, querySize)));
     return jsonReport(sheet, {submission});
+  });
+}
+
+// The JSON at raevalSheetJson() is the name of every kind of mistake a
+// hint may say (check/hints/hints.h, hintKindNames), for the page's help.
+// Returns 0, or 1 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int raevalHintKinds() {
+  return keepSheetJson([] {
+    JsonWriter json;
+    json.beginArray();
+    for (const std::string_view name : hintKindNames()) json.string(name);
+    json.endArray();
+    return std::move(json).take();
   });
 }
 

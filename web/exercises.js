@@ -88,17 +88,6 @@ export class Exercises {
     return shownJson(reply);
   }
 
-  // The words for what the decision found of an answer right on every
-  // instance: its kind in a few words and what that means, as the engine's
-  // table "rightKinds" gives them ("Right up to 5 rows: no database of up
-  // to 5 rows in all tells ..."), or null where it was not decided.
-  rightKindSays(key, decision) {
-    const kind = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision?.kind);
-    if (!kind) return null;
-    const rows = (text) => text.replace('N rows', decision.rows === 1 ? '1 row' : `${decision.rows} rows`);
-    return `${rows(kind.says)}: ${rows(kind.means)}`;
-  }
-
   // The engine's words for a verdict of the sheet kept under key.
   says(key, verdict) {
     return this.sheets.get(key)?.described.verdicts.find((v) => v.name === verdict)?.says ?? verdict;
@@ -408,13 +397,23 @@ export class Exercises {
     // it found one the student may see.
     const found = result.decision?.counterexample;
     const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
-    const kind = this.isBest(key, result.verdict) ? this.rightKindSays(key, result.decision) : null;
-    if (kind) {
+    // What the decision found of an answer right on every instance, in the
+    // checker's words for its kind ("Right up to 5 rows: no database of up
+    // to 5 rows in all tells it from the reference; ..."), and what to do
+    // with it where the checker says.
+    const decision = result.decision;
+    if (this.isBest(key, result.verdict) && decision?.says) {
       const line = document.createElement('p');
       line.className = 'right-kind';
-      line.dataset.kind = result.decision.kind;
-      line.textContent = kind + '.';
+      line.dataset.kind = decision.kind;
+      line.textContent = `${decision.says}: ${decision.means}.`;
       box.append(line);
+      if (decision.next) {
+        const next = document.createElement('p');
+        next.className = 'right-next';
+        next.textContent = `${decision.next}.`;
+        box.append(next);
+      }
     }
     const bytes = result.verdict === 'wrong-result' && this.otherBytes(key);
     if (bytes) {
@@ -440,8 +439,6 @@ export class Exercises {
     }
     const hints = hintsElement(result.hints, {
       mark: (first, last) => this.handlers.markHint(first, last, queryText),
-      rightSays: (repair) => `${this.rightKindSays(key, {kind: repair.right, rows: repair.rows})
-        .replace('your answer', 'this query')}.`,
     });
     if (hints) box.append(hints);
   }

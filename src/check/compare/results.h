@@ -43,6 +43,11 @@ struct Counterexample {
   // the empty line after them.
   std::string answerResult;
   std::string referenceResult;
+  // The rows the answer lacks and those it has too many of on it, as a
+  // wrong result on an instance lists them (both empty where only the order
+  // or the columns differ).
+  std::vector<RowDifference> missing;
+  std::vector<RowDifference> excess;
   // The rows of the sub-instance, and of the instance it was taken from
   // (0 for a database the decision made).
   std::size_t rows = 0;

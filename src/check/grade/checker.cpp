@@ -14,13 +14,14 @@
 
 namespace {
 
-// The counterexample of a database on which query and reference differ.
+// The counterexample of a database on which query and the exercise's
+// reference differ, its rows compared as the exercise compares them.
 std::optional<Counterexample> exampleOn(const TableRegistry& tables,
                                         const std::vector<std::string>& names,
-                                        std::string_view query, std::string_view reference,
+                                        std::string_view query, const Exercise& exercise,
                                         const std::string& comment, const Limits& limits) {
   const Outcome answer = runQuery(query, tables, limits);
-  const Outcome expected = runQuery(reference, tables, limits);
+  const Outcome expected = runQuery(exercise.references.front().query, tables, limits);
   if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
     return std::nullopt;
   }
@@ -28,6 +29,10 @@ std::optional<Counterexample> exampleOn(const TableRegistry& tables,
   example.input = std::string(query) + "\n# " + comment + "\n" + tablesText(tables, names);
   example.answerResult = printedResult(*answer.result);
   example.referenceResult = printedResult(*expected.result);
+  InstanceResult compared;
+  compareResults(*answer.result, *expected.result, exercise.rows, exercise.columns, compared);
+  example.missing = std::move(compared.missing);
+  example.excess = std::move(compared.excess);
   for (const std::string& name : names)
     example.rows += Relation(*tables.findTable(name)).rowCount();
   return example;
@@ -75,7 +80,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
       shrinkDifference(whole, query, reference, exercise.rows, exercise.columns,
                        allowed.constraints, options.limits, options.shrinkEvaluations);
   std::optional<Counterexample> example =
-      exampleOn(selectRows(whole, selection), instance.tableNames, query, reference,
+      exampleOn(selectRows(whole, selection), instance.tableNames, query, exercise,
                 "the fewest rows of instance " + instance.name +
                     " on which this answer and the reference differ",
                 options.limits);
@@ -91,7 +96,7 @@ std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercis
       decide(allowed, query, reference, exercise.rows, exercise.columns, search);
   if (decision.kind == DecisionKind::DIFFERS && decision.rows < example->rows) {
     std::optional<Counterexample> smaller =
-        exampleOn(decision.database, decision.tableNames, query, reference,
+        exampleOn(decision.database, decision.tableNames, query, exercise,
                   "the fewest rows on which this answer and the reference differ", options.limits);
     if (smaller) {
       smaller->certified = true;
@@ -125,7 +130,7 @@ AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::s
       result.kind = RightKind::WRONG;
       result.rows = decision.rows;
       result.counterexample = exampleOn(
-          decision.database, decision.tableNames, query, reference,
+          decision.database, decision.tableNames, query, exercise,
           "the fewest rows on which this answer and the reference differ", options.limits);
       if (result.counterexample) result.counterexample->certified = decision.certified;
       break;

@@ -1,6 +1,7 @@
 #include "check/hints/hints.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -76,24 +77,46 @@ std::optional<ShownKind> shownKind(const Shown& shown) {
   return std::nullopt;
 }
 
-// What kind shows, in a student's words.
-std::string_view shownSentence(ShownKind kind) {
-  switch (kind) {
-    case ShownKind::COLUMNS:
-      return "the answer's columns are not the ones asked for";
-    case ShownKind::EXTRA_AND_MISSING:
-      return "the answer gives rows it should not, and lacks rows it should give";
-    case ShownKind::EXTRA:
-      return "the answer gives rows it should not";
-    case ShownKind::MISSING:
-      return "the answer lacks rows it should give";
-    case ShownKind::ORDER:
-      return "the answer's rows are right, in another order";
+// What each kind shows, in a student's words, and its name in reports;
+// in ShownKind's order.
+struct ShownEntry {
+  ShownKind kind;
+  std::string_view name;
+  std::string_view sentence;
+};
+constexpr std::array<ShownEntry, 5> kShown = {{
+    {ShownKind::COLUMNS, "other-columns", "the answer's columns are not the ones asked for"},
+    {ShownKind::EXTRA_AND_MISSING, "rows-extra-and-missing",
+     "the answer gives rows it should not, and lacks rows it should give"},
+    {ShownKind::EXTRA, "rows-extra", "the answer gives rows it should not"},
+    {ShownKind::MISSING, "rows-missing", "the answer lacks rows it should give"},
+    {ShownKind::ORDER, "rows-order", "the answer's rows are right, in another order"},
+}};
+
+constexpr bool inKindOrder() {
+  for (std::size_t i = 0; i < kShown.size(); ++i) {
+    if (static_cast<std::size_t>(kShown[i].kind) != i) return false;
   }
-  return {};
+  return static_cast<std::size_t>(ShownKind::ORDER) + 1 == kShown.size();
 }
+static_assert(inKindOrder(), "kShown holds every ShownKind, in its order");
+
+const ShownEntry& shownEntry(ShownKind kind) { return kShown[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
+
+std::vector<std::string_view> kindNames(const Hint& hint) {
+  std::vector<std::string_view> names;
+  for (const EditKind kind : hint.repairKinds) names.push_back(editKindName(kind));
+  if (hint.shown) names.push_back(shownEntry(*hint.shown).name);
+  return names;
+}
+
+std::vector<std::string_view> hintKindNames() {
+  std::vector<std::string_view> names = editKindNames();
+  for (const ShownEntry& entry : kShown) names.push_back(entry.name);
+  return names;
+}
 
 std::string spanText(std::string_view query, TextSpan span) {
   const std::string_view line = withoutByteOrderMark(query);
@@ -136,7 +159,7 @@ std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const W
   }
   if (hint.levels >= 2) {
     std::string kind =
-        repair ? repair->kind : std::string(hint.shown ? shownSentence(*hint.shown) : "");
+        repair ? repair->kind : std::string(hint.shown ? shownEntry(*hint.shown).sentence : "");
     if (!kind.empty()) hint.kind = std::move(kind);
   }
   if (hint.levels >= 3 && repair) {

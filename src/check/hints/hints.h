@@ -82,6 +82,14 @@ struct WrongAnswer {
 std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
+// The names of the kinds a hint's level 2 says (its repair's edits', else
+// what the smallest tables showed), as reports and the page's help name
+// them: "boundary", "rows-extra"; empty where it says none.
+std::vector<std::string_view> kindNames(const Hint& hint);
+
+// The name of every kind a hint may say, each once.
+std::vector<std::string_view> hintKindNames();
+
 // The text of query at span (columns from 1, after a byte-order mark);
 // empty where span has no place or lies past the query.
 std::string spanText(std::string_view query, TextSpan span);

@@ -58,15 +58,20 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
-// "answerResult","referenceResult"}; a decision {"kind","rows",
-// "counterexample"}, kind "proved", "up-to", "wrong" or "undecided". An
+// "answerResult","referenceResult","missing","excess"}; a decision
+// {"kind","rows","says","means","next","counterexample"}, kind "proved",
+// "up-to", "wrong" or "undecided", says, means and next its words
+// (verdict.h's, for its rows; next empty where they say nothing). An
 // answer's points and pointsPossible hold its instances' and its decision's
 // test's (decisionPoints of decisionPointsPossible, null where the decision
 // is off); a submission's and the totals' sum those. hints is null where
-// the answer has none (hints.h), else {"levels","where":{"first","last",
-// "text"},"kind","repair":{"query","right","rows"}}: levels is how many the
-// exercise gives (1 to 3), right "proved" or "up-to"; a level past those
-// given, or that found nothing, is null.
+// the answer has none (hints.h), else {"levels","says","where":{"first",
+// "last","text"},"kind","kinds","repair":{"query","right","rows","says",
+// "means"}}: levels is how many the exercise gives (1 to 3); says what
+// each level given says, as the plain report words it; kinds the names of
+// the kinds kind says (hints.h, kindNames), empty where level 2 is not
+// given; right "proved" or "up-to"; a level past those given, or that
+// found nothing, is null.
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
@@ -84,12 +89,6 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 // the page: [{"name":"right","precedence":6,"says":"Right"},...], in the
 // table's order.
 std::string verdictTableJson();
-
-// The decision's kinds of right as JSON, from their one table (verdict.h),
-// for the page: [{"name":"up-to","says":"Right up to N rows","means":"no
-// database of up to N rows ...","earnsPoints":true},...], in the table's
-// order.
-std::string rightKindTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no
 // test, and output (why) as the submission's output, which the course's

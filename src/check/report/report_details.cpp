@@ -115,6 +115,11 @@ std::string withRows(std::string_view text, std::size_t rows) {
 
 }  // namespace
 
+RightKindWords rightKindWords(RightKind kind, std::size_t rows) {
+  const RightKindEntry& entry = rightKindEntry(kind);
+  return {withRows(entry.says, rows), withRows(entry.means, rows), withRows(entry.next, rows)};
+}
+
 DecisionTest decisionTest(const AnswerResult& answer) {
   DecisionTest test;
   if (!answer.decision) {
@@ -123,17 +128,20 @@ DecisionTest decisionTest(const AnswerResult& answer) {
     return test;
   }
   const AnswerDecision& decision = *answer.decision;
-  const RightKindEntry& kind = rightKindEntry(decision.kind);
-  test.verdict = withRows(kind.says, decision.rows);
+  const RightKindWords words = rightKindWords(decision.kind, decision.rows);
+  test.verdict = words.says;
   test.verdict[0] = toLowerAscii(test.verdict[0]);
-  test.details.push_back(withRows(kind.means, decision.rows));
+  test.details.push_back(words.means);
   if (decision.kind == RightKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));
   }
-  if (kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned) {
+  if (rightKindEntry(decision.kind).earnsPoints && answer.decisionPoints &&
+      !answer.decisionPoints->earned) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");
+  } else if (!words.next.empty()) {
+    test.details.push_back(words.next);
   }
   if (decision.counterexample) counterexampleLines(test.details, *decision.counterexample);
   return test;
@@ -162,7 +170,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     } else {
       text.name += ", repair";
       if (hint.repair) {
-        std::string right = withRows(rightKindEntry(hint.repair->right).says, hint.repair->rows);
+        std::string right = rightKindWords(hint.repair->right, hint.repair->rows).says;
         right[0] = toLowerAscii(right[0]);
         text.says = hint.repair->query + " (" + right + ")";
       } else {

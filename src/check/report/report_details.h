@@ -29,6 +29,15 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
 // results.
 void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
 
+// The words of a kind of right (verdict.h's table) for a decision or a
+// repair of rows rows: "N rows" in them made "4 rows", "1 row".
+struct RightKindWords {
+  std::string says;   // "Right up to 4 rows"
+  std::string means;  // "no database of up to 4 rows in all tells it from ..."
+  std::string next;   // what to do with it; empty where nothing is said
+};
+RightKindWords rightKindWords(RightKind kind, std::size_t rows);
+
 // What the reports say of an answer's decision test (where the decision is
 // on): its verdict in a few words, "right up to 4 rows" or "not tried", and
 // the lines that explain it, the database on which the answer is wrong

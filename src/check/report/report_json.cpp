@@ -31,6 +31,8 @@ void counterexampleJson(JsonWriter& json, const Counterexample* c) {
   json.key("certified").boolean(c->certified);
   json.key("answerResult").string(c->answerResult);
   json.key("referenceResult").string(c->referenceResult);
+  rows(json, "missing", c->missing, true);
+  rows(json, "excess", c->excess, true);
   json.endObject();
 }
 
@@ -76,7 +78,17 @@ void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
   json.endObject();
 }
 
-// The decision of an answer: {"kind","rows","counterexample"}, or null.
+// The words of a kind of right for rows: "says", "means" (and "next",
+// with next).
+void rightWordsJson(JsonWriter& json, RightKind kind, std::size_t rows, bool next) {
+  const RightKindWords words = rightKindWords(kind, rows);
+  json.key("says").string(words.says);
+  json.key("means").string(words.means);
+  if (next) json.key("next").string(words.next);
+}
+
+// The decision of an answer: {"kind","rows","says","means","next",
+// "counterexample"}, or null.
 void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision) {
   json.key("decision");
   if (!decision) {
@@ -87,14 +99,16 @@ void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decisio
   json.key("kind").string(rightKindName(decision->kind));
   json.key("rows").numberOrNull(
       decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG, decision->rows);
+  rightWordsJson(json, decision->kind, decision->rows, true);
   json.key("counterexample");
   counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr);
   json.endObject();
 }
 
-// An answer's hints: {"levels","where":{"first","last","text"},"kind",
-// "repair":{"query","right","rows"}}, each level past those given null;
-// null where the answer has none.
+// An answer's hints: {"levels","says","where":{"first","last","text"},
+// "kind","kinds","repair":{"query","right","rows","says","means"}}, each
+// level past those given null (kinds empty); null where the answer has
+// none.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -103,6 +117,9 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   }
   json.beginObject();
   json.key("levels").number(hint->levels);
+  json.key("says").beginArray();
+  for (const HintText& text : hintTexts(*hint)) json.string(text.says);
+  json.endArray();
   json.key("where");
   if (hint->where) {
     json.beginObject();
@@ -114,12 +131,18 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
     json.null();
   }
   json.key("kind").stringOrNull(hint->kind.has_value(), hint->kind.value_or(""));
+  json.key("kinds").beginArray();
+  if (hint->levels >= 2) {
+    for (const std::string_view name : kindNames(*hint)) json.string(name);
+  }
+  json.endArray();
   json.key("repair");
   if (hint->repair) {
     json.beginObject();
     json.key("query").string(hint->repair->query);
     json.key("right").string(rightKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
+    rightWordsJson(json, hint->repair->right, hint->repair->rows, false);
     json.endObject();
   } else {
     json.null();
@@ -342,21 +365,6 @@ std::string verdictTableJson() {
     json.key("name").string(entry.name);
     json.key("precedence").number(entry.precedence);
     json.key("says").string(entry.says);
-    json.endObject();
-  }
-  json.endArray();
-  return std::move(json).take();
-}
-
-std::string rightKindTableJson() {
-  JsonWriter json;
-  json.beginArray();
-  for (const RightKindEntry& entry : kRightKinds) {
-    json.beginObject();
-    json.key("name").string(entry.name);
-    json.key("says").string(entry.says);
-    json.key("means").string(entry.means);
-    json.key("earnsPoints").boolean(entry.earnsPoints);
     json.endObject();
   }
   json.endArray();
