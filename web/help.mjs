@@ -175,14 +175,12 @@ function mistakesSection(checkerGuide, kinds) {
   if (!kinds.length) faults.push('the checker names no kind of mistake');
   kinds.filter((kind, i) => kinds.indexOf(kind) !== i).forEach((kind) => faults.push(`the checker names "${kind}" twice`));
   if (faults.length) throw new Error('help.mjs: ' + faults.join('; '));
-  return `<section id="mistakes">
-<h2>The kinds of mistake a hint names</h2>
+  return `<h2 id="mistakes">The kinds of mistake a hint names</h2>
 <p>A hint of the page's exercises says what kind of mistake your query makes, in one of these sentences.</p>
 ${rows.map(({kind, says, means}) => `<section id="mistake-${kind}">
 <h3>${inline(says)}</h3>
 <p>${inline(means)}.</p>
-</section>`).join('\n')}
-</section>`;
+</section>`).join('\n')}`;
 }
 
 // reference: docs/reference.md's text; header: src/model/messages.h's;

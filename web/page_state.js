@@ -66,7 +66,7 @@ export class PageState {
   // checked whether text's query line is the one checked. Null otherwise.
   expectedFor(text) {
     const expected = this.expected;
-    if (!expected || this.file.source !== expected.source || this.loading) return null;
+    if (!expected || this.file.source !== expected.source) return null;
     const tables = (t) => t.slice(t.indexOf('\n') + 1);
     if (tables(text) !== tables(this.file.text)) return null;
     return {...expected, checked: text.slice(0, text.indexOf('\n')) === expected.query};

@@ -513,6 +513,7 @@ std::string_view editKindName(EditKind kind) { return kKinds[rankOf(kind)].name;
 
 std::vector<std::string_view> editKindNames() {
   std::vector<std::string_view> names;
+  names.reserve(kKinds.size());
   for (const KindEntry& entry : kKinds) names.push_back(entry.name);
   return names;
 }
