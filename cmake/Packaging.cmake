@@ -174,7 +174,8 @@ add_custom_target(release-static
   COMMAND ${CMAKE_COMMAND} -E chdir ${staged}/.. ${CMAKE_COMMAND} -E tar czf
           ${release_dir}/${release_name}.tar.gz --mtime=2026-12-09 ${release_name}
   COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/coderunner/make_prototype.py
-          ${staged}/raeval-check ${PROJECT_SOURCE_DIR}/examples/sheets/sailors.sheet never-red
+          --exercise never-red ${staged}/raeval-check
+          ${PROJECT_SOURCE_DIR}/examples/sheets/sailors.sheet
           ${release_dir}/raeval-coderunner-${PROJECT_VERSION}.xml
   COMMAND ${RAEVAL_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts/jupyter/make_wheel.py ${PROJECT_VERSION}
           ${release_dir}

@@ -447,22 +447,22 @@ export class Exercises {
     // it found one the student may see.
     const found = result.decision?.counterexample;
     const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
-    // What the decision found of an answer right on every instance, in the
-    // checker's words for its kind ("Right up to 5 rows: no database of up
-    // to 5 rows in all tells it from the reference; ..."), and what to do
-    // with it where the checker says.
-    const decision = result.decision;
-    if (this.isBest(key, result.verdict) && decision?.says) {
+    // What the decision found of an answer right on every instance, as the
+    // checker's report says its test ("right up to 5 rows: no database of up
+    // to 5 rows in all tells it from the reference; ..."), and the lines
+    // that follow (what to do with it, where the checker says).
+    const test = result.decisionTest;
+    if (this.isBest(key, result.verdict) && test) {
       const line = document.createElement('p');
       line.className = 'right-kind';
-      line.dataset.kind = decision.kind;
-      line.textContent = `${decision.says}: ${decision.means}.`;
+      line.dataset.kind = result.decision?.kind ?? '';
+      line.textContent = `${test.verdict}: ${test.details[0] ?? ''}.`;
       box.append(line);
-      if (decision.next) {
-        const next = document.createElement('p');
-        next.className = 'right-next';
-        next.textContent = `${decision.next}.`;
-        box.append(next);
+      for (const detail of test.details.slice(1)) {
+        const more = document.createElement('p');
+        more.className = 'right-detail';
+        more.textContent = `${detail}.`;
+        box.append(more);
       }
     }
     const bytes = result.verdict === 'wrong-result' && this.otherBytes(key);

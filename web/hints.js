@@ -5,8 +5,8 @@
 // place in the editor; level 2 what kind of mistake it is, with a link to
 // each kind's entry in help.html; level 3 the repaired query, with how the
 // checker's decision calls it right. What a level says is the checker's
-// own sentence ("says"), shown as it stands wherever the page has nothing
-// to mark or to set apart. Nothing here judges the answer or changes its
+// own sentence (its "texts"), shown as it stands wherever the page has
+// nothing to mark or to set apart. Nothing here judges the answer or changes its
 // points.
 
 // Each level's button and the words that lead its text.
@@ -17,8 +17,8 @@ const LEVELS = [
 ];
 
 // The hints' element, its first level's button in it; null where hints is
-// null. hints: the answer's "hints" ({levels, says, where, kind, kinds,
-// repair}, its strings as the page shows them). handlers: {mark(first,
+// null. hints: the answer's "hints" ({levels, where, kind, kinds, repair,
+// texts}, its strings as the page shows them). handlers: {mark(first,
 // last): marks the query's columns in the editor and returns whether it
 // could (the query is still the one checked)}.
 export function hintsElement(hints, handlers) {
@@ -69,7 +69,7 @@ function levelElement(hints, level, handlers) {
     element.textContent = text;
     return element;
   };
-  const says = hints.says?.[level - 1] ?? '';
+  const says = hints.texts?.[level - 1]?.says ?? '';
   if (level === 1) {
     const where = hints.where;
     if (!where) {

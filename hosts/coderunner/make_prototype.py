@@ -2,26 +2,38 @@
 """Writes the Moodle XML file that a teacher imports into a course's question
 bank: the CodeRunner question type "relalg" (a user-defined prototype whose
 combinator template grader is template.py.twig, with raeval-check and
-raeval_host.py as its support files) and an example question of that type,
-which ships its sheet as its own support file and names its exercise in its
-template parameters.
+raeval_host.py as its support files) and a question of that type for each
+exercise of a sheet, which ships the sheet as its own support file and
+names its exercise in its template parameters.
 
-    make_prototype.py RAEVAL_CHECK SHEET EXERCISE OUT.xml [ANSWER]
+    make_prototype.py [--exercise ID]... [--questions-only] RAEVAL_CHECK SHEET OUT.xml
 
-The example question's sample answer is ANSWER, or else the exercise's first
-reference in the sheet.
+A teacher's own sheet makes their own questions: one per exercise (or per
+--exercise named), each with the exercise's "--- text" as what the student
+reads and its first reference as the sample answer. --questions-only
+leaves the question type out, for a course whose bank holds it already
+(two prototypes of one type confuse CodeRunner). The sheet is checked
+first: each question's sample answer is graded on it by RAEVAL_CHECK, and a
+sheet the checker refuses, or a sample answer it does not find right,
+writes no file and says why on standard error, with the checker's own
+reason, which CodeRunner never shows (it may quote a hidden instance).
 
 RAEVAL_CHECK must be the statically linked x86-64 raeval-check: Jobe's
 server may have an older C library than the build machine.
 """
 
+import argparse
 import base64
+import html
 import json
 import os
 import sys
+import tempfile
 from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.realpath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+import raeval_host  # noqa: E402  (the module the questions ship)
 TYPE = "relalg"
 # Every CodeRunner field of an exported question, with the prototype's value;
 # a question of the type leaves them empty, to inherit them.
@@ -76,13 +88,15 @@ def read(path: str) -> bytes:
         return file.read()
 
 
-def prototype_xml(raeval_check: str, sheet: str, exercise: str, answer: str) -> str:
+def prototype_xml(raeval_check: str) -> str:
+    """The question type: its template and parameters, raeval-check and
+    raeval_host.py as support files."""
     with open(os.path.join(HERE, "template.py.twig"), encoding="utf-8") as file:
         template = file.read()
     parameters = json.dumps(PROTOTYPE_PARAMETERS)
     fields = {**PROTOTYPE_FIELDS, "template": template, "templateparams": parameters,
               "templateparamsevald": parameters}
-    prototype = question(
+    return question(
         f"PROTOTYPE_{TYPE}",
         "<p>The question type of relational-algebra answers checked by raeval-check. "
         "A question of this type ships its sheet as a support file and names it and "
@@ -90,10 +104,25 @@ def prototype_xml(raeval_check: str, sheet: str, exercise: str, answer: str) -> 
         fields, {"raeval-check": read(raeval_check),
                  "raeval_host.py": read(os.path.join(HERE, "..", "common", "raeval_host.py"))},
         "")
+
+
+def question_text(exercise: "SheetExercise", sheet_name: str) -> str:
+    """What the student reads: the exercise's text, a paragraph per group of
+    lines, or where it has none, which exercise of which sheet it is."""
+    paragraphs = [part.strip() for part in exercise.text.split("\n\n") if part.strip()]
+    if not paragraphs:
+        return (f"<p>Write the relational-algebra query for exercise "
+                f"<code>{html.escape(exercise.id)}</code> of the sheet "
+                f"<code>{html.escape(sheet_name)}</code>, on one line.</p>")
+    return "".join(f"<p>{html.escape(part)}</p>" for part in paragraphs)
+
+
+def question_xml(sheet: str, exercise: "SheetExercise") -> str:
+    """A question of the type for one exercise of sheet, which it ships."""
     sheet_name = os.path.basename(sheet)
-    own = {"sheet": sheet_name, "exercise": exercise}
+    own = {"sheet": sheet_name, "exercise": exercise.id}
     child = {key: "" for key in PROTOTYPE_FIELDS}
-    child.update({"coderunnertype": TYPE, "prototypetype": "0", "answer": answer,
+    child.update({"coderunnertype": TYPE, "prototypetype": "0", "answer": exercise.reference,
                   "templateparams": json.dumps(own), "templateparamsevald": json.dumps(own),
                   "answerboxlines": "4", "useace": "1", "penaltyregime": "10, 20, ...",
                   "displayfeedback": "1"})
@@ -101,37 +130,103 @@ def prototype_xml(raeval_check: str, sheet: str, exercise: str, answer: str) -> 
                 f"<testcode>{text('')}</testcode><stdin>{text('')}</stdin>"
                 f"<expected>{text('')}</expected><extra>{text('')}</extra>"
                 f"<display>{text('SHOW')}</display></testcase>")
-    example = question(
-        f"raeval: {exercise}",
-        f"<p>Write the relational-algebra query for exercise <code>{escape(exercise)}</code> "
-        f"of the sheet <code>{escape(sheet_name)}</code>, on one line.</p>",
-        child, {sheet_name: read(sheet)}, testcase)
+    return question(f"raeval: {exercise.id}", question_text(exercise, sheet_name), child,
+                    {sheet_name: read(sheet)}, testcase)
+
+
+def quiz_xml(raeval_check: str, sheet: str, exercises: list, with_type: bool = True) -> str:
     category = ('<question type="category"><category><text>$course$/top/raeval</text>'
                 "</category></question>")
-    return f'<?xml version="1.0" encoding="UTF-8"?>\n<quiz>\n{category}\n{prototype}\n{example}\n</quiz>\n'
+    parts = [category] + ([prototype_xml(raeval_check)] if with_type else [])
+    parts += [question_xml(sheet, exercise) for exercise in exercises]
+    return '<?xml version="1.0" encoding="UTF-8"?>\n<quiz>\n' + "\n".join(parts) + "\n</quiz>\n"
 
 
-def first_reference(sheet: str, exercise: str) -> str:
-    """The first "--- reference" line of the exercise's block in the sheet."""
-    with open(sheet, encoding="utf-8") as file:
-        lines = file.read().split("\n")
-    start = lines.index(f"=== exercise {exercise}")
-    for line in lines[start + 1:]:
+class SheetExercise:
+    """An exercise of a sheet as a question needs it: its id, its text and
+    its first reference."""
+
+    def __init__(self, exercise_id: str):
+        self.id = exercise_id
+        self.text = ""
+        self.reference = None
+
+
+def sheet_exercises(sheet: str) -> list:
+    """The exercises of a sheet in its order, read by the sheet's line
+    rules: a block starts at a line "=== ", a section at a line "--- ", and
+    a section's content runs to the next of either. The checker reads the
+    rest (check_sheet)."""
+    with open(sheet, encoding="utf-8-sig", errors="replace") as file:
+        lines = file.read().replace("\r\n", "\n").split("\n")
+    exercises, current, in_text = [], None, False
+    for line in lines:
         if line.startswith("=== "):
-            break
-        if line.startswith("--- reference "):
-            return line[len("--- reference "):]
-    raise SystemExit(f"{sheet}: exercise {exercise} has no reference")
+            words = line[4:].split(" ")
+            current = SheetExercise(words[1]) if words[0] == "exercise" and len(words) > 1 \
+                else None
+            if current:
+                exercises.append(current)
+            in_text = False
+        elif line.startswith("--- "):
+            in_text = current is not None and line[4:].split(" ")[0] == "text"
+            if current and line.startswith("--- reference ") and current.reference is None:
+                current.reference = line[len("--- reference "):]
+        elif in_text:
+            current.text += line + "\n"
+    return exercises
+
+
+def check_sheet(raeval_check: str, sheet: str, exercises: list) -> None:
+    """Grades each exercise's sample answer on the sheet, as the questions
+    will: raises SystemExit, saying why, where the checker refuses the sheet
+    or finds a sample answer not right."""
+    with tempfile.TemporaryDirectory(prefix="raeval-prototype-") as folder:
+        for exercise in exercises:
+            if exercise.reference is None:
+                raise SystemExit(f"{sheet}: exercise {exercise.id} has no reference")
+            path = os.path.join(folder, "answer.txt")
+            raeval_host.write_answer(exercise.reference, path)
+            try:
+                answer = raeval_host.check_one(sheet, path, exercise.id,
+                                               checker=os.path.abspath(raeval_check))
+            except raeval_host.CheckFailure as failure:
+                raise SystemExit(f"{sheet}: no question is written: {failure.staff_text()}") \
+                    from None
+            if answer["verdict"] != raeval_host.VERDICT_RIGHT:
+                raise SystemExit(f"{sheet}: exercise {exercise.id}: its reference is "
+                                 f"{answer['verdict']} on the sheet")
 
 
 def main() -> int:
-    if len(sys.argv) not in (5, 6):
-        print(__doc__, file=sys.stderr)
-        return 2
-    raeval_check, sheet, exercise, out = sys.argv[1:5]
-    answer = sys.argv[5] if len(sys.argv) == 6 else first_reference(sheet, exercise)
-    with open(out, "w", encoding="utf-8") as file:
-        file.write(prototype_xml(raeval_check, sheet, exercise, answer))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("raeval_check")
+    parser.add_argument("sheet")
+    parser.add_argument("out")
+    parser.add_argument("--exercise", action="append", default=[],
+                        help="a question for this exercise alone (several may be given)")
+    parser.add_argument("--questions-only", action="store_true",
+                        help="leave the question type out")
+    args = parser.parse_args()
+    exercises = sheet_exercises(args.sheet)
+    if args.exercise:
+        named = {exercise.id: exercise for exercise in exercises}
+        unknown = [e for e in args.exercise if e not in named]
+        if unknown:
+            print(f"{args.sheet}: no exercise {', '.join(unknown)}", file=sys.stderr)
+            return 1
+        exercises = [named[e] for e in args.exercise]
+    if not exercises:
+        print(f"{args.sheet}: no exercise", file=sys.stderr)
+        return 1
+    try:
+        check_sheet(args.raeval_check, args.sheet, exercises)
+    except SystemExit as stop:
+        print(stop.code, file=sys.stderr)
+        return 1
+    with open(args.out, "w", encoding="utf-8") as file:
+        file.write(quiz_xml(args.raeval_check, args.sheet, exercises,
+                            with_type=not args.questions_only))
     return 0
 
 

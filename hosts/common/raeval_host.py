@@ -10,15 +10,19 @@ CheckFailure for the course staff, never turned into a grade: a setup slip
 (no exercise named), the sheet refused or a file unreadable (exit status 2),
 a crash (a signal, another status, a report that does not parse) and the run
 overrunning the time the adapter gives it. grade() is the answer's score,
-the decision's part included.
+the decision's part included. limits() reads a host's settings of what
+one evaluation may spend: a setting that does not read is a setup
+CheckFailure that names it, never a traceback.
 
 The presentation helpers turn an instance's verdict, the decision on
 every database the sheet allows and the hints the sheet gives a wrong answer
 into the few lines a host shows under a test (instance_lines,
 decision_lines, hint_levels) and into HTML (instance_html, decision_html,
 hints_html), so that every host says the same thing the same way, and no
-line they show runs past LINE_LIMIT characters. Hints never count towards
-the grade. This file is one module of
+line they show runs past LINE_LIMIT characters. Their words are the
+checker's own, from its report (an instance's details, the decision's
+test, each hint level's words): no host writes a sentence of its own about
+an answer. Hints never count towards the grade. This file is one module of
 the standard library alone: the CodeRunner prototype ships it as a support
 file, the Debian package installs it beside the Jupyter extension.
 """
@@ -42,12 +46,6 @@ VERDICT_ERROR = "error"
 VERDICT_LIMIT = "limit"
 VERDICT_MISSING = "missing"
 
-# The decision's kinds, of an answer that every instance accepts.
-DECIDED_PROVED = "proved"
-DECIDED_UP_TO = "up-to"
-DECIDED_WRONG = "wrong"
-DECIDED_UNDECIDED = "undecided"
-
 # raeval-check's exit statuses: 0 every answer right, 1 some answer not
 # right, 2 a bad command line, an unreadable file or a refused sheet.
 _JUDGED = (0, 1)
@@ -56,8 +54,6 @@ _REFUSED = 2
 # The longest line a host shows (a query's echo, a caret line, a row): a
 # longer one is cut, saying how much was left out.
 LINE_LIMIT = 240
-# The rows missing or in excess listed for an instance; the rest are counted.
-ROWS_LISTED = 20
 
 # The blanks stripped from each line of an answer.
 BLANKS = b" \t\r\f\v"
@@ -70,23 +66,32 @@ class CheckFailure(Exception):
     what to set), "refused" (a refused sheet, a bad command line or an
     unreadable file: raeval-check said why on standard error), "crash" (it
     died or wrote no report) or "timeout" (it ran past the adapter's own
-    time). detail is the checker's standard error, or what the adapter saw.
+    time). detail is what the adapter saw, in one line; quoted is what
+    raeval-check wrote on standard error, which may quote the sheet (a
+    refused sheet's reason may hold a hidden instance's value): staff_text
+    holds both, public_text, which a host may show anyone, detail alone.
     """
 
-    def __init__(self, kind: str, detail: str):
-        super().__init__(f"{kind}: {detail}")
+    WHAT = {
+        "setup": "the question is set up wrongly",
+        "refused": "raeval-check refused the run (exit status 2)",
+        "crash": "raeval-check failed without a report",
+        "timeout": "raeval-check ran past the time the grader gives it",
+    }
+
+    def __init__(self, kind: str, detail: str = "", quoted: str = ""):
+        super().__init__(f"{kind}: {detail} {quoted}".strip())
         self.kind = kind
-        self.detail = detail
+        self.detail = detail.strip()
+        self.quoted = quoted.strip()
+
+    def public_text(self) -> str:
+        """What failed, in one line, with nothing the checker quoted."""
+        return self.WHAT[self.kind] + (": " + self.detail if self.detail else "")
 
     def staff_text(self) -> str:
-        what = {
-            "setup": "the question is set up wrongly",
-            "refused": "raeval-check refused the run (exit status 2): the sheet is faulty "
-            "or a file could not be read",
-            "crash": "raeval-check failed without a report",
-            "timeout": "raeval-check ran past the time the grader gives it",
-        }[self.kind]
-        return what + (":\n" + self.detail.strip() if self.detail.strip() else "")
+        """public_text, then what the checker said, for the course staff."""
+        return self.public_text() + ("\n" + self.quoted if self.quoted else "")
 
 
 # What a student reads where the grader, not the answer, failed.
@@ -147,7 +152,8 @@ class Limits:
     (seconds: only the checker's safety net for work the steps count
     poorly); None keeps the checker's default. run_seconds is how long the
     whole run may take before the adapter stops it (the host's own job
-    limit; None: no end)."""
+    limit; None: no end). Each is a positive number, work and memory_mib
+    whole (limits() reads them from a host's settings)."""
 
     def __init__(self, time: float | None = None, memory_mib: int | None = None,
                  run_seconds: float | None = None, work: int | None = None):
@@ -156,52 +162,125 @@ class Limits:
         self.memory_mib = memory_mib
         self.run_seconds = run_seconds
 
+    def arguments(self) -> list[str]:
+        """raeval-check's options for these limits, each number written as
+        the checker reads it: a whole one as digits, a fraction as a
+        decimal, never with an exponent ("1000000", not "1e+06")."""
+        options = []
+        for option, value in (("--work-limit", self.work), ("--time-limit", self.time),
+                              ("--memory-limit", self.memory_mib)):
+            if value is not None:
+                options += [option, number_text(value)]
+        return options
+
+
+def number_text(value: float) -> str:
+    """A positive number as digits: "1000000", "0.5", "0.0000001"."""
+    if float(value).is_integer():
+        return str(int(value))
+    import decimal  # pylint: disable=import-outside-toplevel  (only for a fraction)
+    return format(decimal.Decimal(repr(float(value))), "f")
+
+
+# What each limit is, for the message of a setting that does not read.
+_LIMIT_WORDS = {"work": "the steps of work of one evaluation",
+                "memory_mib": "the MiB one evaluation may take",
+                "time": "the seconds of the checker's safety net",
+                "run_seconds": "the seconds the whole check may take"}
+_WHOLE = ("work", "memory_mib")
+
+
+def setting_number(name: str, value, whole: bool, what: str = "") -> float | int | None:
+    """A host's setting name of value value (a JSON number, or text, as an
+    environment variable or a template parameter gives it) as a positive
+    number, an int where whole; None where it is not set (None, "").
+    Raises a setup CheckFailure that names the setting and its value for
+    anything else: a word, zero or less, a fraction where whole, true or
+    false, infinity."""
+    if value is None or value == "":
+        return None
+    number = None
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        number = float(value)
+    elif isinstance(value, str):
+        try:
+            number = float(value)
+        except ValueError:
+            number = None
+    if number is not None and number > 0 and number != float("inf") and \
+            (not whole or number.is_integer()):
+        return int(number) if number.is_integer() else number
+    kind = "a positive whole number" if whole else "a positive number"
+    raise setup_failure(f"{name} is {json.dumps(value)}, not {kind}" +
+                        (f" ({what})" if what else ""))
+
+
+def setting_text(name: str, value, what: str) -> str | None:
+    """A host's setting name that names something (a file, an exercise):
+    its text, None where it is not set (None, ""). Raises a setup
+    CheckFailure that names the setting and its value for anything but
+    text."""
+    if value is None or value == "":
+        return None
+    if isinstance(value, str):
+        return value
+    raise setup_failure(f"{name} is {json.dumps(value)}, not {what}")
+
+
+def limits(settings: dict, run_seconds: float | None = None) -> Limits:
+    """The Limits of a host's settings: settings maps each limit (work,
+    memory_mib, time, run_seconds) to (the setting's name, its value); a
+    setting left out or not set keeps the checker's default (run_seconds's
+    given here). Raises a setup CheckFailure for a setting that does not
+    read (setting_number)."""
+    read = {key: setting_number(name, value, key in _WHOLE, _LIMIT_WORDS[key])
+            for key, (name, value) in settings.items()}
+    run = read.get("run_seconds")
+    return Limits(work=read.get("work"), time=read.get("time"),
+                  memory_mib=read.get("memory_mib"),
+                  run_seconds=run if run is not None else run_seconds)
+
 
 def limits_from_environment(run_seconds: float | None = None) -> Limits:
     """The limits that RAEVAL_WORK_LIMIT (steps), RAEVAL_MEMORY_LIMIT (MiB),
     RAEVAL_TIME_LIMIT (seconds, the safety net) and RAEVAL_RUN_SECONDS (the
-    whole run; run_seconds without it) set."""
-    def number(name, convert, default=None):
-        value = os.environ.get(name, "")
-        return convert(value) if value else default
-    return Limits(work=number("RAEVAL_WORK_LIMIT", int),
-                  time=number("RAEVAL_TIME_LIMIT", float),
-                  memory_mib=number("RAEVAL_MEMORY_LIMIT", int),
-                  run_seconds=number("RAEVAL_RUN_SECONDS", float, run_seconds))
+    whole run; run_seconds without it) set. Raises a setup CheckFailure."""
+    names = {"work": "RAEVAL_WORK_LIMIT", "memory_mib": "RAEVAL_MEMORY_LIMIT",
+             "time": "RAEVAL_TIME_LIMIT", "run_seconds": "RAEVAL_RUN_SECONDS"}
+    return limits({key: (name, os.environ.get(name)) for key, name in names.items()},
+                  run_seconds)
 
 
 def check(sheet: str, answer: str, exercise: str | None = None,
           limits: Limits = Limits(), checker: str | None = None) -> dict:
     """Checks the answer file against the sheet (one exercise when given) and
     returns the report's submission. Raises CheckFailure."""
+    if not os.path.isfile(sheet):
+        raise setup_failure(f"the sheet {sheet} is not there")
     command = [checker or program("raeval-check", "RAEVAL_CHECK"), "--json"]
     if exercise:
         command += ["--exercise", exercise]
-    if limits.work is not None:
-        command += ["--work-limit", str(int(limits.work))]
-    if limits.time is not None:
-        command += ["--time-limit", f"{limits.time:g}"]
-    if limits.memory_mib is not None:
-        command += ["--memory-limit", str(limits.memory_mib)]
-    command += ["--", sheet, answer]
+    command += limits.arguments() + ["--", sheet, answer]
     try:
         run = subprocess.run(command, capture_output=True, timeout=limits.run_seconds,
                              check=False)
     except subprocess.TimeoutExpired as expired:
-        raise CheckFailure("timeout", f"stopped after {expired.timeout:g} s") from None
+        raise CheckFailure("timeout", f"stopped after {number_text(expired.timeout)} s") \
+            from None
     except OSError as error:
         raise CheckFailure("crash", f"cannot run {command[0]}: {error}") from None
     stderr = run.stderr.decode("utf-8", "replace")
     if run.returncode == _REFUSED:
-        raise CheckFailure("refused", stderr)
+        raise CheckFailure("refused", "the sheet is faulty, or a file could not be read",
+                           stderr)
     if run.returncode not in _JUDGED:
-        raise CheckFailure("crash", _status_text(run.returncode) + "\n" + stderr)
+        raise CheckFailure("crash", _status_text(run.returncode), stderr)
     try:
         report = json.loads(run.stdout.decode("utf-8"))
         (submission,) = report["submissions"]
         submission["sheet"] = report["sheet"]
     except (ValueError, KeyError, TypeError) as error:
-        raise CheckFailure("crash", f"its report does not read: {error}\n{stderr}") from None
+        raise CheckFailure("crash", f"its report does not read: {error}", stderr) from None
     return submission
 
 
@@ -347,95 +426,58 @@ def instance_points(instance: dict) -> str:
 DECISION_TITLE = "every database the sheet allows"
 
 
-def decision_verdict(decision: dict) -> str:
-    """The decision's verdict: right, wrong-result or not decided."""
-    return {DECIDED_PROVED: VERDICT_RIGHT, DECIDED_UP_TO: VERDICT_RIGHT,
-            DECIDED_WRONG: VERDICT_WRONG_RESULT}.get(decision["kind"], "not decided")
+def decision_test(answer: dict) -> dict | None:
+    """The report's decision test of answer, {"name", "verdict", "earned",
+    "details"}: there wherever the decision is on, not tried included, so
+    that the tests a host lists add up to the answer's points; None where
+    the decision is off."""
+    return answer.get("decisionTest")
 
 
-def decision_passed(decision: dict) -> bool:
-    return decision["kind"] != DECIDED_WRONG
+def decision_passed(answer: dict) -> bool:
+    """Whether the decision's test passes: only where it earns its points."""
+    return decision_test(answer)["earned"]
 
 
-def decision_lines(decision: dict, with_example: bool = True) -> list[str]:
-    """The decision on every database the sheet allows, in a few lines: what
-    it found and, for a wrong answer, the database that shows it."""
-    kind = decision["kind"]
-    if kind == DECIDED_PROVED:
-        return ["right on every database the sheet allows: proved"]
-    if kind == DECIDED_UP_TO:
-        return [f"right up to {rows_text(decision['rows'])}: no database the sheet allows of up "
-                f"to {rows_text(decision['rows'])} in all tells the answer from the reference; "
-                "larger ones were not tried"]
-    if kind == DECIDED_WRONG:
-        lines = [f"wrong on a database the sheet allows, of {rows_text(decision['rows'])}, "
-                 "that no instance holds"]
-        if with_example and decision["counterexample"]:
-            lines += counterexample_lines(decision["counterexample"])
-        return lines
-    return ["not decided: the search for a database that tells the answer from the "
-            "reference was cut short"]
+def decision_example(answer: dict) -> dict | None:
+    """The database on which the decision finds the answer wrong, if any."""
+    return (answer.get("decision") or {}).get("counterexample")
+
+
+def decision_lines(answer: dict, with_example: bool = True) -> list[str]:
+    """What the decision's test says, in the checker's words: its details
+    and, where the decision found the answer wrong, the database that shows
+    it."""
+    lines = [shown(line) for line in decision_test(answer)["details"]]
+    example = decision_example(answer)
+    if with_example and example:
+        lines += counterexample_lines(example)
+    return lines
 
 
 # Hints.
 
-# The hint levels, in the order the checker gives them: level n is
-# HINT_LEVELS[n - 1], named by its title.
-HINT_LEVELS = ("where", "what kind of mistake", "a repair")
-# What a level says where the checker filled none, in the checker's words.
-NO_REPAIR = "no change of one or two places found that makes it right"
-NO_KIND = "nothing found to say"
-
-
-def hint_title(level: int, levels: int) -> str:
-    """"hint 1 of 3: where"."""
-    return f"hint {level} of {levels}: {HINT_LEVELS[level - 1]}"
-
-
-def repair_right_text(repair: dict) -> str:
-    """How the checker's decision calls a repair right, proved or up to
-    the rows it tried."""
-    if repair["right"] == DECIDED_PROVED:
-        return ("the checker's decision proves it right: no database the sheet allows, however "
-                "large, tells it from the reference")
-    rows = rows_text(repair["rows"])
-    return (f"the checker's decision finds it right up to {rows}: no database the sheet allows "
-            f"of up to {rows} in all tells it from the reference; larger ones were not tried")
-
 
 def hint_levels(answer: dict) -> list[tuple[str, list[str]]]:
-    """The hints the checker gives the answer, level by level: for each
-    level its sheet gives (answer["hints"]["levels"], none where "hints" is
-    null or absent), its title and the lines that say it. Level 1 names the
-    columns of the query to change, with their text, and marks them under
-    the query; level 2 the kind of mistake; level 3 the repaired query and
-    how the decision calls it right. A level the checker could not fill
-    says so."""
+    """The hints the checker gives the answer, level by level, in its words:
+    for each level its sheet gives (none where "hints" is null or absent),
+    its name ("hint 1, where") and what it says; where level 1 names a
+    place, the query with that place marked under it follows."""
     hints = answer.get("hints")
     if not hints:
         return []
-    levels = min(hints["levels"], len(HINT_LEVELS))
     out = []
-    for level in range(1, levels + 1):
-        if level == 1:
-            where = hints["where"]
-            lines = ([shown(f"change columns {where['first']} to {where['last']} of the query: "
-                            f"{text(where['text'])}")] +
-                     caret_lines(answer["query"], where["first"], where["last"])
-                     if where else [NO_REPAIR])
-        elif level == 2:
-            lines = [hints["kind"] or NO_KIND]
-        else:
-            repair = hints["repair"]
-            lines = ([shown(f"a repaired query: {text(repair['query'])}"),
-                      repair_right_text(repair)]
-                     if repair else [NO_REPAIR])
-        out.append((hint_title(level, levels), lines))
+    for level, said in enumerate(hints["texts"], start=1):
+        lines = [shown(said["says"])]
+        where = hints["where"]
+        if level == 1 and where:
+            lines += caret_lines(answer["query"], where["first"], where["last"])
+        out.append((said["name"], lines))
     return out
 
 
 def hint_lines(answer: dict) -> list[str]:
-    """The hints of hint_levels as plain lines: each title, its lines
+    """The hints of hint_levels as plain lines: each name, its lines
     indented below it."""
     lines = []
     for title, said in hint_levels(answer):
@@ -448,7 +490,7 @@ def hints_html(answer: dict) -> str:
     """The hints of hint_levels in HTML, each level folded in a <details>
     that the student opens when they want it; empty where there are none."""
     import html  # pylint: disable=import-outside-toplevel
-    return "".join(f'<details class="raeval-hint"><summary>{html.escape(title.capitalize())}'
+    return "".join(f'<details class="raeval-hint"><summary>{html.escape(title)}'
                    f"</summary>{_pre(said)}</details>" for title, said in hint_levels(answer))
 
 
@@ -464,84 +506,40 @@ def error_place(answer: dict) -> tuple[str, int] | None:
     return None
 
 
-def limit_of(answer: dict) -> str | None:
-    """"time" or "memory" when the answer ran past a limit, else None."""
+def limited(answer: dict) -> dict | None:
+    """The first instance on which the answer ran past a limit, or None."""
     for instance in answer["instances"]:
-        if instance["limit"]:
-            return instance["limit"]
+        if instance["verdict"] == VERDICT_LIMIT and instance["limit"]:
+            return instance
     return None
 
 
-def limit_text(limit: str) -> str:
-    return f"past the {limit} limit of one evaluation"
-
-
-def counterexample_size(example: dict) -> str:
-    """"3 rows of 24, and no fewer rows can", "2 rows, made for it, ...": an
-    instance's rows, or a database made for the answer (instanceRows 0)."""
-    size = rows_text(example["rows"])
-    size += (f" of {example['instanceRows']}" if example["instanceRows"] > 0
-             else ", made for it")
-    return size + (", and no fewer rows can" if example["certified"]
-                   else ", none of which can go")
+def limit_message(answer: dict) -> str:
+    """What a host that grades no answer past a limit says of it: the
+    checker's words for the instance, and why it is not graded."""
+    said = "; ".join(text(line) for line in limited(answer)["details"])
+    return f"Not graded: {said}. Write the query so that it builds smaller tables."
 
 
 def counterexample_lines(example: dict) -> list[str]:
-    lines = [f"the smallest tables that show it ({counterexample_size(example)}), "
-             "as a raeval input file:"]
+    """The smallest tables that show a mistake, under the checker's
+    headings: their raeval input file and both results."""
+    lines = [example["heading"]]
     lines += _indented(example["input"])
-    lines.append("on them the answer gives:")
+    lines.append(example["answerHeading"])
     lines += _indented(example["answerResult"])
-    lines.append("and the reference gives:")
+    lines.append(example["referenceHeading"])
     lines += _indented(example["referenceResult"])
     return lines
 
 
-def _rows_lines(label: str, rows: list) -> list[str]:
-    lines = []
-    for row in rows[:ROWS_LISTED]:
-        times = f" ({row['count']} times)" if row["count"] > 1 else ""
-        lines.append(shown(f"{label}: {text(row['row'])}{times}"))
-    if len(rows) > ROWS_LISTED:
-        lines.append(f"... and {len(rows) - ROWS_LISTED} more {label}")
-    return lines
-
-
 def instance_lines(instance: dict, with_example: bool = True) -> list[str]:
-    """A few plain lines that explain an instance's verdict (none for a
-    right one), as its verdict says: the columns of a wrong schema, the rows
-    of a wrong result with the rows the report holds (a hidden instance's are
-    there only where the sheet shows them) and the smallest tables."""
-    verdict = instance["verdict"]
-    lines: list[str] = []
-    if verdict == VERDICT_ERROR and instance["error"]:
-        lines.append(text(instance["error"]["line"]))
-        if instance["error"]["column"]:
-            lines.append(f"reading stopped at column {instance['error']['column']}")
-    elif verdict == VERDICT_LIMIT and instance["limit"]:
-        lines.append("the answer ran " + limit_text(instance["limit"]))
-    elif instance["rule"]:
-        lines.append(instance["rule"])
-    elif verdict == VERDICT_WRONG_SCHEMA:
-        lines.append(shown(f"the answer's schema:    {text(instance['answerSchema'])}"))
-        lines.append(shown(f"the reference's schema: {text(instance['referenceSchema'])}"))
-    elif verdict == VERDICT_WRONG_RESULT:
-        lines.append(f"the answer has {rows_text(instance['answerRows'])}, the reference has "
-                     f"{rows_text(instance['referenceRows'])}")
-        order = instance["order"]
-        if order:
-            lines.append(f"the same rows in another order, first at row {order['position']}")
-            if order["answerRow"] is not None or order["referenceRow"] is not None:
-                lines.append(shown(f"the answer's row {order['position']}: "
-                                   f"{text(order['answerRow']) or 'none'}"))
-                lines.append(shown(f"the reference's row {order['position']}: "
-                                   f"{text(order['referenceRow']) or 'none'}"))
-        lines += _rows_lines("missing", instance["missing"])
-        lines += _rows_lines("in excess", instance["excess"])
-        if not instance["visible"] and not (instance["missing"] or instance["excess"] or order):
-            lines.append("the rows of a hidden instance are not shown")
-        if with_example and instance["counterexample"]:
-            lines += counterexample_lines(instance["counterexample"])
+    """The checker's lines that explain an instance's verdict (none for a
+    right one): its report's details (the rows of a hidden instance are
+    there only where the sheet shows them), then the smallest tables."""
+    lines = [shown(text(line)) for line in instance["details"]]
+    if with_example and instance["counterexample"]:
+        lines += counterexample_lines(instance["counterexample"])
     return lines
 
 
@@ -594,12 +592,15 @@ def _pre(lines: list[str]) -> str:
 
 
 def counterexample_html(example: dict) -> str:
-    """The smallest tables as their input file, and both results as tables."""
+    """The smallest tables as their input file, and both results as tables,
+    under the checker's headings."""
     import html  # pylint: disable=import-outside-toplevel
-    return (f"<p>The smallest tables that show it ({counterexample_size(example)}), as a "
-            f"raeval input file:</p><pre>{html.escape(shown_text(text(example['input'])))}</pre>"
-            "<p>On them the answer gives:</p>" + table_html(example["answerResult"]) +
-            "<p>and the reference gives:</p>" + table_html(example["referenceResult"]))
+    return (f"<p>{html.escape(example['heading'])}</p>"
+            f"<pre>{html.escape(shown_text(text(example['input'])))}</pre>"
+            f"<p>{html.escape(example['answerHeading'])}</p>" +
+            table_html(example["answerResult"]) +
+            f"<p>{html.escape(example['referenceHeading'])}</p>" +
+            table_html(example["referenceResult"]))
 
 
 def instance_html(instance: dict) -> str:
@@ -612,11 +613,11 @@ def instance_html(instance: dict) -> str:
     return out
 
 
-def decision_html(decision: dict) -> str:
-    """The decision explained in HTML, as instance_html an instance."""
-    out = _pre(decision_lines(decision, with_example=False))
-    if decision["kind"] == DECIDED_WRONG and decision["counterexample"]:
-        out += counterexample_html(decision["counterexample"])
+def decision_html(answer: dict) -> str:
+    """The decision's test explained in HTML, as instance_html an instance."""
+    out = _pre(decision_lines(answer, with_example=False))
+    if decision_example(answer):
+        out += counterexample_html(decision_example(answer))
     return out
 
 

@@ -43,6 +43,13 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     formatGiven = true;
     command.format = format;
   };
+  bool modeGiven = false;
+  auto setMode = [&](CheckCommand::Mode mode) {
+    if (modeGiven && command.mode != mode)
+      throw CheckError("--audit and --practice exclude each other");
+    modeGiven = true;
+    command.mode = mode;
+  };
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -75,7 +82,9 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       command.mode = CheckCommand::Mode::VERSION;
       return command;
     } else if (name == "--audit") {
-      command.mode = CheckCommand::Mode::AUDIT;
+      setMode(CheckCommand::Mode::AUDIT);
+    } else if (name == "--practice") {
+      setMode(CheckCommand::Mode::PRACTICE);
     } else if (name == "--json") {
       setFormat(ReportFormat::JSON);
     } else if (name == "--gradescope") {
@@ -106,16 +115,29 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     if (!command.answerPaths.empty()) throw CheckError("--audit takes a SHEET and no ANSWER");
     if (command.batch || command.exercise || command.format == ReportFormat::GRADESCOPE)
       throw CheckError("--audit takes no --batch, --exercise or --gradescope");
+  } else if (command.mode == CheckCommand::Mode::PRACTICE) {
+    if (!command.answerPaths.empty()) throw CheckError("--practice takes a SHEET and no ANSWER");
+    if (command.batch || command.exercise || formatGiven)
+      throw CheckError("--practice takes no --batch, --exercise, --json or --gradescope");
   } else if (command.answerPaths.empty()) {
     throw CheckError("no ANSWER given");
   }
   return command;
 }
 
+bool asksForGradescope(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == "--gradescope") return true;
+  }
+  return false;
+}
+
 std::string checkUsage() {
   return R"(Usage: raeval-check [OPTIONS] SHEET ANSWER...
        raeval-check --batch [OPTIONS] SHEET FOLDER...
        raeval-check --audit [--json] SHEET
+       raeval-check --practice SHEET
 
 Checks answers to the exercises of a sheet: each answer runs on every
 instance of its exercise beside the exercise's reference, and gets one
@@ -131,6 +153,11 @@ FOLDER holds submissions, one per folder or .answers file in it.
 Options:
   --audit              check the sheet itself: make the usual mistakes in
                        each reference and list those no instance catches
+  --practice           write the sheet as a student's copy for checking
+                       answers on their own machine: without its hidden
+                       instances, the exercises that have only hidden ones
+                       and its comment (the references stay: the check
+                       needs them)
   --batch              each FOLDER holds one submission per entry
   --exercise ID        check exercise ID only; a .txt answer answers it
   --json               write the report as JSON

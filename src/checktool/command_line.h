@@ -9,9 +9,10 @@ enum class ReportFormat { TEXT, JSON, GRADESCOPE };
 
 // What one run is asked to do. A run checks one submission made of every
 // ANSWER argument, or, with batch, one submission per entry of each ANSWER
-// folder; or audits the sheet; or prints the help or the version.
+// folder; or audits the sheet; or writes its practice copy; or prints the
+// help or the version.
 struct CheckCommand {
-  enum class Mode { CHECK, AUDIT, HELP, VERSION } mode = Mode::CHECK;
+  enum class Mode { CHECK, AUDIT, PRACTICE, HELP, VERSION } mode = Mode::CHECK;
   ReportFormat format = ReportFormat::TEXT;
   bool batch = false;
   std::string sheetPath;
@@ -37,6 +38,10 @@ struct CheckCommand {
 // message to print for a bad command line (an unknown option, a missing or
 // malformed value, a missing SHEET or ANSWER, two formats).
 CheckCommand parseCheckCommand(const std::vector<std::string>& arguments);
+
+// Whether the arguments ask for Gradescope's results, whether or not they
+// read: "--gradescope" stands among the options (before any "--").
+bool asksForGradescope(const std::vector<std::string>& arguments);
 
 // The text of --help.
 std::string checkUsage();

@@ -17,6 +17,7 @@
 #include "check/validate/sheet_validation.h"
 #include "checktool/check_error.h"
 #include "checktool/command_line.h"
+#include "checktool/practice_sheet.h"
 #include "checktool/progress.h"
 #include "checktool/submissions.h"
 #include "checktool/whole_file.h"
@@ -38,6 +39,22 @@ void write(const std::string& text) {
 void fail(const std::string& message) {
   const std::string line = message + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A run that cannot grade says so on standard error and ends with status
+// 2; where it was asked for Gradescope's results, it writes them too,
+// headline and message as their output for the course's staff (unless
+// standard output is what failed).
+int refuse(const std::string& message, const std::string& headline, bool gradescope) {
+  fail(message);
+  if (gradescope && std::ferror(stdout) == 0) {
+    try {
+      write(gradescopeRefusal(headline + "\n" + message + "\n"));
+    } catch (const CheckError& error) {
+      fail("raeval-check: " + std::string(error.what()));
+    }
+  }
+  return 2;
 }
 
 std::string readSheetFile(const std::string& path) {
@@ -138,17 +155,33 @@ int audit(const Sheet& sheet, const CheckCommand& command) {
   return auditClean(audits) ? 0 : 1;
 }
 
+// Writes the sheet's practice copy, once it reads as a sheet of its own.
+int practice(const Sheet& sheet, std::string_view text, const CheckCommand& command) {
+  const std::string copy = practiceSheet(sheet, text);
+  try {
+    validateSheet(readSheet(copy, command.sheetPath, limitsOf(command)), limitsOf(command));
+  } catch (const SheetError& error) {
+    throw CheckError("the practice copy does not read as a sheet: " + error.message());
+  }
+  write(copy);
+  return 0;
+}
+
 }  // namespace
 
 int runRaevalCheck(int argc, const char* const* argv) {
   useBinaryStandardStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  constexpr const char* kRefused = "The exercise sheet was refused, so no answer was graded:";
+  constexpr const char* kStopped = "No answer was graded:";
   CheckCommand command;
   try {
     command = parseCheckCommand(arguments);
   } catch (const CheckError& error) {
-    fail("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.");
-    return 2;
+    // Gradescope reads its results file whatever went wrong: a command line
+    // that asks for it gets one that says why, for the staff.
+    return refuse("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.",
+                  kStopped, asksForGradescope(arguments));
   }
   try {
     if (command.mode == CheckCommand::Mode::HELP) {
@@ -163,41 +196,37 @@ int runRaevalCheck(int argc, const char* const* argv) {
     fail("raeval-check: " + std::string(error.what()));
     return 2;
   }
-  // A run that cannot grade says so on standard error, and in Gradescope's
-  // results too, where a course's staff read it (unless standard output is
-  // what failed).
-  const auto refuse = [&](const std::string& message, const std::string& headline) {
-    fail(message);
-    if (command.format == ReportFormat::GRADESCOPE && std::ferror(stdout) == 0) {
-      try {
-        write(gradescopeRefusal(headline + "\n" + message + "\n"));
-      } catch (const CheckError& error) {
-        fail("raeval-check: " + std::string(error.what()));
-      }
-    }
-    return 2;
-  };
-  constexpr const char* kRefused = "The exercise sheet was refused, so no answer was graded:";
-  constexpr const char* kStopped = "No answer was graded:";
+  const bool gradescope = command.format == ReportFormat::GRADESCOPE;
   std::optional<Sheet> sheet;
+  std::string sheetText;
   try {
-    sheet = readSheet(readSheetFile(command.sheetPath), command.sheetPath, limitsOf(command));
+    sheetText = readSheetFile(command.sheetPath);
+    sheet = readSheet(sheetText, command.sheetPath, limitsOf(command));
     validateSheet(*sheet, limitsOf(command));
   } catch (const SheetError& error) {
-    return refuse(error.what(), kRefused);
+    return refuse(error.what(), kRefused, gradescope);
   } catch (const CheckError& error) {
-    return refuse("raeval-check: " + std::string(error.what()), kRefused);
+    return refuse("raeval-check: " + std::string(error.what()), kRefused, gradescope);
   } catch (const std::bad_alloc&) {
-    return refuse("raeval-check: out of memory", kRefused);
+    return refuse("raeval-check: out of memory", kRefused, gradescope);
   }
   try {
-    return command.mode == CheckCommand::Mode::AUDIT ? audit(*sheet, command)
-                                                     : check(*sheet, command);
+    switch (command.mode) {
+      case CheckCommand::Mode::AUDIT:
+        return audit(*sheet, command);
+      case CheckCommand::Mode::PRACTICE:
+        return practice(*sheet, sheetText, command);
+      case CheckCommand::Mode::CHECK:
+      case CheckCommand::Mode::HELP:
+      case CheckCommand::Mode::VERSION:
+        break;
+    }
+    return check(*sheet, command);
   } catch (const SheetError& error) {
-    return refuse(error.what(), kRefused);
+    return refuse(error.what(), kRefused, gradescope);
   } catch (const CheckError& error) {
-    return refuse("raeval-check: " + std::string(error.what()), kStopped);
+    return refuse("raeval-check: " + std::string(error.what()), kStopped, gradescope);
   } catch (const std::bad_alloc&) {
-    return refuse("raeval-check: out of memory", kStopped);
+    return refuse("raeval-check: out of memory", kStopped, gradescope);
   }
 }

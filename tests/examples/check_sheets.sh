@@ -6,7 +6,12 @@
 # instance, the equivalent ones aside), and every other mutant is
 # caught by a hidden instance (hidden_catches.py reads the audit's JSON): a
 # mistake must not pass the grader because only the visible tables, which
-# the students see, tell it from the reference.
+# the students see, tell it from the reference. Its practice copy
+# (--practice, what a student may hold) reads as a sheet on which the same
+# references are right, and holds no line of a hidden instance that the
+# sheet holds nowhere else (found here by the sheet's own line rules: a
+# hidden instance's block runs to the next "=== " line, an exercise's own
+# hidden instance to the next "=== " or "--- " line).
 #
 #   check_sheets.sh RAEVAL_CHECK SHEET...
 source "$(dirname "$0")/../preamble.sh"
@@ -38,6 +43,27 @@ for sheet in "$@"; do
       failures=$((failures + 1))
     fi
   done
+  if ! "$program" --practice "$sheet" >"$work/practice.sheet" 2>"$work/practice.err"; then
+    fail "$name: no practice copy: $(cat "$work/practice.err")"
+  else
+    for ((k = 1; k <= most; k++)); do
+      "$program" "$work/practice.sheet" "$work/references-$k.answers" >"$work/report" 2>&1 ||
+        fail "$name: references $k are not all right on the practice copy: $(cat "$work/report")"
+    done
+    awk '
+      /^=== / { hidden = ($2 == "instance" && $4 == "hidden") }
+      /^--- / { if (own) own = 0; if ($2 == "instance" && $4 == "hidden") own = 1 }
+      /^=== / { own = 0 }
+      NF { print ((hidden || own) ? "H " : "K ") $0 }' "$sheet" >"$work/lines"
+    leaked=$(awk '
+      FILENAME == ARGV[1] { line = substr($0, 3); if ($1 == "K") kept[line] = 1; else hid[line] = 1; next }
+      ($0 in hid) && !($0 in kept) { print }' "$work/lines" "$work/practice.sheet")
+    if [[ -n $leaked ]]; then
+      fail "$name: the practice copy holds lines of hidden instances: $leaked"
+    else
+      echo "ok   $name: its practice copy is a sheet with its references right and no hidden row"
+    fi
+  fi
   "$program" --audit "$sheet" >"$work/audit" 2>&1
   status=$?
   if ((status == 0)) && grep -q ', 0 survive, ' "$work/audit"; then

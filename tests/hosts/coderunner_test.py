@@ -37,35 +37,64 @@ GRADER_KEYS = {"fraction", "prologuehtml", "epiloguehtml", "instructorhtml", "te
 STREAM_LIMIT = 2_000_000
 
 
+def open_bytes(path: str) -> bytes:
+    with open(path, "rb") as file:
+        return file.read()
+
+
 class CodeRunnerTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.ZERO, f.UNREAD: f.ZERO}
+    SETTING_NAMES = {"work": "work_limit", "memory_mib": "memory_limit", "time": "time_limit",
+                     "run_seconds": "run_seconds"}
 
-    def run_case(self, case: f.Case) -> tuple:
-        # A CodeRunner answer is text: a byte that is not UTF-8 cannot reach it.
-        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
-            else case.answer
-        arguments = {"exercise": case.exercise or ""}
+    # A failed run is what a student and the staff see alike: it never
+    # shows what the checker quoted, but says where to read it.
+    def hidden_of(self, case: f.Case) -> tuple:
+        return case.hidden + case.staff if case.sheet == f.LEAKING_SHEET else case.hidden
+
+    def staff_of(self, case: f.Case) -> tuple:
+        if case.sheet in (f.REFUSED_SHEET, f.LEAKING_SHEET):
+            return ("raeval-check refused the run", "run raeval-check on the question's sheet")
+        return case.staff
+
+    def run_case(self, case: f.Case) -> f.Shown:
+        arguments = {"exercise": case.exercise or "", **self.settings_of(case)}
         if case.sheet == f.REFUSED_SHEET:
             arguments["sheet"] = f.REFUSED_SHEET
         elif case.sheet != f.SAILORS:
-            with open(case.sheet, encoding="utf-8") as sheet:
-                arguments["extra_files"] = {"other.sheet": sheet.read().encode()}
+            arguments["extra_files"] = {"other.sheet": open_bytes(self.sheet_of(case))}
             arguments["sheet_name"] = "other.sheet"
-        run = self.run_template(answer, **arguments)
+        # A CodeRunner answer is text: a byte that is not UTF-8 cannot reach it.
+        answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
+            else case.answer
+        run = self.run_template(answer, checker=self.checker_of(case), **arguments)
         self.assertLessEqual(len(run.stdout.encode("utf-8")), STREAM_LIMIT)
         if run.returncode != 0:
             self.assertEqual(run.stdout, "")
-            return f.STAFF, run.stderr, run.stderr
+            return f.Shown(f.STAFF, run.stderr, run.stderr)
         self.assertEqual(run.stderr, "")
         result = self.conforming(json.loads(run.stdout))
         outcome = {1: f.FULL, 0: f.ZERO}.get(result["fraction"], f.PARTIAL)
-        return outcome, html.unescape(f.strings(result)), run.stderr
+        student = html.unescape(f.strings(result))
+        if "testresults" not in result:
+            return f.Shown(outcome, student, run.stderr)
+        header, *rows = result["testresults"]
+        points = [row[header.index("Points")].split("/") for row in rows]
+        listed = tuple(sum(int(p[k]) for p in points) for k in (0, 1))
+        self.assertAlmostEqual(result["fraction"], listed[0] / listed[1])
+        decision = [row for row in rows
+                    if row[header.index("Instance")] == "every database the sheet allows"]
+        shown = None
+        if decision:
+            (row,) = decision
+            shown = f.PASSED if row[header.index("iscorrect")] else f.FAILED
+        return f.Shown(outcome, student, run.stderr, listed, shown)
 
     def setUp(self):
         super().setUp()
         self.xml = os.path.join(self.folder, "relalg.xml")
-        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.SAILORS, f.EXERCISE, self.xml],
-                       check=True)
+        subprocess.run([sys.executable, MAKE, "--exercise", f.EXERCISE, f.RAEVAL_CHECK,
+                        f.SAILORS, self.xml], check=True)
         quiz = ElementTree.parse(self.xml).getroot()
         self.prototype, self.example = quiz.findall("question[@type='coderunner']")
 
@@ -76,15 +105,17 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
 
     def run_template(self, answer: str, sheet: str = None, checker: str = None,
                      extra_files: dict = None, sheet_name: str = None, as_shipped: bool = False,
-                     **parameters) -> subprocess.CompletedProcess:
-        """Renders the prototype's template for a question of its type, in a
-        folder of their support files, and runs it with Jobe's python3: with
-        the example question's parameters, the tests' limits (none where
-        as_shipped) and parameters over them."""
+                     question=None, **parameters) -> subprocess.CompletedProcess:
+        """Renders the prototype's template for a question of its type (the
+        example question, unless question is another), in a folder of their
+        support files, and runs it with Jobe's python3: with the question's
+        parameters, the tests' limits (none where as_shipped) and parameters
+        over them."""
+        question = self.example if question is None else question
         job = os.path.join(self.folder, "jobe")
         shutil.rmtree(job, ignore_errors=True)
         os.makedirs(job)
-        files = {**self.support(self.prototype), **self.support(self.example)}
+        files = {**self.support(self.prototype), **self.support(question)}
         if sheet:
             files["sailors.sheet"] = sheet.encode()
         files.update(extra_files or {})
@@ -99,13 +130,13 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
             os.chmod(os.path.join(job, name), 0o444)
         limits = {} if as_shipped else {"work_limit": f.TEST_WORK, "memory_limit": 16}
         merged = {**json.loads(self.prototype.findtext("templateparams")),
-                  **json.loads(self.example.findtext("templateparams")), **limits, **parameters}
+                  **json.loads(question.findtext("templateparams")), **limits, **parameters}
         variables = {"STUDENT_ANSWER": answer, "IS_PRECHECK": 0, "ANSWER_LANGUAGE": "python3",
                      "ATTACHMENTS": "", "TESTCASES": [],
                      "STUDENT": {"id": 7, "username": "s7", "firstname": "A", "lastname": "B",
                                  "email": "s7@example.org"},
                      "QUESTION": {"parameters": merged, "language": "python3",
-                                  "name": self.example.findtext("name/text")}}
+                                  "name": question.findtext("name/text")}}
         with open(os.path.join(self.folder, "variables.json"), "w", encoding="utf-8") as out:
             json.dump(variables, out)
         with open(os.path.join(self.folder, "template"), "w", encoding="utf-8") as out:
@@ -162,22 +193,67 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         if elf.returncode == 0 and os.environ.get("RAEVAL_LINKS_STATIC") == "1":
             self.assertIn("statically linked", elf.stdout)
 
+    def test_a_teachers_own_sheet_makes_a_question_per_exercise(self):
+        # The library sheet, as a teacher's own: a question per exercise,
+        # each with its text, its sheet and its reference as sample answer,
+        # which its template grades right.
+        xml = os.path.join(self.folder, "library.xml")
+        subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, f.LIBRARY, xml], check=True)
+        quiz = ElementTree.parse(xml).getroot()
+        prototype, *questions = quiz.findall("question[@type='coderunner']")
+        self.assertEqual(prototype.findtext("prototypetype"), "2")
+        self.assertEqual([q.findtext("name/text") for q in questions],
+                         ["raeval: all-poetry", "raeval: quiet-poetry"])
+        with open(f.LIBRARY, "rb") as sheet:
+            library = sheet.read()
+        for question in questions:
+            with self.subTest(question.findtext("name/text")):
+                self.assertEqual(question.findtext("questiontext/text"),
+                                 "<p>The ids of the members who borrowed every poetry book.</p>")
+                self.assertEqual(self.support(question), {"library.sheet": library})
+                self.assertIn(question.findtext("answer"), library.decode())
+                run = self.run_template(question.findtext("answer"), question=question)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(json.loads(run.stdout)["fraction"], 1)
+        # The questions alone, for a bank that has the type.
+        subprocess.run([sys.executable, MAKE, "--questions-only", "--exercise", "quiet-poetry",
+                        f.RAEVAL_CHECK, f.LIBRARY, xml], check=True)
+        self.assertEqual([q.findtext("name/text") for q in ElementTree.parse(xml).getroot()
+                          .findall("question[@type='coderunner']")], ["raeval: quiet-poetry"])
+
+    def test_a_sheet_the_checker_refuses_makes_no_question_and_says_why(self):
+        # Its reason reaches the teacher who builds the question, and no
+        # student: CodeRunner shows a refused sheet's run as a failure alone.
+        xml = os.path.join(self.folder, "leaking.xml")
+        for arguments, reason in (([self.sheet_of(f.Case("", "", f.STAFF,
+                                                          sheet=f.LEAKING_SHEET))],
+                                   f"{f.HIDDEN_VALUE} is not in Member"),
+                                  (["--exercise", "nowhere", f.SAILORS], "no exercise nowhere")):
+            with self.subTest(reason):
+                run = subprocess.run([sys.executable, MAKE, f.RAEVAL_CHECK, *arguments, xml],
+                                     capture_output=True, text=True, check=False)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn(reason, run.stderr)
+                self.assertNotIn("Traceback", run.stderr)
+                self.assertFalse(os.path.exists(xml))
+
     def test_right_answer_gets_full_marks(self):
         result = self.graded(f.RIGHT[1])
         self.assertEqual(result["fraction"], 1)
         self.assertEqual([row[:4] for row in result["testresults"][1:]],
                          [[1, "textbook (visible)", "right", "1/1"],
                           [1, "harbour (hidden)", "right", "2/2"],
-                          [1, "every database the sheet allows", "right", "1/1"]])
+                          [1, "every database the sheet allows", "right up to 5 rows", "1/1"]])
 
     def test_wrong_answer_shows_the_counterexample_and_hides_hidden_rows(self):
         result = self.graded(f.WRONG[1])
         self.assertEqual(result["fraction"], 0)
-        header, visible, hidden = result["testresults"]
+        header, visible, hidden, decision = result["testresults"]
+        self.assertEqual(decision[:4], [0, "every database the sheet allows", "not tried", "0/1"])
         details = header.index("Details")
         self.assertEqual((visible[header.index("ishidden")], hidden[header.index("ishidden")]),
                          (0, 1))
-        self.assertIn("<p>On them the answer gives:</p><table", visible[details])
+        self.assertIn("<p>on them the answer gives:</p><table", visible[details])
         self.assertIn("<td>22</td>", visible[details])
         self.assertNotIn("<td>", hidden[details])
 
@@ -195,8 +271,7 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         self.assertNotIn("epiloguehtml", quiet)
         epilogue = hinted["epiloguehtml"]
         self.assertEqual(epilogue.count('<details class="raeval-hint">'), 3)
-        for title in ("Hint 1 of 3: where", "Hint 2 of 3: what kind of mistake",
-                      "Hint 3 of 3: a repair"):
+        for title in ("hint 1, where", "hint 2, what", "hint 3, repair"):
             self.assertIn(f"<summary>{title}</summary>", epilogue)
 
     def test_error_answer_marks_the_column_where_reading_stopped(self):
@@ -237,7 +312,7 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
             for run in runs:
                 if failed:
                     self.assertNotEqual(run.returncode, 0)
-                    self.assertIn("The answer ran past the time limit of one evaluation",
+                    self.assertIn("the answer ran past the time limit of one evaluation",
                                   run.stderr)
                 else:
                     self.assertEqual((run.returncode, run.stderr), (0, ""))

@@ -5,6 +5,7 @@ against a direct reading on random texts: blanks, empty lines, a byte order
 mark, characters of several bytes and bytes that are not UTF-8), the grade
 of a decided-wrong answer, and the explanation that each verdict gets."""
 
+import json
 import random
 
 import host_fixtures as f
@@ -111,54 +112,125 @@ class LinesTest(f.HostTest):
             f" ... ({len(query) - h.LINE_LIMIT} more characters)"))
 
 
+class SettingsTest(f.HostTest):
+    def test_a_setting_reads_as_a_positive_number_or_names_itself(self):
+        # (value, whole): what it reads as, or None where it is a slip.
+        cases = [(("12", True), 12), ((12, True), 12), ((1e6, True), 1000000),
+                 (("1e6", True), 1000000), (("0.5", False), 0.5), ((None, True), "unset"),
+                 (("", False), "unset"), (("abc", True), None), ((1.5, True), None),
+                 (("0", False), None), ((-1, True), None), ((True, True), None),
+                 (("inf", False), None), (("nan", False), None), (([5], True), None)]
+        for (value, whole), read in cases:
+            with self.subTest(value):
+                if read is None:
+                    with self.assertRaises(h.CheckFailure) as failure:
+                        h.setting_number("work_limit", value, whole, "the steps")
+                    self.assertEqual(failure.exception.kind, "setup")
+                    # One line, naming the setting and its value.
+                    self.assertEqual(failure.exception.staff_text(),
+                                     f"the question is set up wrongly: work_limit is "
+                                     f"{json.dumps(value)}, not a positive "
+                                     f"{'whole ' if whole else ''}number (the steps)")
+                else:
+                    got = h.setting_number("work_limit", value, whole)
+                    self.assertEqual(got, None if read == "unset" else read)
+                    self.assertIs(type(got), type(None) if read == "unset" else type(read))
+
+    def test_limits_are_written_as_the_checker_reads_them(self):
+        cases = [(h.Limits(work=1000000, time=1e6, memory_mib=16),
+                  ["--work-limit", "1000000", "--time-limit", "1000000", "--memory-limit", "16"]),
+                 (h.Limits(time=0.5), ["--time-limit", "0.5"]),
+                 (h.Limits(time=1e-7), ["--time-limit", "0.0000001"]),
+                 (h.Limits(), [])]
+        for limits, arguments in cases:
+            with self.subTest(arguments):
+                self.assertEqual(limits.arguments(), arguments)
+
+
 def instance(**fields) -> dict:
     base = {"instance": "textbook", "visible": True, "verdict": "right", "points": 1,
             "pointsPossible": 1, "answerRows": 1, "referenceRows": 1,
             "answerSchema": "Loan(mid int)", "referenceSchema": "Member(mid int)",
             "missing": [], "excess": [], "order": None, "error": None, "rule": None,
-            "limit": None, "counterexample": None}
+            "limit": None, "counterexample": None, "details": []}
     return {**base, **fields}
 
 
 EXAMPLE = {"input": "Q\n# tables\nT(a int)\n1\n", "rows": 2, "instanceRows": 0,
-           "certified": True, "answerResult": "T(a int)\n\n", "referenceResult": "T(a int)\n1\n\n"}
+           "certified": True, "answerResult": "T(a int)\n\n", "referenceResult": "T(a int)\n1\n\n",
+           "heading": "the smallest tables that show it (2 rows, made for it, and no fewer rows "
+           "can), as a raeval input file:", "answerHeading": "on them the answer gives:",
+           "referenceHeading": "and the reference gives:"}
+
+
+def checked(sheet: str, exercise: str, query: str, *options: str) -> tuple:
+    """raeval-check's plain report and its JSON report's answer, of query as
+    the answer to exercise."""
+    import os  # pylint: disable=import-outside-toplevel
+    import subprocess  # pylint: disable=import-outside-toplevel
+    import tempfile  # pylint: disable=import-outside-toplevel
+    with tempfile.TemporaryDirectory() as folder:
+        answer = os.path.join(folder, "answer.txt")
+        with open(answer, "w", encoding="utf-8") as out:
+            out.write(query + "\n")
+        command = [f.RAEVAL_CHECK, *options, "--exercise", exercise, sheet, answer]
+        plain = subprocess.run(command, capture_output=True, text=True, check=False).stdout
+        report = subprocess.run(command[:1] + ["--json"] + command[1:], capture_output=True,
+                                text=True, check=False).stdout
+    return plain, h.the_answer(json.loads(report)["submissions"][0])
+
+
+def under(plain: str, heading: str) -> list:
+    """The lines of the plain report below the line that starts with
+    heading, one level deeper, their indentation taken away."""
+    lines = plain.split("\n")
+    at = next(i for i, line in enumerate(lines) if line.lstrip().startswith(heading))
+    indent = len(lines[at]) - len(lines[at].lstrip()) + 2
+    found = []
+    for line in lines[at + 1:]:
+        if line and not line.startswith(" " * indent):
+            break
+        found.append(line[indent:])
+    return found
 
 
 class ExplanationTest(f.HostTest):
-    def test_each_verdict_is_explained_by_what_it_says(self):
+    def test_each_verdict_is_explained_in_the_checkers_words(self):
+        # What a host shows under an instance and under the decision is what
+        # the checker's plain report says there, line for line: its words,
+        # none of the host's own.
         cases = [
-            # A wrong result under columns by position: its rows, whatever
-            # the schemas' table names.
-            (instance(verdict="wrong-result", points=0, answerRows=2, referenceRows=3,
-                      missing=[{"row": "3", "count": 1}]),
-             ["the answer has 2 rows, the reference has 3 rows", "missing: 3"], ["schema"]),
-            (instance(verdict="wrong-schema", points=0, answerRows=None, referenceRows=None),
-             ["the answer's schema:    Loan(mid int)",
-              "the reference's schema: Member(mid int)"], ["rows"]),
-            (instance(verdict="wrong-result", points=0, answerRows=1, referenceRows=2,
-                      visible=False),
-             ["the answer has 1 row, the reference has 2 rows",
-              "the rows of a hidden instance are not shown"], []),
-            # A database made for the answer has no instance's rows to count.
-            (instance(verdict="wrong-result", points=0, counterexample=EXAMPLE),
-             ["(2 rows, made for it, and no fewer rows can)"], [" of 0"]),
-            (instance(verdict="wrong-result", points=0,
-                      counterexample={**EXAMPLE, "instanceRows": 24, "certified": False}),
-             ["(2 rows of 24, none of which can go)"], []),
-            (instance(verdict="wrong-result", points=0,
-                      missing=[{"row": str(n), "count": 2} for n in range(50)]),
-             ["missing: 0 (2 times)", "... and 30 more missing"], ["missing: 20"]),
-            (instance(verdict="error", points=0,
-                      error={"line": "ERROR: Table not found", "column": 3}),
-             ["ERROR: Table not found", "reading stopped at column 3"], []),
+            (f.SAILORS, f.EXERCISE, f.WRONG[1], ["textbook (visible)", "harbour (hidden)"], []),
+            (f.SAILORS, "young-and-good", f.YOUNG_WRONG, ["textbook (visible)"], []),
+            (f.SAILORS, f.EXERCISE, f.ERROR[1], ["textbook (visible)"], []),
+            (f.SAILORS, f.EXERCISE, f.RIGHT[1], [], ["--decide-work", "1"]),
+            (f.LIBRARY, "all-poetry", f.POETRY_WRONG, ["shelf (visible)", "stacks (hidden)"], []),
         ]
-        for given, present, absent in cases:
-            with self.subTest(present[0]):
-                lines = "\n".join(h.instance_lines(given))
-                for text in present:
-                    self.assertIn(text, lines)
-                for text in absent:
-                    self.assertNotIn(text, lines)
+        for sheet, exercise, query, instances, options in cases:
+            with self.subTest(query):
+                plain, answer = checked(sheet, exercise, query, *options)
+                for name in instances:
+                    (shown,) = [i for i in answer["instances"] if h.instance_title(i) == name]
+                    self.assertEqual(h.instance_lines(shown), under(plain, name + ":"))
+                test = h.decision_test(answer)
+                self.assertTrue(plain.count(f"  {test['name']}: {test['verdict']}, "), plain)
+                self.assertEqual(h.decision_lines(answer), under(plain, test["name"] + ":"))
+                self.assertEqual(h.decision_passed(answer),
+                                 answer["decisionPoints"] == answer["decisionPointsPossible"])
+
+    def test_what_a_host_shows_is_cut_and_spelled(self):
+        long = "missing: " + "x" * 300
+        given = instance(verdict="wrong-result", points=0, counterexample=EXAMPLE,
+                         details=[long, "missing: '\uf7e9'"])
+        lines = h.instance_lines(given)
+        self.assertEqual(lines[0], h.shown(long))
+        self.assertTrue(lines[0].endswith(f" ... ({len(long) - h.LINE_LIMIT} more characters)"))
+        # A byte that is not UTF-8 shows as one U+FFFD.
+        self.assertEqual(lines[1], "missing: '\ufffd'")
+        self.assertEqual(lines[2:], [EXAMPLE["heading"], "  Q", "  # tables", "  T(a int)",
+                                     "  1", EXAMPLE["answerHeading"], "  T(a int)",
+                                     EXAMPLE["referenceHeading"], "  T(a int)", "  1"])
+        self.assertEqual(h.instance_lines(given, with_example=False), lines[:2])
 
     def test_the_grade_is_the_checkers_points_with_the_decisions_share(self):
         instances = [instance(), instance(instance="harbour", points=2, pointsPossible=2)]
@@ -185,61 +257,39 @@ class ExplanationTest(f.HostTest):
                 if (answer["decision"] or {}).get("kind") == "wrong":
                     self.assertLess(grade.fraction, 1)
 
-def hinted(levels: int, where=True, kind="a comparison's boundary", repair=True) -> dict:
+def hinted(levels: int, where=True) -> dict:
     """An answer with hints of levels levels, as the report writes one."""
     query = "PROJECT(SELECT(Sa\u00eflors, GTE(age, 39)), sid)"
+    texts = [{"name": "hint 1, where", "says": "columns 26-28: GTE" if where else "none"},
+             {"name": "hint 2, what", "says": "a comparison's <b>boundary</b> & more"},
+             {"name": "hint 3, repair", "says": query.replace("GTE", "GT") + " (right, proved)"}]
     return {"exercise": "q", "query": query, "verdict": "wrong-result", "hints": {
-        "levels": levels,
-        "where": {"first": 26, "last": 28, "text": "GTE"} if where else None,
-        "kind": kind,
-        "repair": {"query": query.replace("GTE", "GT"), "right": "proved", "rows": 0}
-        if repair else None}}
+        "levels": levels, "where": {"first": 26, "last": 28, "text": "GTE"} if where else None,
+        "kind": None, "repair": None, "texts": texts[:levels]}}
 
 
 class HintsTest(f.HostTest):
-    def test_a_level_not_filled_is_said_in_the_checkers_words(self):
-        # The checker's own report of an answer no change repairs says what
-        # the hosts say of its empty levels.
-        import os
-        import subprocess
-        import tempfile
-        with tempfile.TemporaryDirectory() as folder:
-            answers = os.path.join(folder, "a.answers")
-            with open(answers, "w", encoding="utf-8") as out:
-                out.write("=== all-poetry\n" + f.POETRY_WRONG + "\n")
-            report = subprocess.run([f.RAEVAL_CHECK, "--exercise", "all-poetry", f.LIBRARY, answers],
-                                    capture_output=True, text=True, check=False).stdout
-        self.assertIn("hint 1, where: " + h.NO_REPAIR, report)
-        self.assertIn("hint 3, repair: " + h.NO_REPAIR, report)
+    def test_each_level_is_said_in_the_checkers_words(self):
+        # The plain report's lines "hint N, NAME: SAYS" are what a host
+        # shows of each level, a place marked under the query aside.
+        for sheet, exercise, query in ((f.SAILORS, "young-and-good", f.YOUNG_WRONG),
+                                       (f.LIBRARY, "all-poetry", f.POETRY_WRONG)):
+            with self.subTest(exercise):
+                plain, answer = checked(sheet, exercise, query)
+                said = [line.strip() for line in plain.split("\n")
+                        if line.startswith("  hint ")]
+                self.assertEqual([f"{title}: {lines[0]}" for title, lines in h.hint_levels(answer)],
+                                 said)
+                self.assertEqual(len(said), 3)
 
-    def test_each_level_the_sheet_gives_is_said_and_no_other(self):
-        up_to = hinted(3)
-        up_to["hints"]["repair"].update(right="up-to", rows=5)
-        cases = [
-            (hinted(1), ["hint 1 of 1: where", "change columns 26 to 28 of the query: GTE"],
-             ["hint 2", "comparison", "repaired"]),
-            (hinted(2), ["hint 1 of 2: where", "hint 2 of 2: what kind of mistake",
-                         "  a comparison's boundary"], ["hint 3", "repaired"]),
-            (hinted(3), ["hint 3 of 3: a repair",
-                         "a repaired query: PROJECT(SELECT(Sa\u00eflors, GT(age, 39)), sid)",
-                         "proves it right: no database the sheet allows, however large"], []),
-            (up_to, ["finds it right up to 5 rows", "larger ones were not tried"], ["proves"]),
-            # A level the checker could not fill says so.
-            (hinted(3, where=False, kind=None, repair=False),
-             ["hint 1 of 3: where\n  no change of one or two places found that makes it right",
-              "  nothing found to say",
-              "hint 3 of 3: a repair\n  no change of one or two places found that makes it right"],
-             ["change columns"]),
-        ]
-        for answer, present, absent in cases:
-            with self.subTest(present[0]):
-                lines = "\n".join(h.hint_lines(answer))
-                for text in present:
-                    self.assertIn(text, lines)
-                for text in absent:
-                    self.assertNotIn(text, lines)
-                self.assertEqual(h.hints_html(answer).count("<details"),
-                                 answer["hints"]["levels"])
+    def test_each_level_the_sheet_gives_is_shown_and_no_other(self):
+        for levels in (1, 2, 3):
+            with self.subTest(levels):
+                answer = hinted(levels)
+                self.assertEqual([title for title, _ in h.hint_levels(answer)],
+                                 [text["name"] for text in answer["hints"]["texts"]])
+                self.assertEqual(h.hints_html(answer).count("<details"), levels)
+        self.assertEqual(len(h.hint_levels(hinted(3, where=False))[0][1]), 1)
         for answer in ({"query": "Q"}, {"query": "Q", "hints": None}):
             self.assertEqual(h.hint_levels(answer), [])
             self.assertEqual(h.hints_html(answer), "")
@@ -252,9 +302,10 @@ class HintsTest(f.HostTest):
         self.assertEqual(query[24:27], "GTE")
 
     def test_hints_are_escaped_in_html(self):
-        answer = hinted(2, kind="<b>a</b> & b")
-        self.assertIn("&lt;b&gt;a&lt;/b&gt; &amp; b", h.hints_html(answer))
-        self.assertNotIn("<b>a", h.hints_html(answer))
+        answer = hinted(2)
+        self.assertIn("a comparison&#x27;s &lt;b&gt;boundary&lt;/b&gt; &amp; more",
+                      h.hints_html(answer))
+        self.assertNotIn("<b>boundary", h.hints_html(answer))
 
 
 if __name__ == "__main__":

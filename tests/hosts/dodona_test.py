@@ -6,6 +6,7 @@ kind of answer and each way the checker can fail."""
 import filecmp
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -41,10 +42,12 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.FULL: "correct", f.PARTIAL: "wrong", f.ZERO: "wrong",
                 f.ERROR_ANSWER: "compilation error", f.UNREAD: "compilation error",
                 f.STAFF: "internal error"}
+    SETTING_NAMES = {"work": "evaluation_work_limit", "memory_mib": "evaluation_memory_limit",
+                     "time": "evaluation_time_limit", "run_seconds": "time_limit"}
 
-    def run_case(self, case: f.Case) -> tuple:
-        settings = {"exercise": case.exercise} if case.exercise else {"exercise": None}
-        commands = self.judge(case.answer, self.sheet_of(case), **settings)
+    def run_case(self, case: f.Case) -> f.Shown:
+        commands = self.judge(case.answer, self.sheet_of(case), self.checker_of(case),
+                              exercise=case.exercise, **self.settings_of(case))
         student, staff = [], []
         for command in commands:
             message = command.get("message")
@@ -55,7 +58,18 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
             if command["command"] == "start-testcase":
                 # The query is not repeated in each test.
                 self.assertNotIn("PROJECT(", command["description"])
-        return self.final_status(commands), "\n".join(student), "\n".join(staff)
+        # Each context's points, and the decision's test's status.
+        listed, decision = [0, 0], None
+        for at, command in enumerate(commands):
+            if command["command"] != "start-context":
+                continue
+            points = re.search(r", (\d+)/(\d+) points?$", command["description"])
+            listed = [listed[0] + int(points.group(1)), listed[1] + int(points.group(2))]
+            if command["description"].startswith("every database the sheet allows: "):
+                status = next(c for c in commands[at:] if c["command"] == "close-test")
+                decision = f.PASSED if status["status"]["enum"] == "correct" else f.FAILED
+        return f.Shown(self.final_status(commands), "\n".join(student), "\n".join(staff),
+                       tuple(listed) if listed[1] else None, decision)
 
     def judge(self, query, sheet_path: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
               **settings) -> list:
@@ -118,7 +132,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         self.assertEqual([c["description"] for c in self.of(commands, "start-context")],
                          ["textbook (visible): right, 1/1 point",
                           "harbour (hidden): right, 2/2 points",
-                          "every database the sheet allows: right, 1/1 point"])
+                          "every database the sheet allows: right up to 5 rows, 1/1 point"])
         self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 0)
 
     def test_wrong_answer_diffs_the_results_on_the_counterexample(self):
@@ -131,8 +145,9 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
                          ("Sailors(sid int)", "Sailors(sid int)\n22"))
         self.assertEqual((expected[1], generated[1]),
                          ("Sailors(sid int)\n4 rows", "Sailors(sid int)\n7 rows"))
-        self.assertEqual(generated[2:], [])
-        self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 2)
+        # The decision's test, not tried, and failed.
+        self.assertEqual(generated[2:], ["only an answer right on every instance is tried"])
+        self.assertEqual(self.of(commands, "close-tab")[0]["badgeCount"], 3)
 
     def test_hints_have_a_tab_of_their_own_and_their_place_annotated(self):
         hinted = self.judge(f.POETRY_WRONG, f.LIBRARY, exercise="all-poetry")
@@ -145,8 +160,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         start = hinted.index({"command": "start-tab", "title": "Hints"})
         messages = [c["message"]["description"] for c in hinted[start + 1:-2]]
         self.assertEqual([m.split("\n")[0] for m in messages],
-                         ["hint 1 of 3: where", "hint 2 of 3: what kind of mistake",
-                          "hint 3 of 3: a repair"])
+                         ["hint 1, where", "hint 2, what", "hint 3, repair"])
         self.assertEqual(hinted[start + 4], {"command": "close-tab", "badgeCount": 0})
         # No place is named, none is annotated; where one is, in a text of
         # two lines, the annotation stands on it.
@@ -156,7 +170,7 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         first, last = f.YOUNG_PLACE
         self.assertEqual((annotation["row"], annotation["column"], annotation["columns"],
                           annotation["type"]), (0, first - 1, last - first + 1, "info"))
-        self.assertIn(f"change columns {first} to {last} of the query: LT", annotation["text"])
+        self.assertIn(f"columns {first}-{last}: LT", annotation["text"])
 
     def test_error_answer_is_annotated_where_reading_stopped(self):
         commands = self.judge(f.ERROR[1])

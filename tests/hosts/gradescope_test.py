@@ -1,7 +1,9 @@
 """Gradescope's autograder as Gradescope runs it: run_autograder in a folder
 laid out as /autograder (source/course.sheet, submission/, results/), with
 raeval-check on the PATH; it leaves a results.json whose keys and types are
-Gradescope's, and fails the run where the sheet is refused, for the staff."""
+Gradescope's, and fails the run where the sheet is refused or a setting
+does not read, with results hidden from the student that say why, for the
+staff."""
 
 import codecs
 import json
@@ -39,24 +41,31 @@ def json_text(data: bytes) -> str:
 
 class GradescopeTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.ZERO, f.UNREAD: f.ZERO}
+    # run_autograder hands RAEVAL_WORK_LIMIT, RAEVAL_MEMORY_LIMIT and
+    # RAEVAL_TIME_LIMIT to the checker, whose message names its option.
+    SETTING_NAMES = {"work": "--work-limit", "memory_mib": "--memory-limit",
+                     "time": "--time-limit"}
+    VARIABLES = {"work": "RAEVAL_WORK_LIMIT", "memory_mib": "RAEVAL_MEMORY_LIMIT",
+                 "time": "RAEVAL_TIME_LIMIT"}
     NOT_ON_HOST = {
         # A submission's file is a raeval input file, read by raeval-check
-        # itself: its first line is the query, the lines below the student's
+        # itself: its first line is the query, the lines below it the student's
         # own tables; no setting names an exercise (the file's name does).
         "wrapped": "raeval-check's own rule for lines",
         "missing exercise": "the exercise is the file's name",
+        f.slip("run_seconds", 0).name: "Gradescope's own limit is the whole run's",
     }
 
-    # What the student reads where raeval-check's words are not the adapters'.
-    SEES = {"decided wrong": ("a database of 2 rows that no instance holds",
-                              "made for it", "'Dustin'", "hint 1, where", "columns 29-30: LT",
-                              "hint 3, repair"),
-            "instance wrong": ("missing: 3", "1 row of 7", "3,'Cy'", "hint 1, where",
-                               "hint 2, what", "hint 3, repair"),
-            "empty": ("ERROR: Table not found",)}
+    # What the student reads where the checker reads the file itself: a
+    # text of blanks is no query, and a NUL is a byte of it.
+    SEES = {"empty": ("ERROR: Table not found",), "NUL": ("ERROR: Scheme Mismatch",)}
+    GRADED = {"empty": (0, 4, f.FAILED), "NUL": (0, 4, f.FAILED)}
 
     def sees(self, case: f.Case) -> tuple:
         return self.SEES.get(case.name, case.sees)
+
+    def graded_of(self, case: f.Case):
+        return self.GRADED.get(case.name, case.graded)
 
     def autograde(self, sheet: str, exercise: str, answer: bytes, checker: str = f.RAEVAL_CHECK,
                   **env) -> tuple:
@@ -85,26 +94,35 @@ class GradescopeTest(f.ConformanceCases, f.HostTest):
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(self.fakes.recorded_limits(), (work, False))
 
-    def run_case(self, case: f.Case) -> tuple:
+    def run_case(self, case: f.Case) -> f.Shown:
         answer = case.answer if isinstance(case.answer, bytes) else case.answer.encode()
-        run, path = self.autograde(self.sheet_of(case), case.exercise, answer)
+        env = {self.VARIABLES[key]: str(value) for key, value in case.settings.items()}
+        run, path = self.autograde(self.sheet_of(case), case.exercise, answer,
+                                   self.checker_of(case), **env)
         self.assertLessEqual(os.path.getsize(path), RESULTS_LIMIT)
         with open(path, encoding="utf-8") as file:
             results = self.conforming(json.load(file))
+        # Results hidden from the student show them nothing.
+        student = "" if results.get("visibility") == "hidden" else f.strings(results)
+        if run.returncode != 0:
+            self.assertEqual(results.get("visibility"), "hidden")
+            return f.Shown(f.STAFF, student, run.stdout + run.stderr + f.strings(results))
         ours = [t for t in results["tests"] if t["name"].startswith(f"{case.exercise} on ")]
         decision = [t for t in ours if t["name"].endswith(" on every database the sheet allows")]
-        self.decision_points = sum(t["max_score"] for t in decision)
-        self.decision_failed = any(t["status"] == "failed" for t in decision)
         if any(t["output"].startswith("wrong") for t in decision):
             # A decision that finds the answer wrong shows its database.
             self.assertIn("made for it", decision[0]["output"])
         for test in ours:
             self.check_shown(test["output"], answer)
-        if run.returncode != 0:
-            return f.STAFF, f.strings(results), run.stdout + run.stderr + f.strings(results)
-        points, possible = (sum(t[key] for t in ours) for key in ("score", "max_score"))
+        listed = tuple(sum(t[key] for t in ours) for key in ("score", "max_score"))
+        self.assertEqual(results["score"], listed[0])
+        points, possible = listed
         outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL
-        return outcome, f.strings(results), run.stdout + run.stderr
+        shown = None
+        if decision:
+            (test,) = decision
+            shown = f.PASSED if test["status"] == "passed" else f.FAILED
+        return f.Shown(outcome, student, run.stdout + run.stderr, listed, shown)
 
     def check_shown(self, output: str, answer: bytes):
         """Checks that a test's output shows no line longer than LINE_SHOWN

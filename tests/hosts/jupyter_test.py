@@ -4,6 +4,7 @@ define them), an ERROR:, the operator tree, and a check of each kind of
 answer against the sailors sheet."""
 
 import base64
+import contextlib
 import hashlib
 import html
 import os
@@ -28,38 +29,81 @@ os.environ.setdefault("RAEVAL_TRACE", os.path.join(os.path.dirname(f.RAEVAL), "r
 TABLES = "Boats(bid int, bname char(20), color char(10))\n101, 'Interlake', 'blue'\n" \
          "102, 'Interlake', 'red'\n103, 'Clipper', 'green'\n"
 RED = "PROJECT(SELECT(Boats, EQ(color, 'red')), bid)"
+# A line that says a test's or the answer's points: "NAME: VERDICT, P/Q points".
+POINTS = re.compile(r"([^ ].*?): .*, (\d+)/(\d+) points?$")
+
+
+@contextlib.contextmanager
+def environment(**variables):
+    """The process's environment with variables set (an empty value unsets
+    one), as it was afterwards."""
+    saved = {name: os.environ.get(name) for name in variables}
+    try:
+        for name, value in variables.items():
+            if value:
+                os.environ[name] = value
+            else:
+                os.environ.pop(name, None)
+        yield
+    finally:
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+
+
 RED_HTML = ('<table class="raeval-table"><caption>Boats</caption><tr><th>bid int</th></tr>'
             "<tr><td>102</td></tr></table>")
 
 
 class JupyterTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.ZERO}
+    SETTING_NAMES = {"work": "RAEVAL_WORK_LIMIT", "memory_mib": "RAEVAL_MEMORY_LIMIT",
+                     "time": "RAEVAL_TIME_LIMIT", "run_seconds": "RAEVAL_RUN_SECONDS"}
 
-    def run_case(self, case: f.Case) -> tuple:
+    # The notebook's user is both the student and the staff, and holds the
+    # sheet: a refused sheet's reason is theirs to read.
+    def sees(self, case: f.Case) -> tuple:
+        return case.sees + case.staff if case.sheet == f.LEAKING_SHEET else case.sees
+
+    def hidden_of(self, case: f.Case) -> tuple:
+        return () if case.sheet == f.LEAKING_SHEET else case.hidden
+
+    def run_case(self, case: f.Case) -> f.Shown:
         # A cell is text: a byte that is not UTF-8 cannot reach it.
         answer = case.answer.decode("utf-8", "replace") if isinstance(case.answer, bytes) \
             else case.answer
-        os.environ.update(f.LIMITS_ENV)
-        if case.exercise:
-            bundle = self.cell(f"--check {self.sheet_of(case)} {case.exercise}", answer)
-        else:
-            # The magic's line always names one; an empty name is what a
-            # program that calls the check may give.
-            import raeval_magic  # pylint: disable=import-outside-toplevel
-            bundle, _ = self.shell.display_formatter.format(
-                raeval_magic.check_output(answer, self.sheet_of(case), ""))
+        settings = {name: str(value) for name, value in self.settings_of(case).items()}
+        with environment(RAEVAL_CHECK=self.checker_of(case), **settings):
+            if case.exercise:
+                bundle = self.cell(f"--check {self.sheet_of(case)} {case.exercise}", answer)
+            else:
+                # The magic's line always names one; an empty name is what a
+                # program that calls the check may give.
+                import raeval_magic  # pylint: disable=import-outside-toplevel
+                bundle, _ = self.shell.display_formatter.format(
+                    raeval_magic.check_output(answer, self.sheet_of(case), ""))
         plain = bundle["text/plain"]
-        head = re.match(r"[\w.-]+: [\w-]+, (\d+)/(\d+) points?$", plain.split("\n")[0])
-        if head:
-            points, possible = int(head.group(1)), int(head.group(2))
-            outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL
-        elif "raeval-check refused" in plain or "set up wrongly" in plain:
-            outcome = f.STAFF
-        else:
-            outcome = f.UNREAD
-        # The notebook's user is both the student and the staff.
         seen = html.unescape(bundle["text/html"]) + "\n" + plain
-        return outcome, seen, seen
+        lines = plain.split("\n")
+        head = POINTS.match(lines[0])
+        if not head:
+            staff = any(text in plain for text in ("raeval-check refused", "set up wrongly"))
+            return f.Shown(f.STAFF if staff else f.UNREAD, seen, seen)
+        points, possible = int(head.group(2)), int(head.group(3))
+        outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL
+        # A row per test under the head, each "NAME: VERDICT, P/Q points".
+        rows = [POINTS.match(line) for line in lines[1:]]
+        rows = [row for row in rows if row]
+        listed = tuple(sum(int(row.group(k)) for row in rows) for k in (2, 3))
+        self.assertEqual(listed, (points, possible))
+        decision = [row for row in rows if row.group(1).startswith("every database the sheet")]
+        shown = None
+        if decision:
+            (row,) = decision
+            shown = f.PASSED if 0 < int(row.group(2)) == int(row.group(3)) else f.FAILED
+        return f.Shown(outcome, seen, seen, listed, shown)
 
     @classmethod
     def setUpClass(cls):
@@ -134,7 +178,7 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
                 self.assertIn(f"<td>harbour (hidden)</td><td>{verdict}</td>", html)
         # The counterexample as tables, the answer's and the reference's.
         html = self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.WRONG[1])["text/html"]
-        self.assertIn("<p>On them the answer gives:</p><table", html)
+        self.assertIn("<p>on them the answer gives:</p><table", html)
         self.assertIn("<td>22</td>", html)
 
     def test_check_folds_each_hint_level_the_sheet_gives(self):
@@ -145,23 +189,24 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(hinted["text/plain"].split("\n")[0].split(":")[1],
                          quiet["text/plain"].split("\n")[0].split(":")[1])
         self.assertEqual(hinted["text/html"].count('<details class="raeval-hint">'), 3)
-        self.assertIn("\nhints:\n  hint 1 of 3: where\n", hinted["text/plain"])
+        self.assertIn("\nhints:\n  hint 1, where\n", hinted["text/plain"])
         self.assertNotIn("raeval-hint", quiet["text/html"])
         self.assertNotIn("hints:", quiet["text/plain"])
 
     def test_the_work_setting_bounds_a_checked_evaluation(self):
-        saved = {name: os.environ.get(name) for name in ("RAEVAL_CHECK", *f.LIMITS_ENV)}
-        try:
-            os.environ.update({"RAEVAL_CHECK": self.fakes.recording, "RAEVAL_WORK_LIMIT": "1234"})
-            os.environ.pop("RAEVAL_TIME_LIMIT", None)
+        with environment(RAEVAL_CHECK=self.fakes.recording, RAEVAL_WORK_LIMIT="1234",
+                         RAEVAL_TIME_LIMIT=""):
             self.cell(f"--check {f.SAILORS} {f.EXERCISE}", f.RIGHT[1])
-            self.assertEqual(self.fakes.recorded_limits(), ("1234", False))
-        finally:
-            for name, value in saved.items():
-                if value is None:
-                    os.environ.pop(name, None)
-                else:
-                    os.environ[name] = value
+        self.assertEqual(self.fakes.recorded_limits(), ("1234", False))
+
+    def test_a_timeout_that_is_no_positive_number_is_said_in_a_line(self):
+        self.cell("--define", TABLES)
+        for value in ("abc", "-1", "0", "inf"):
+            with self.subTest(value):
+                bundle = self.cell(f"--timeout {value}", RED)
+                self.assertEqual(bundle["text/plain"],
+                                 f'--timeout is "{value}", not a positive number (the seconds '
+                                 "a query may run)")
 
     def test_check_on_a_refused_sheet_says_so(self):
         sheet = self.write("refused.sheet", f.REFUSED_SHEET)

@@ -30,19 +30,30 @@ GRADE_RA.__loader__.exec_module(GRADE_RA)
 
 class PrairieLearnTest(f.ConformanceCases, f.HostTest):
     OUTCOMES = {f.ERROR_ANSWER: f.UNREAD}
+    SETTING_NAMES = {"work": "RAEVAL_WORK_LIMIT", "memory_mib": "RAEVAL_MEMORY_LIMIT",
+                     "time": "RAEVAL_TIME_LIMIT", "run_seconds": "RAEVAL_RUN_SECONDS"}
 
-    def run_case(self, case: f.Case) -> tuple:
-        results = self.grade(case.answer, self.sheet_of(case),
-                             RAEVAL_EXERCISE=case.exercise or "")
+    def run_case(self, case: f.Case) -> f.Shown:
+        settings = {name: str(value) for name, value in self.settings_of(case).items()}
+        results = self.grade(case.answer, self.sheet_of(case), self.checker_of(case),
+                             RAEVAL_EXERCISE=case.exercise or "", **settings)
         self.assertLessEqual(GRADE_RA.RESULTS_LIMIT, RESULTS_LIMIT)
         self.assertLessEqual(len(self.text.encode("utf-8")), GRADE_RA.RESULTS_LIMIT)
-        if not results["gradable"]:
-            outcome = f.STAFF if "grader failed" in results["message"] else f.UNREAD
-        else:
-            outcome = {1: f.FULL, 0: f.ZERO}.get(results["score"], f.PARTIAL)
         if case.answer == f.LATIN1_ERROR:
             self.assertEqual(results["output"], f.LATIN1_CARET)
-        return outcome, f.strings(results), self.log
+        if not results["gradable"]:
+            outcome = f.STAFF if "grader failed" in results["message"] else f.UNREAD
+            return f.Shown(outcome, f.strings(results), self.log)
+        outcome = {1: f.FULL, 0: f.ZERO}.get(results["score"], f.PARTIAL)
+        tests = results["tests"]
+        listed = tuple(sum(t[key] for t in tests) for key in ("points", "max_points"))
+        self.assertAlmostEqual(results["score"], listed[0] / listed[1])
+        decision = [t for t in tests if t["name"].endswith(" on every database the sheet allows")]
+        shown = None
+        if decision:
+            (test,) = decision
+            shown = f.PASSED if 0 < test["points"] == test["max_points"] else f.FAILED
+        return f.Shown(outcome, f.strings(results), self.log, listed, shown)
 
     def grade(self, query, sheet: str = f.SAILORS, checker: str = f.RAEVAL_CHECK,
               **env) -> dict:
@@ -100,7 +111,7 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
                          ["never-red on textbook (visible)", "never-red on harbour (hidden)",
                           "never-red on every database the sheet allows"])
         self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2, 1])
-        self.assertEqual(results["tests"][2]["message"], "right")
+        self.assertEqual(results["tests"][2]["message"], "right up to 5 rows")
 
     def test_wrong_answer_scores_zero_with_the_counterexample(self):
         results = self.grade(f.WRONG[1])
@@ -108,14 +119,17 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertEqual(self.text, f.expected("prairielearn-wrong.json"))
         self.assertEqual(results["score"], 0)
         self.assertTrue(results["gradable"])
-        # The instances' tests, then the hints' (the sheet gives every level).
-        visible, hidden = results["tests"][:2]
-        self.assertEqual([t["max_points"] for t in results["tests"][2:]], [0, 0, 0])
+        # The instances' tests, the decision's, not tried, then the hints'
+        # (the sheet gives every level).
+        visible, hidden, decision = results["tests"][:3]
+        self.assertEqual([t["max_points"] for t in results["tests"]], [1, 2, 1, 0, 0, 0])
+        self.assertEqual((decision["points"], decision["message"]), (0, "not tried"))
         self.assertEqual(visible["message"], "wrong-result")
         self.assertIn("in excess: 22", visible["output"])
         self.assertIn("22,'Dustin',7,45", visible["output"])
         # The hidden instance's rows stay hidden.
-        self.assertIn("not shown", hidden["output"])
+        self.assertIn("0 rows missing, 3 rows in excess (the rows of a hidden instance are not "
+                      "shown)", hidden["output"])
         self.assertNotIn("'Ben'", hidden["output"])
 
     def test_hints_are_a_test_of_no_points_per_level_and_leave_the_score(self):
@@ -125,19 +139,18 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         self.assertGreater(hinted["score"], 0)
         hints = hinted["tests"][len(quiet["tests"]):]
         self.assertEqual([t["name"] for t in hints],
-                         ["all-poetry: hint 1 of 3: where",
-                          "all-poetry: hint 2 of 3: what kind of mistake",
-                          "all-poetry: hint 3 of 3: a repair"])
+                         ["all-poetry: hint 1, where", "all-poetry: hint 2, what",
+                          "all-poetry: hint 3, repair"])
         self.assertEqual({(t["points"], t["max_points"]) for t in hints}, {(0, 0)})
         self.assertFalse(any("hint" in t["name"] for t in quiet["tests"]))
         # The place: its columns and text, marked under the query.
         young = self.grade(f.YOUNG_WRONG, RAEVAL_EXERCISE="young-and-good")
         where, _, repair = young["tests"][-3:]
         first, last = f.YOUNG_PLACE
-        self.assertEqual(where["message"], f"change columns {first} to {last} of the query: LT")
+        self.assertEqual(where["message"], f"columns {first}-{last}: LT")
         self.assertEqual(where["output"].split("\n"),
                          [f.YOUNG_WRONG, " " * (first - 1) + "^" * (last - first + 1)])
-        self.assertIn("proves it right", repair["output"])
+        self.assertTrue(repair["message"].endswith(" (right, proved)"), repair["message"])
 
     def test_error_answer_is_not_gradable_and_says_where_reading_stopped(self):
         results = self.grade(f.ERROR[1])
@@ -191,10 +204,13 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
                              RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
         self.assertTrue(results["gradable"])
         # Eight exercises on two instances of 1 and 2 points and a decision of 1,
-        # one on a third instance of 1; never-red is right, up to a size, and
-        # its decision is a test of its own.
-        self.assertEqual(len(results["tests"]), 8 * 2 + 1 + 1)
+        # one on a third instance of 1; never-red is right, up to a size; each
+        # decision is a test of its own, tried or not: the tests add up to
+        # the score.
+        self.assertEqual(len(results["tests"]), 8 * 3 + 1)
         self.assertAlmostEqual(results["score"], 4 / (8 * 4 + 1))
+        self.assertEqual([sum(t[key] for t in results["tests"]) for key in
+                          ("points", "max_points")], [4, 8 * 4 + 1])
 
     def test_example_question_is_one_the_host_takes_and_grades(self):
         with open(os.path.join(QUESTION, "info.json"), encoding="utf-8") as file:
@@ -225,9 +241,9 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
         results = self.grade(f.WRONG[1], **options["environment"])
         self.assertEqual([t["name"] for t in results["tests"]],
                          ["never-red on textbook (visible)", "never-red on harbour (hidden)",
-                          "never-red: hint 1 of 3: where",
-                          "never-red: hint 2 of 3: what kind of mistake",
-                          "never-red: hint 3 of 3: a repair"])
+                          "never-red on every database the sheet allows",
+                          "never-red: hint 1, where", "never-red: hint 2, what",
+                          "never-red: hint 3, repair"])
 
     def test_editor_mode_highlights_the_engine_keywords(self):
         listed = os.environ.get("RAEVAL_LIST_KEYWORDS")

@@ -1,5 +1,5 @@
 // The words the page shows for a hint level are the checker's own: the JSON
-// report that the page reads says each level given ("says") as
+// report that the page reads says each level given ("texts") as
 // raeval-check's plain report words it, for an answer that no change of one
 // or two places repairs (levels 1 and 3 empty) and for one repaired, and
 // the page's code keeps no copy of a sentence the checker says there.
@@ -51,17 +51,18 @@ try {
   const said = new Set();
   for (const {exercise, hints} of answers) {
     assert.equal(hints.levels, 3, exercise);
-    assert.equal(hints.says.length, 3, exercise);
+    const says = hints.texts.map((text) => text.says);
+    assert.equal(says.length, 3, exercise);
     // Each level's words, as the plain report's lines of the exercise give
     // them: the lines after "EXERCISE: verdict", indented.
     const block = report.slice(report.indexOf(`\n${exercise}: `) + 1).split('\n');
     const end = block.findIndex((line, i) => i > 0 && !line.startsWith(' '));
     const lines = block.slice(1, end).map((line) => line.match(/^ {2}hint [123], \w+: (.*)$/)?.[1]).filter(Boolean);
-    assert.deepEqual(hints.says, lines, `${exercise}: ${report}`);
-    hints.says.forEach((words) => said.add(words));
+    assert.deepEqual(says, lines, `${exercise}: ${report}`);
+    says.forEach((words) => said.add(words));
   }
   // The far answer's levels 1 and 3 are empty: what the checker says of
-  // them reaches the page in "says" alone.
+  // them reaches the page in "texts" alone.
   const far = answers.find((a) => a.exercise === 'far').hints;
   assert.deepEqual([far.where, far.repair], [null, null]);
   const page = readdirSync(join(source, 'web')).filter((name) => name.endsWith('.js'))

@@ -909,7 +909,7 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
   await expect(page.locator('#verdict .right-kind')).toHaveText(
-    'Right, proved: no database the sheet allows, however large, tells it from the reference.');
+    'right, proved: no database the sheet allows, however large, tells it from the reference.');
   await settled(page);
   expect((await page.locator('#output').textContent()).endsWith('Emp(name char(20), dept char(8))\n\'Ann\',\'Sales\'\n' +
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
@@ -943,7 +943,7 @@ test('a right answer says which kind of right: proved, or on every database up t
   await openExercise(page, 'bundled:employees\nnot-it');
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
+  await expect(page.locator('#verdict .right-kind')).toHaveText('right up to 5 rows: no database of up to 5 ' +
     'rows in all tells it from the reference; larger ones were not tried.');
   await shots(page, 'kind-up-to');
   await expectAccessible(page);
@@ -1333,20 +1333,20 @@ test('a right answer up to a size says what that means; a typed letter against a
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
   // What "up to" means, and what to do with it, in the checker's words.
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
+  await expect(page.locator('#verdict .right-kind')).toHaveText('right up to 5 rows: no database of up to 5 ' +
     'rows in all tells it from the reference; larger ones were not tried.');
-  await expect(page.locator('#verdict .right-next')).toHaveText('it is right as far as it was checked: keep it and ' +
+  await expect(page.locator('#verdict .right-detail')).toHaveText('it is right as far as it was checked: keep it and ' +
     'go on to the next exercise; the grade your teacher gives stands.');
   await atBothWidths(page, '24-right-up-to', async () => {
-    await page.locator('#verdict .right-next').scrollIntoViewIfNeeded();
+    await page.locator('#verdict .right-detail').scrollIntoViewIfNeeded();
     expect(await inWindow(page, '#verdict .right-kind')).toBe(true);
-    expect(await inWindow(page, '#verdict .right-next')).toBe(true);
+    expect(await inWindow(page, '#verdict .right-detail')).toBe(true);
   });
   // Proved, nothing more is said.
   await openExercise(page, 'bundled:employees\nover-thirty');
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-next')).toHaveCount(0);
+  await expect(page.locator('#verdict .right-detail')).toHaveCount(0);
   const sheet = Buffer.from('=== sheet Latin-1\n\n=== instance one visible\nT(n int, s char(10))\n' +
     '1, \'Ren\xe9\'\n2, \'Ada\'\n\n=== exercise rene\n--- text\nThe row of Ren\xe9.\n' +
     '--- reference SELECT(T, EQ(n, 1))\n', 'latin1');
@@ -1665,9 +1665,9 @@ test('the hint levels the checker fills show its own sentences, whatever it fill
   expect(said.length).toBe(hints.levels);
   for (let level = 1; level <= hints.levels; ++level) {
     const filled = level === 1 ? hints.where : level === 3 ? hints.repair : hints.kind;
-    if (!filled) expect(said[level - 1]).toBe(`${leads[level - 1]}${hints.says[level - 1]}.`);
+    if (!filled) expect(said[level - 1]).toBe(`${leads[level - 1]}${hints.texts[level - 1].says}.`);
   }
-  expect(said[1]).toBe(`What kind of mistake: ${hints.says[1]}.`);
+  expect(said[1]).toBe(`What kind of mistake: ${hints.texts[1].says}.`);
   await atBothWidths(page, 'week-4-hints-far', async () => {
     await page.locator('#verdict .hints').scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);

@@ -18,7 +18,10 @@
                                   sheet's exercise: the verdict on each
                                   instance, with the counterexample, and
                                   the hints the sheet gives, each level
-                                  folded until opened
+                                  folded until opened (a student's sheet is
+                                  the course sheet's practice copy, made
+                                  by raeval-check --practice: the sheet
+                                  on their machine is theirs to read)
 
 The query runs in raeval itself (RAEVAL names the program, else the PATH's),
 its tree comes from raeval-trace (RAEVAL_TRACE; the package puts it in
@@ -227,12 +230,12 @@ def verdict_output(answer: dict) -> RaOutput:
         row(raeval_host.instance_title(instance), instance["verdict"],
             raeval_host.instance_points(instance), raeval_host.instance_html(instance),
             raeval_host.instance_lines(instance))
-    decision = answer.get("decision")
+    decision = raeval_host.decision_test(answer)
     if decision:
+        # Not tried too: the rows add up to the points.
         grade = raeval_host.Grade(answer)
-        row(raeval_host.DECISION_TITLE, raeval_host.decision_verdict(decision),
-            grade.decision_text(),
-            raeval_host.decision_html(decision), raeval_host.decision_lines(decision))
+        row(decision["name"], decision["verdict"], grade.decision_text(),
+            raeval_host.decision_html(answer), raeval_host.decision_lines(answer))
     table = ('<table class="raeval-table"><tr><th>instance</th><th>verdict</th><th>points</th>'
              "<th>details</th></tr>" + "".join(rows) + "</table>")
     # The hints the sheet gives, each level folded until opened.
@@ -267,11 +270,16 @@ class RaMagics(Magics):
     @argument("--check", nargs=2, metavar=("SHEET", "EXERCISE"),
               help="check the query against an exercise of a raeval-check sheet")
     @argument("--tree", action="store_true", help="show each operator's result too")
-    @argument("--timeout", type=float, default=10.0, help="seconds a query may run (10)")
+    @argument("--timeout", default="10", help="seconds a query may run (10)")
     @cell_magic
     def ra(self, line: str, cell: str):
         """Runs the cell's relational-algebra query with raeval."""
         args = parse_argstring(self.ra, line)
+        try:
+            args.timeout = raeval_host.setting_number("--timeout", args.timeout, False,
+                                                      "the seconds a query may run")
+        except raeval_host.CheckFailure as failure:
+            return _error(failure.detail)
         if args.check:
             return check_output(cell, *args.check)
         if args.define:

@@ -53,25 +53,30 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "visible","verdict","points","pointsPossible","answerRows",
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
-//  "counterexample"}],"decision","decisionPoints","decisionPointsPossible",
-//  "hints"}]}],
+//  "counterexample","details":[...]}],"decision","decisionPoints",
+//  "decisionPointsPossible","decisionTest","hints"}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
-// "answerResult","referenceResult","missing","excess"}; a decision
-// {"kind","rows","says","means","next","counterexample"}, kind "proved",
-// "up-to", "wrong" or "undecided", says, means and next its words
-// (verdict.h's, for its rows; next empty where they say nothing). An
-// answer's points and pointsPossible hold its instances' and its decision's
-// test's (decisionPoints of decisionPointsPossible, null where the decision
-// is off); a submission's and the totals' sum those. hints is null where
-// the answer has none (hints.h), else {"levels","says","where":{"first",
-// "last","text"},"kind","kinds","repair":{"query","right","rows","says",
-// "means"}}: levels is how many the exercise gives (1 to 3); says what
-// each level given says, as the plain report words it; kinds the names of
-// the kinds kind says (hints.h, kindNames), empty where level 2 is not
-// given; right "proved" or "up-to"; a level past those given, or that
-// found nothing, is null.
+// "answerResult","referenceResult","heading","answerHeading",
+// "referenceHeading","missing","excess"}, missing and excess the rows the
+// answer lacks and has too many of on it, as an instance's; a decision
+// {"kind","rows","counterexample"}, kind "proved", "up-to", "wrong" or
+// "undecided". An answer's points and pointsPossible hold its instances'
+// and its decision's test's (decisionPoints of decisionPointsPossible,
+// null where the decision is off); a submission's and the totals' sum
+// those. hints is null where the answer has none (hints.h), else
+// {"levels","where":{"first","last","text"},"kind","kinds","repair":
+// {"query","right","rows","says","means"},"texts":[{"name","says"}]}:
+// levels is how many the exercise gives (1 to 3); kinds the names of the
+// kinds kind says (hints.h, kindNames), empty where level 2 is not given;
+// right "proved" or "up-to", says and means its words (verdict.h's, for its
+// rows); a level past those given, or that found nothing, is null.
+// The words a host shows are the plain report's, in the report: an
+// instance's details (the lines under it, its smallest tables aside), a
+// counterexample's headings, the decision's test (decisionTest: {"name",
+// "verdict","earned","details"}, null where the decision is off; earned
+// says whether it passes) and each hint level given (texts).
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
@@ -91,8 +96,9 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 std::string verdictTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no
-// test, and output (why) as the submission's output, which the course's
-// staff read.
+// test, and output (why) as the submission's output, hidden from the
+// student ("visibility": "hidden"): the course's staff read it, and a
+// sheet's refusal may quote a hidden instance.
 std::string gradescopeRefusal(const std::string& output);
 
 // The audit's report: for each reference, its mutants that every instance

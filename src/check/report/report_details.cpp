@@ -86,7 +86,7 @@ std::vector<std::string> indentedLines(const std::string& text, const std::strin
   return lines;
 }
 
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example) {
+std::string counterexampleHeading(const Counterexample& example) {
   std::string size = rowsText(example.rows);
   if (example.instanceRows > 0) {
     size += " of " + std::to_string(example.instanceRows);
@@ -94,12 +94,21 @@ void counterexampleLines(std::vector<std::string>& lines, const Counterexample& 
     size += ", made for it";
   }
   size += example.certified ? ", and no fewer rows can" : ", none of which can go";
-  lines.push_back("the smallest tables that show it (" + size + "), as a raeval input file:");
-  for (const std::string& line : indentedLines(example.input, "  ")) lines.push_back(line);
-  lines.push_back("on them the answer gives:");
-  for (const std::string& line : indentedLines(example.answerResult, "  ")) lines.push_back(line);
-  lines.push_back("and the reference gives:");
-  for (const std::string& line : indentedLines(example.referenceResult, "  "))
+  return "the smallest tables that show it (" + size + "), as a raeval input file:";
+}
+
+const Counterexample* shownCounterexample(const InstanceResult& result, bool showRows) {
+  return showRows && result.counterexample ? &*result.counterexample : nullptr;
+}
+
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example) {
+  if (example == nullptr) return;
+  lines.push_back(counterexampleHeading(*example));
+  for (const std::string& line : indentedLines(example->input, "  ")) lines.push_back(line);
+  lines.emplace_back(kAnswerGives);
+  for (const std::string& line : indentedLines(example->answerResult, "  ")) lines.push_back(line);
+  lines.emplace_back(kReferenceGives);
+  for (const std::string& line : indentedLines(example->referenceResult, "  "))
     lines.push_back(line);
 }
 
@@ -122,6 +131,7 @@ RightKindWords rightKindWords(RightKind kind, std::size_t rows) {
 
 DecisionTest decisionTest(const AnswerResult& answer) {
   DecisionTest test;
+  test.earned = answer.decisionPoints && answer.decisionPoints->earned;
   if (!answer.decision) {
     test.verdict = "not tried";
     test.details.emplace_back("only an answer right on every instance is tried");
@@ -143,7 +153,7 @@ DecisionTest decisionTest(const AnswerResult& answer) {
   } else if (!words.next.empty()) {
     test.details.push_back(words.next);
   }
-  if (decision.counterexample) counterexampleLines(test.details, *decision.counterexample);
+  if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
 }
 
@@ -224,7 +234,6 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
                         rowsText(totalCount(result.excess)) +
                         " in excess (the rows of a hidden instance are not shown)");
       }
-      if (result.counterexample && showRows) counterexampleLines(lines, *result.counterexample);
       break;
     }
   }

@@ -20,14 +20,26 @@ bool rowsShown(const Instance* instance, const InstanceResult& result);
 // "3 points", "1 point", "2/3 points".
 std::string pointsText(long long points, long long possible);
 
-// The lines that explain result's verdict (none for right and missing).
-// Rows are listed up to kRowsListed (shown_text.h) a side, then "... and N
-// more missing" or "in excess".
+// The lines that explain result's verdict (none for right and missing),
+// its smallest tables aside (counterexampleLines). Rows are listed up to
+// kRowsListed (shown_text.h) a side, then "... and N more missing" or "in
+// excess".
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows);
 
-// The lines that show a counterexample: its size, its input file and both
-// results.
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample& example);
+// What a report says above a counterexample's input file: "the smallest
+// tables that show it (3 rows of 24, and no fewer rows can), as a raeval
+// input file:"; and above each of its two results.
+std::string counterexampleHeading(const Counterexample& example);
+inline constexpr const char* kAnswerGives = "on them the answer gives:";
+inline constexpr const char* kReferenceGives = "and the reference gives:";
+
+// The counterexample of result that a report shows: none where its rows
+// are not shown.
+const Counterexample* shownCounterexample(const InstanceResult& result, bool showRows);
+
+// Appends to lines the lines that show a counterexample, where there is
+// one: its heading, its input file and both results, each under its own.
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example);
 
 // The words of a kind of right (verdict.h's table) for a decision or a
 // repair of rows rows: "N rows" in them made "4 rows", "1 row".
@@ -39,12 +51,15 @@ struct RightKindWords {
 RightKindWords rightKindWords(RightKind kind, std::size_t rows);
 
 // What the reports say of an answer's decision test (where the decision is
-// on): its verdict in a few words, "right up to 4 rows" or "not tried", and
-// the lines that explain it, the database on which the answer is wrong
-// among them.
+// on): its verdict in a few words, "right up to 4 rows" or "not tried",
+// whether it earns its points (a test passes only where it does), and the
+// lines that explain it; the database on which the answer is wrong, where
+// there is one, is the decision's counterexample (counterexampleLines).
 struct DecisionTest {
   std::string verdict;
+  bool earned = false;
   std::vector<std::string> details;
+  const Counterexample* counterexample = nullptr;
 };
 DecisionTest decisionTest(const AnswerResult& answer);
 

@@ -19,6 +19,12 @@ void rows(JsonWriter& json, const char* name, const std::vector<RowDifference>& 
   json.endArray();
 }
 
+void lines(JsonWriter& json, const char* name, const std::vector<std::string>& list) {
+  json.key(name).beginArray();
+  for (const std::string& line : list) json.string(line);
+  json.endArray();
+}
+
 void counterexampleJson(JsonWriter& json, const Counterexample* c) {
   if (c == nullptr) {
     json.null();
@@ -31,6 +37,9 @@ void counterexampleJson(JsonWriter& json, const Counterexample* c) {
   json.key("certified").boolean(c->certified);
   json.key("answerResult").string(c->answerResult);
   json.key("referenceResult").string(c->referenceResult);
+  json.key("heading").string(counterexampleHeading(*c));
+  json.key("answerHeading").string(kAnswerGives);
+  json.key("referenceHeading").string(kReferenceGives);
   rows(json, "missing", c->missing, true);
   rows(json, "excess", c->excess, true);
   json.endObject();
@@ -74,21 +83,13 @@ void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
   json.key("rule").stringOrNull(r.verdict == Verdict::NOT_ALLOWED, r.rule);
   json.key("limit").stringOrNull(r.verdict == Verdict::LIMIT, r.limit);
   json.key("counterexample");
-  counterexampleJson(json, r.counterexample && shown ? &*r.counterexample : nullptr);
+  counterexampleJson(json, shownCounterexample(r, shown));
+  lines(json, "details", verdictDetails(r, shown));
   json.endObject();
 }
 
-// The words of a kind of right for rows: "says", "means" (and "next",
-// with next).
-void rightWordsJson(JsonWriter& json, RightKind kind, std::size_t rows, bool next) {
-  const RightKindWords words = rightKindWords(kind, rows);
-  json.key("says").string(words.says);
-  json.key("means").string(words.means);
-  if (next) json.key("next").string(words.next);
-}
-
-// The decision of an answer: {"kind","rows","says","means","next",
-// "counterexample"}, or null.
+// The decision of an answer: {"kind","rows","counterexample"}, or null;
+// its words are its test's (decisionTestJson).
 void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision) {
   json.key("decision");
   if (!decision) {
@@ -99,16 +100,34 @@ void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decisio
   json.key("kind").string(rightKindName(decision->kind));
   json.key("rows").numberOrNull(
       decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG, decision->rows);
-  rightWordsJson(json, decision->kind, decision->rows, true);
   json.key("counterexample");
   counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr);
   json.endObject();
 }
 
-// An answer's hints: {"levels","says","where":{"first","last","text"},
-// "kind","kinds","repair":{"query","right","rows","says","means"}}, each
-// level past those given null (kinds empty); null where the answer has
-// none.
+// The decision's test, where the decision is on: {"name","verdict",
+// "earned","details"}, its words as the other reports say them; null where
+// the decision is off.
+void decisionTestJson(JsonWriter& json, const AnswerResult& answer) {
+  json.key("decisionTest");
+  if (!answer.decisionPoints) {
+    json.null();
+    return;
+  }
+  const DecisionTest test = decisionTest(answer);
+  json.beginObject();
+  json.key("name").string(kDecisionTestName);
+  json.key("verdict").string(test.verdict);
+  json.key("earned").boolean(test.earned);
+  lines(json, "details", test.details);
+  json.endObject();
+}
+
+// An answer's hints: {"levels","where":{"first","last","text"},"kind",
+// "kinds","repair":{"query","right","rows","says","means"},"texts":[{"name",
+// "says"}]}, each level past those given null (kinds empty); null where
+// the answer has none. The repair's says and means are its kind of right's
+// words (verdict.h) for its rows.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -117,9 +136,6 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   }
   json.beginObject();
   json.key("levels").number(hint->levels);
-  json.key("says").beginArray();
-  for (const HintText& text : hintTexts(*hint)) json.string(text.says);
-  json.endArray();
   json.key("where");
   if (hint->where) {
     json.beginObject();
@@ -142,11 +158,21 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
     json.key("query").string(hint->repair->query);
     json.key("right").string(rightKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
-    rightWordsJson(json, hint->repair->right, hint->repair->rows, false);
+    const RightKindWords words = rightKindWords(hint->repair->right, hint->repair->rows);
+    json.key("says").string(words.says);
+    json.key("means").string(words.means);
     json.endObject();
   } else {
     json.null();
   }
+  json.key("texts").beginArray();
+  for (const HintText& text : hintTexts(*hint)) {
+    json.beginObject();
+    json.key("name").string(text.name);
+    json.key("says").string(text.says);
+    json.endObject();
+  }
+  json.endArray();
   json.endObject();
 }
 
@@ -176,6 +202,7 @@ void answerJson(JsonWriter& json, const Sheet& sheet, const AnswerResult& answer
   json.key("decisionPoints").numberOrNull(decides, decides ? answer.decisionPoints->points : 0);
   json.key("decisionPointsPossible")
       .numberOrNull(decides, decides ? answer.decisionPoints->pointsPossible : 0);
+  decisionTestJson(json, answer);
   hintJson(json, answer.hint);
   json.endObject();
 }
@@ -312,22 +339,27 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
       std::string first(verdictName(r.verdict));
       if (r.verdict == Verdict::MISSING) first += ": no answer to " + answer.exercise;
+      const bool shown = rowsShown(instance, r);
+      std::vector<std::string> details = verdictDetails(r, shown);
+      counterexampleLines(details, shownCounterexample(r, shown));
       gradescopeTest(
           json,
           {answer.exercise + " on " + r.instance + " (" + (r.visible ? "visible" : "hidden") + ")",
            number(i), r.points, r.pointsPossible, r.verdict == Verdict::RIGHT ? "passed" : "failed",
-           testOutput(first, answer, &r, verdictDetails(r, rowsShown(instance, r))),
-           r.visible ? "visible" : "after_due_date", verdictName(r.verdict)});
+           testOutput(first, answer, &r, details), r.visible ? "visible" : "after_due_date",
+           verdictName(r.verdict)});
     }
     // The decision's test, with the exercise's decision points: it passes
     // where it earns them. It shows no hidden rows.
     if (answer.decisionPoints) {
       const DecisionTest test = decisionTest(answer);
       const DecisionPoints& points = *answer.decisionPoints;
+      std::vector<std::string> details = test.details;
+      counterexampleLines(details, test.counterexample);
       gradescopeTest(json,
                      {answer.exercise + " on " + kDecisionTestName, number(answer.instances.size()),
-                      points.points, points.pointsPossible, points.earned ? "passed" : "failed",
-                      testOutput(test.verdict, answer, nullptr, test.details), "visible",
+                      points.points, points.pointsPossible, test.earned ? "passed" : "failed",
+                      testOutput(test.verdict, answer, nullptr, details), "visible",
                       answer.decision ? rightKindName(answer.decision->kind) : ""});
     }
     if (answer.hint) {
@@ -351,6 +383,7 @@ std::string gradescopeRefusal(const std::string& output) {
   JsonWriter json;
   json.beginObject();
   json.key("score").number(0);
+  json.key("visibility").string("hidden");
   json.key("output").string(output);
   json.key("tests").beginArray().endArray();
   json.endObject();

@@ -72,15 +72,19 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
                pointsText(instance.points, instance.pointsPossible) + "\n";
         const Instance* sheetInstance =
             exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, instance);
-        for (const std::string& line : verdictDetails(instance, rowsShown(sheetInstance, instance)))
-          addLine(out, "    ", line);
+        const bool shown = rowsShown(sheetInstance, instance);
+        std::vector<std::string> lines = verdictDetails(instance, shown);
+        counterexampleLines(lines, shownCounterexample(instance, shown));
+        for (const std::string& line : lines) addLine(out, "    ", line);
       }
       if (answer.decisionPoints) {
         const DecisionTest test = decisionTest(answer);
         out += "  " + std::string(kDecisionTestName) + ": " + test.verdict + ", " +
                pointsText(answer.decisionPoints->points, answer.decisionPoints->pointsPossible) +
                "\n";
-        for (const std::string& line : test.details) addLine(out, "    ", line);
+        std::vector<std::string> lines = test.details;
+        counterexampleLines(lines, test.counterexample);
+        for (const std::string& line : lines) addLine(out, "    ", line);
       }
       if (answer.hint) {
         for (const HintText& hint : hintTexts(*answer.hint))

@@ -35,12 +35,36 @@ TEST(CheckCommandLine, HelpAndVersionWinOverWhatFollows) {
   EXPECT_EQ(parseCheckCommand({"--version"}).mode, CheckCommand::Mode::VERSION);
 }
 
+TEST(CheckCommandLine, PracticeTakesTheSheetAlone) {
+  const CheckCommand command = parseCheckCommand({"--practice", "--memory-limit=8", "s.sheet"});
+  EXPECT_EQ(command.mode, CheckCommand::Mode::PRACTICE);
+  EXPECT_EQ(command.sheetPath, "s.sheet");
+  EXPECT_TRUE(command.answerPaths.empty());
+  EXPECT_EQ(command.memoryLimitMiB, 8);
+}
+
+// Gradescope's results are written even where the command line does not
+// read, so whether they were asked for is read from the arguments alone.
+TEST(CheckCommandLine, GradescopeIsAskedForByItsOptionBeforeAnyDoubleDash) {
+  const std::pair<Arguments, bool> cases[] = {
+      {{"--work-limit", "abc", "--gradescope", "s.sheet", "a"}, true},
+      {{"--gradescope=yes"}, false},
+      {{"--", "--gradescope"}, false},
+      {{"--json", "s.sheet", "a"}, false},
+  };
+  for (const auto& [arguments, asked] : cases) EXPECT_EQ(asksForGradescope(arguments), asked);
+}
+
 TEST(CheckCommandLine, RefusesWhatItCannotRun) {
   const std::pair<Arguments, std::string> cases[] = {
       {{}, "no SHEET given"},
       {{"s.sheet"}, "no ANSWER given"},
       {{"--audit", "s.sheet", "a.txt"}, "--audit takes a SHEET and no ANSWER"},
       {{"--audit", "--batch", "s.sheet"}, "--audit takes no --batch, --exercise or --gradescope"},
+      {{"--practice", "s.sheet", "a.txt"}, "--practice takes a SHEET and no ANSWER"},
+      {{"--practice", "--json", "s.sheet"},
+       "--practice takes no --batch, --exercise, --json or --gradescope"},
+      {{"--practice", "--audit", "s.sheet"}, "--audit and --practice exclude each other"},
       {{"--json", "--gradescope", "s.sheet", "a"}, "--json and --gradescope exclude each other"},
       {{"--time-limit", "-1", "s.sheet", "a"}, "--time-limit needs a positive number, not '-1'"},
       {{"--time-limit=1e3", "s.sheet", "a"}, "--time-limit needs a positive number, not '1e3'"},
