@@ -199,17 +199,8 @@ function finishRun(result) {
   else tree.clear(result.line > 0 ? 'The tables could not be read: no query was run.' : '');
   showExpected(text);
   if (!endsInError(result)) {
-    // A letter typed beyond ASCII never matches tables that write it in one byte.
-    const note = otherBytesNote(bytesToText(queryLine(input)), text.includes('\n') ? text.slice(text.indexOf('\n') + 1) : '',
-      'this file\'s tables');
-    if (note) {
-      const line = document.createElement('p');
-      line.className = 'other-bytes';
-      line.textContent = note;
-      explanation.append(line);
-    }
-  }
-  if (endsInError(result)) {
+    sayOtherBytes(input, text);
+  } else {
     state.awaitExplanation({result, trace, query: queryLine(input), text});
     if (editor.analysedText === text) {
       explainError();
@@ -223,6 +214,18 @@ function finishRun(result) {
   setRunning(false);
   if (asked) bringIntoView();
   markFirstResult();
+}
+
+// A letter typed beyond ASCII in the query of input (whose text is text)
+// never matches tables that write it in one byte: said above the output.
+function sayOtherBytes(input, text) {
+  const tables = text.includes('\n') ? text.slice(text.indexOf('\n') + 1) : '';
+  const note = otherBytesNote(bytesToText(queryLine(input)), tables, 'this file\'s tables');
+  if (!note) return;
+  const line = document.createElement('p');
+  line.className = 'other-bytes';
+  line.textContent = note;
+  explanation.append(line);
 }
 
 // What the reference gives on the smallest tables open (text: the text
