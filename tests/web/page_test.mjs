@@ -1820,6 +1820,7 @@ test('the tree\'s notes stand in a role of their own: the tables unread, and a r
   await expect(page.locator('#tree .tree-note')).toHaveText('The tables could not be read: no query was run.');
   await atBothWidths(page, 'week-13-tree-note-unread', async () => {
     await expect(page.locator('#tree')).toHaveAttribute('role', 'note');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
   });
   // Stopped: a SELECT over a product of three 3,000-row tables whose
   // condition never holds.
@@ -1833,6 +1834,7 @@ test('the tree\'s notes stand in a role of their own: the tables unread, and a r
   await expect(page.locator('#tree .tree-note')).toHaveText('Stopped.');
   await atBothWidths(page, 'week-13-tree-note-stopped', async () => {
     await expect(page.locator('#tree')).toHaveAttribute('role', 'note');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
   });
   // Rows again: a tree.
   await andSettled(page, () => page.locator('#examples').selectOption('select.txt'));
