@@ -11,6 +11,7 @@
 import {readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {join, resolve} from 'node:path';
+import {joinBytes} from '../web/codec.js';
 
 const [webDir, query = 'Emp'] = process.argv.slice(2);
 // Each engine loaded adds its handlers to the process.
@@ -38,14 +39,17 @@ async function runs(rows) {
   const bytes = input(rows);
   const start = performance.now();
   let result;
+  let output;
   try {
+    // The output file's pieces joined, as the page's worker joins them.
     result = engine.evaluate(bytes);
+    output = result.outputPieces && joinBytes(result.outputPieces);
   } catch (error) {
     console.log(`${rows} rows (${bytes.length} bytes): ${error}`);
     return false;
   }
-  const text = result.output ? Buffer.from(result.output.subarray(Math.max(0, result.output.length - 40))).toString('latin1') : '';
-  const ok = result.status === 0 && result.output !== null && !text.includes('ERROR');
+  const text = output ? Buffer.from(output.subarray(Math.max(0, output.length - 40))).toString('latin1') : '';
+  const ok = result.status === 0 && output !== null && !text.includes('ERROR');
   console.log(`${rows} rows (${bytes.length} bytes): ${ok ? 'ran' : 'did not run'} in ` +
     `${(performance.now() - start).toFixed(0)} ms`);
   return ok;

@@ -84,57 +84,50 @@ export function bytesToText(bytes) {
   return parts.join('');
 }
 
-// The bytes of a file shown as text: the inverse of bytesToText.
-export function textToBytes(text) {
+// The byte arrays parts, one after the other, in one array: the page's one
+// join of bytes.
+export function joinBytes(parts) {
+  if (parts.length === 1) return parts[0];
+  const joined = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.length;
+  }
+  return joined;
+}
+
+// The byte that the character c (a UTF-16 code unit) stands for where a
+// string holds bytes as the engine's JSON does: U+F700 to U+F7FF; -1 for any
+// other.
+const rawByte = (c) => (c >= RAW_BYTE && c <= RAW_BYTE + 0xff ? c - RAW_BYTE : -1);
+
+// The bytes of text: each character that byteOf (of its code unit) gives a
+// byte for as that byte, every other as UTF-8.
+function textBytes(text, byteOf) {
   const encoder = new TextEncoder();
-  const chunks = [];
+  const parts = [];
   let start = 0;
-  const flushUpTo = (end) => {
-    if (end > start) chunks.push(encoder.encode(text.slice(start, end)));
-  };
   for (let i = 0; i < text.length; ++i) {
-    const c = text.charCodeAt(i);
-    if (!isShownSpecially(c)) continue;
-    flushUpTo(i);
-    chunks.push(Uint8Array.of(c === SHOWN_NUL ? 0 : c === SHOWN_CR ? 0x0d : c - RAW_BYTE));
+    const byte = byteOf(text.charCodeAt(i));
+    if (byte < 0) continue;
+    if (i > start) parts.push(encoder.encode(text.slice(start, i)));
+    parts.push(Uint8Array.of(byte));
     start = i + 1;
   }
-  flushUpTo(text.length);
-  let size = 0;
-  for (const chunk of chunks) size += chunk.length;
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
+  if (start === 0) return encoder.encode(text);
+  if (text.length > start) parts.push(encoder.encode(text.slice(start)));
+  return joinBytes(parts);
 }
+
+// The bytes of a file shown as text: the inverse of bytesToText.
+export const textToBytes = (text) =>
+  textBytes(text, (c) => (c === SHOWN_NUL ? 0 : c === SHOWN_CR ? 0x0d : rawByte(c)));
 
 // The bytes of a string that the engine wrote in its JSON (io/json_writer.h):
 // each character as UTF-8, except U+F700 to U+F7FF, each of which stands for
 // one byte.
-export function jsonBytes(text) {
-  const encoder = new TextEncoder();
-  const chunks = [];
-  let start = 0;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text.charCodeAt(i);
-    if (c < RAW_BYTE || c > RAW_BYTE + 0xff) continue;
-    if (i > start) chunks.push(encoder.encode(text.slice(start, i)));
-    chunks.push(Uint8Array.of(c - RAW_BYTE));
-    start = i + 1;
-  }
-  if (start === 0) return encoder.encode(text);
-  if (text.length > start) chunks.push(encoder.encode(text.slice(start)));
-  const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
-}
+export const jsonBytes = (text) => textBytes(text, rawByte);
 
 // The text the page shows for a string of the engine's JSON.
 export const jsonText = (text) => bytesToText(jsonBytes(text));

@@ -182,8 +182,8 @@ function failRun(message) {
   setPlace(message, true);
 }
 
-// result: what Module.evaluate (engine_api.js) returns, with the trace
-// parsed and the output's text, from the worker.
+// result: what Module.evaluate (engine_api.js) returns, with the output
+// file's pieces joined and its text, from the worker.
 function finishRun(result) {
   if (result.text === null) result.text = 'ERROR: Out of memory\n';
   // The engine's own time, in its worker: a run asked for before the page

@@ -14,7 +14,7 @@
 #include "io/output.h"
 
 // Appends size bytes at data to the pieces the page collects
-// (engine_api.js joins them).
+// (engine_api.js hands them over, the page's worker joins them).
 EM_JS(void, raevalDeliverPiece, (const char* data, std::size_t size),
       { Module['outputPieces'].push(HEAPU8.slice(data, data + size)); });
 

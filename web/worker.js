@@ -12,10 +12,11 @@
 //   {type: 'run', input, trace}   an input file's bytes (a Uint8Array), and
 //                                 whether to record the trace of the query's
 //                                 reading; answered by
-//     {type: 'result', result}    what Module.evaluate returns, its trace
-//                                 parsed, with text: the output file as the
-//                                 page shows it (its first 16 MB, shownBytes)
-//                                 and elapsed, the run's milliseconds;
+//     {type: 'result', result}    what Module.evaluate returns, its output
+//                                 file's pieces joined (output), with text:
+//                                 the output file as the page shows it (its
+//                                 first 16 MB, shownBytes) and elapsed, the
+//                                 run's milliseconds;
 //     {type: 'stack-exceeded'}    the trace overran the browser's stack;
 //     {type: 'too-deep'}          the run overran it without the trace too;
 //   {type: 'analyse', input}      answered by {type: 'analysis', analysis}:
@@ -39,7 +40,7 @@
 //
 // A reply with done: true says that this worker is done with: an overrun of
 // the browser's stack leaves the engine's own stack where it found it.
-import {bytesToText, latin1Bytes, textToBytes} from './codec.js';
+import {bytesToText, joinBytes, latin1Bytes, textToBytes} from './codec.js';
 
 // The request this worker starts on, or null.
 const asked = location.hash.length > 1 ? JSON.parse(decodeURIComponent(location.hash.slice(1))) : null;
@@ -58,18 +59,14 @@ const engineReady = raevalWasmBytes().then((wasmBinary) => createRaevalEngine({w
 // The most of an output file the page shows; Download output saves it whole.
 const SHOWN_OUTPUT_BYTES = 16 << 20;
 
-// The bytes the page shows: the whole output file when it is small enough;
-// otherwise its first lines, and its error line when it ends in one.
-function shownPart(result) {
-  const bytes = result.output;
+// The bytes the page shows of the output file's bytes: the whole file when
+// it is small enough; otherwise its first lines, and its error line when it
+// ends in one.
+function shownPart(bytes, result) {
   if (bytes.length <= SHOWN_OUTPUT_BYTES) return bytes;
   const head = bytes.subarray(0, bytes.lastIndexOf(0x0a, SHOWN_OUTPUT_BYTES) + 1);
   if (!(result.line > 0 || result.column > 0 || result.status !== 0)) return head;
-  const errorLine = bytes.subarray(bytes.lastIndexOf(0x0a, bytes.length - 2) + 1);
-  const shown = new Uint8Array(head.length + errorLine.length);
-  shown.set(head);
-  shown.set(errorLine, head.length);
-  return shown;
+  return joinBytes([head, bytes.subarray(bytes.lastIndexOf(0x0a, bytes.length - 2) + 1)]);
 }
 
 // The reply to a request, without its id.
@@ -94,14 +91,14 @@ function answer(engine, message) {
     if (error instanceof RangeError) return {type: trace ? 'stack-exceeded' : 'too-deep', done: true};
     throw error;
   }
-  // The output's text and the trace's objects are made here, so that a large
-  // output costs the page's main thread nothing but drawing what is on screen.
-  const shown = result.output ? shownPart(result) : null;
-  result.text = shown ? bytesToText(shown) : null;
-  result.shownBytes = shown ? shown.length : 0;
-  result.trace = result.trace ? JSON.parse(result.trace) : null;
-  result.elapsed = performance.now() - started;
-  return {type: 'result', result};
+  // The output file and its text are made here, so that a large output costs
+  // the page's main thread nothing but drawing what is on screen.
+  const {status, outputPieces, line, column} = result;
+  const output = outputPieces && joinBytes(outputPieces);
+  const shown = output ? shownPart(output, result) : null;
+  return {type: 'result', result: {status, output, line, column, trace: result.trace,
+    text: shown ? bytesToText(shown) : null, shownBytes: shown ? shown.length : 0,
+    elapsed: performance.now() - started}};
 }
 
 // Answers the request once the engine is ready.

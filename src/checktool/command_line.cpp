@@ -111,16 +111,23 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
   if (operands.empty()) throw CheckError("no SHEET given");
   command.sheetPath = operands.front();
   command.answerPaths.assign(operands.begin() + 1, operands.end());
-  if (command.mode == CheckCommand::Mode::AUDIT) {
-    if (!command.answerPaths.empty()) throw CheckError("--audit takes a SHEET and no ANSWER");
-    if (command.batch || command.exercise || command.format == ReportFormat::GRADESCOPE)
-      throw CheckError("--audit takes no --batch, --exercise or --gradescope");
-  } else if (command.mode == CheckCommand::Mode::PRACTICE) {
-    if (!command.answerPaths.empty()) throw CheckError("--practice takes a SHEET and no ANSWER");
-    if (command.batch || command.exercise || formatGiven)
-      throw CheckError("--practice takes no --batch, --exercise, --json or --gradescope");
-  } else if (command.answerPaths.empty()) {
-    throw CheckError("no ANSWER given");
+  switch (command.mode) {
+    case CheckCommand::Mode::AUDIT:
+      if (!command.answerPaths.empty()) throw CheckError("--audit takes a SHEET and no ANSWER");
+      if (command.batch || command.exercise || command.format == ReportFormat::GRADESCOPE)
+        throw CheckError("--audit takes no --batch, --exercise or --gradescope");
+      break;
+    case CheckCommand::Mode::PRACTICE:
+      if (!command.answerPaths.empty()) throw CheckError("--practice takes a SHEET and no ANSWER");
+      if (command.batch || command.exercise || formatGiven)
+        throw CheckError("--practice takes no --batch, --exercise, --json or --gradescope");
+      break;
+    case CheckCommand::Mode::CHECK:
+      if (command.answerPaths.empty()) throw CheckError("no ANSWER given");
+      break;
+    case CheckCommand::Mode::HELP:
+    case CheckCommand::Mode::VERSION:
+      break;  // returned as soon as read
   }
   return command;
 }

@@ -150,8 +150,16 @@ int audit(const Sheet& sheet, const CheckCommand& command) {
   }
   if (command.decideWork) options.decide.work = static_cast<std::uint64_t>(*command.decideWork);
   const std::vector<ReferenceAudit> audits = auditSheet(sheet, options);
-  write(command.format == ReportFormat::JSON ? jsonAuditReport(sheet, audits)
-                                             : textAuditReport(sheet, audits));
+  switch (command.format) {
+    case ReportFormat::TEXT:
+      write(textAuditReport(sheet, audits));
+      break;
+    case ReportFormat::JSON:
+      write(jsonAuditReport(sheet, audits));
+      break;
+    case ReportFormat::GRADESCOPE:  // parseCheckCommand refuses it with --audit
+      throw CheckError("an audit has no Gradescope report");
+  }
   return auditClean(audits) ? 0 : 1;
 }
 
@@ -217,11 +225,12 @@ int runRaevalCheck(int argc, const char* const* argv) {
       case CheckCommand::Mode::PRACTICE:
         return practice(*sheet, sheetText, command);
       case CheckCommand::Mode::CHECK:
+        return check(*sheet, command);
       case CheckCommand::Mode::HELP:
       case CheckCommand::Mode::VERSION:
-        break;
+        break;  // answered before any sheet is read
     }
-    return check(*sheet, command);
+    return 2;
   } catch (const SheetError& error) {
     return refuse(error.what(), kRefused, gradescope);
   } catch (const CheckError& error) {

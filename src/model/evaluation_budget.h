@@ -22,7 +22,14 @@ class BudgetExceeded : public std::exception {
   explicit BudgetExceeded(Kind kind) : kind_(kind) {}
   Kind kind() const { return kind_; }
   const char* what() const noexcept override {
-    return kind_ == Kind::VALUES ? "evaluation values exceeded" : "evaluation time exceeded";
+    switch (kind_) {
+      case Kind::STEPS:
+      case Kind::CLOCK:
+        return "evaluation time exceeded";
+      case Kind::VALUES:
+        return "evaluation values exceeded";
+    }
+    return "evaluation budget exceeded";
   }
 
  private:

@@ -205,7 +205,7 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
 
 }  // namespace
 
-const std::array<OperatorForm, 6> kOperatorForms = {{
+constexpr std::array<OperatorForm, kOperatorKeywords.size()> kOperatorForms = {{
     {OperatorKind::UNION, readTwoOperandForm<tableUnion>},
     {OperatorKind::MINUS, readTwoOperandForm<tableMinus>},
     {OperatorKind::PRODUCT, readProduct},
@@ -213,3 +213,15 @@ const std::array<OperatorForm, 6> kOperatorForms = {{
     {OperatorKind::RENAME, readRename},
     {OperatorKind::SELECT, readSelect},
 }};
+
+namespace {
+
+constexpr bool formsFollowKeywords() {
+  for (std::size_t i = 0; i < kOperatorForms.size(); ++i) {
+    if (kOperatorForms[i].kind != kOperatorKeywords[i].kind) return false;
+  }
+  return true;
+}
+static_assert(formsFollowKeywords(), "a form for each operator keyword, in the keywords' order");
+
+}  // namespace

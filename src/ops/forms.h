@@ -5,6 +5,8 @@
 #include <array>
 
 #include "query/evaluator.h"
+#include "query/keywords.h"
 
-// The forms in the order their keywords are tried.
-extern const std::array<OperatorForm, 6> kOperatorForms;
+// The forms, one of each operator, in the order of kOperatorKeywords, in
+// which their keywords are tried.
+extern const std::array<OperatorForm, kOperatorKeywords.size()> kOperatorForms;

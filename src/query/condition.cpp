@@ -137,12 +137,30 @@ bool cellAt(const std::vector<ValueView>& row, std::size_t position, ValueView& 
 
 template <class Cells>
 ValueView Condition::operandValue(const Cells& row) const {
-  if (kind_ == ConditionKind::LITERAL) return viewOf(*literal_);
-  ValueView cell;
-  if (!cellAt(row, static_cast<std::size_t>(attributeIndex_), cell)) {
-    throw QueryError(msg::kSelectShortRow);
+  switch (kind_) {
+    case ConditionKind::LITERAL:
+      return viewOf(*literal_);
+    case ConditionKind::ATTRIBUTE: {
+      ValueView cell;
+      if (!cellAt(row, static_cast<std::size_t>(attributeIndex_), cell)) {
+        throw QueryError(msg::kSelectShortRow);
+      }
+      return cell;
+    }
+    case ConditionKind::EQ:
+    case ConditionKind::NEQ:
+    case ConditionKind::LT:
+    case ConditionKind::LTE:
+    case ConditionKind::GT:
+    case ConditionKind::GTE:
+    case ConditionKind::AND:
+    case ConditionKind::OR:
+    case ConditionKind::NOT:
+      break;
   }
-  return cell;
+  // A keyword node is no operand: the reader reads a comparison's arguments
+  // as operands.
+  throw QueryError(msg::kConstructToken);
 }
 
 bool Condition::evaluate(const Row& row) const { return evaluateOn(row); }
@@ -160,6 +178,10 @@ std::size_t Condition::valuesNeeded() const {
 
 template <class Cells>
 bool Condition::evaluateOn(const Cells& row) const {
+  // A comparison's operands, the left one read first.
+  const auto operands = [&] {
+    return std::pair<ValueView, ValueView>{left_->operandValue(row), right_->operandValue(row)};
+  };
   switch (kind_) {
     case ConditionKind::AND:
       return left_->evaluateOn(row) && right_->evaluateOn(row);
@@ -167,25 +189,35 @@ bool Condition::evaluateOn(const Cells& row) const {
       return left_->evaluateOn(row) || right_->evaluateOn(row);
     case ConditionKind::NOT:
       return !left_->evaluateOn(row);
-    default:
+    case ConditionKind::EQ: {
+      const auto [l, r] = operands();
+      return viewEquals(l, r);
+    }
+    case ConditionKind::NEQ: {
+      const auto [l, r] = operands();
+      return !viewEquals(l, r);
+    }
+    case ConditionKind::LT: {
+      const auto [l, r] = operands();
+      return viewLess(l, r);
+    }
+    case ConditionKind::LTE: {
+      const auto [l, r] = operands();
+      return viewLess(l, r) || viewEquals(l, r);
+    }
+    case ConditionKind::GT: {
+      const auto [l, r] = operands();
+      return viewLess(r, l);
+    }
+    case ConditionKind::GTE: {
+      const auto [l, r] = operands();
+      return viewLess(r, l) || viewEquals(l, r);
+    }
+    case ConditionKind::LITERAL:
+    case ConditionKind::ATTRIBUTE:
       break;
   }
-  const ValueView l = left_->operandValue(row);
-  const ValueView r = right_->operandValue(row);
-  switch (kind_) {
-    case ConditionKind::EQ:
-      return viewEquals(l, r);
-    case ConditionKind::NEQ:
-      return !viewEquals(l, r);
-    case ConditionKind::LT:
-      return viewLess(l, r);
-    case ConditionKind::LTE:
-      return viewLess(l, r) || viewEquals(l, r);
-    case ConditionKind::GT:
-      return viewLess(r, l);
-    case ConditionKind::GTE:
-      return viewLess(r, l) || viewEquals(l, r);
-    default:
-      return false;  // leaves are never evaluated as conditions
-  }
+  // An operand leaf is read by its comparison, never evaluated as a
+  // condition: a condition is read from its keyword.
+  return false;
 }

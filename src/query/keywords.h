@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,74 @@ inline constexpr std::array<ConditionKeyword, 9> kConditionKeywords = {{
     {"OR", ConditionKind::OR, 2, true},
     {"NOT", ConditionKind::NOT, 1, true},
 }};
+
+// Whether kind is an operator kind: true for each, whose switch names them
+// all (a kind added to the enum fails to compile until it is named here),
+// and false past them; the tables above are checked against it below.
+constexpr bool isOperatorKind(OperatorKind kind) {
+  switch (kind) {
+    case OperatorKind::UNION:
+    case OperatorKind::MINUS:
+    case OperatorKind::PRODUCT:
+    case OperatorKind::PROJECT:
+    case OperatorKind::RENAME:
+    case OperatorKind::SELECT:
+      return true;
+  }
+  return false;
+}
+
+// The same for condition kinds; for a kind that no keyword begins (an
+// operand leaf) too.
+constexpr bool isConditionKind(ConditionKind kind) {
+  switch (kind) {
+    case ConditionKind::EQ:
+    case ConditionKind::NEQ:
+    case ConditionKind::LT:
+    case ConditionKind::LTE:
+    case ConditionKind::GT:
+    case ConditionKind::GTE:
+    case ConditionKind::AND:
+    case ConditionKind::OR:
+    case ConditionKind::NOT:
+    case ConditionKind::LITERAL:
+    case ConditionKind::ATTRIBUTE:
+      return true;
+  }
+  return false;
+}
+
+// How many kinds an enum numbered from 0 has, as isKind says.
+template <class Kind>
+constexpr int kindCount(bool (*isKind)(Kind)) {
+  int count = 0;
+  while (isKind(static_cast<Kind>(count))) ++count;
+  return count;
+}
+
+// How many entries of table have kind.
+template <class Table, class Kind>
+constexpr int entriesOf(const Table& table, Kind kind) {
+  int found = 0;
+  for (const auto& entry : table) found += entry.kind == kind ? 1 : 0;
+  return found;
+}
+
+// Every operator kind has one keyword; every condition kind one, but the
+// operand leaves, which no keyword begins.
+constexpr bool everyKindSpelledOnce() {
+  for (int k = 0; k < kindCount(isOperatorKind); ++k) {
+    if (entriesOf(kOperatorKeywords, static_cast<OperatorKind>(k)) != 1) return false;
+  }
+  for (int k = 0; k < kindCount(isConditionKind); ++k) {
+    const auto kind = static_cast<ConditionKind>(k);
+    const bool leaf = kind == ConditionKind::LITERAL || kind == ConditionKind::ATTRIBUTE;
+    if (entriesOf(kConditionKeywords, kind) != (leaf ? 0 : 1)) return false;
+  }
+  return kOperatorKeywords.size() == static_cast<std::size_t>(kindCount(isOperatorKind)) &&
+         kConditionKeywords.size() + 2 == static_cast<std::size_t>(kindCount(isConditionKind));
+}
+static_assert(everyKindSpelledOnce(), "the keyword tables spell every kind once");
 
 // The operator keyword of kind, in capitals.
 constexpr std::string_view operatorKeyword(OperatorKind kind) {

@@ -33,7 +33,15 @@ void printConditionTo(const ConditionNode& node, std::string& out) {
         out += std::to_string(node.literal->number());
       }
       return;
-    default:
+    case ConditionKind::EQ:
+    case ConditionKind::NEQ:
+    case ConditionKind::LT:
+    case ConditionKind::LTE:
+    case ConditionKind::GT:
+    case ConditionKind::GTE:
+    case ConditionKind::AND:
+    case ConditionKind::OR:
+    case ConditionKind::NOT:
       break;
   }
   out += keywordName(node.kind);
@@ -79,8 +87,10 @@ void printQueryTo(const QueryNode& node, std::string& out) {
       out += ", ";
       if (node.condition) printConditionTo(*node.condition, out);
       break;
-    default:
-      break;
+    case OperatorKind::UNION:
+    case OperatorKind::MINUS:
+    case OperatorKind::PRODUCT:
+      break;  // operands alone
   }
   out += ')';
 }

@@ -13,6 +13,7 @@
 #include "model/table.h"
 #include "model/value.h"
 #include "query/condition.h"
+#include "query/keywords.h"
 #include "text/char_stream.h"
 
 namespace {
@@ -143,8 +144,8 @@ TEST(RowReader, ReadsEachStepAsDefined) {
   for (const Case& c : cases) EXPECT_EQ(readRow(c.text), c.expected) << c.text;
 }
 
-// The tree in prefix form, attributes as #position ("EQ(#0,1)"), or the
-// message.
+// The tree in prefix form, attributes as #position ("EQ(#0,literal)"); a
+// literal's value is what ReadsLiteralValuesAsWritten looks at.
 std::string describeCondition(const Condition& node) {
   switch (node.kind()) {
     case ConditionKind::ATTRIBUTE: {
@@ -153,23 +154,27 @@ std::string describeCondition(const Condition& node) {
       return text;
     }
     case ConditionKind::LITERAL:
+      return "literal";
+    case ConditionKind::EQ:
+    case ConditionKind::NEQ:
+    case ConditionKind::LT:
+    case ConditionKind::LTE:
+    case ConditionKind::GT:
+    case ConditionKind::GTE:
+    case ConditionKind::AND:
+    case ConditionKind::OR:
+    case ConditionKind::NOT:
       break;
-    default: {
-      static constexpr const char* kNames[] = {"EQ",  "NEQ", "LT", "LTE", "GT",
-                                               "GTE", "AND", "OR", "NOT"};
-      std::string text = kNames[static_cast<int>(node.kind())];
-      text += '(';
-      text += describeCondition(*node.left());
-      if (node.right() != nullptr) {
-        text += ',';
-        text += describeCondition(*node.right());
-      }
-      text += ')';
-      return text;
-    }
   }
-  // A literal: what it matches on a row of no values.
-  return "literal";
+  std::string text(keywordName(node.kind()));
+  text += '(';
+  text += describeCondition(*node.left());
+  if (node.right() != nullptr) {
+    text += ',';
+    text += describeCondition(*node.right());
+  }
+  text += ')';
+  return text;
 }
 
 std::string readCondition(std::string_view text, Schema schema) {

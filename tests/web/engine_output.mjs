@@ -1,6 +1,7 @@
-// The page's engine hands the output file over in pieces as it is written:
-// files whose output spans many pieces, ends in an error after them, or holds
-// a line longer than a piece give the native command line's bytes.
+// The page's engine hands the output file over in pieces as it is written,
+// which the page joins (codec.js): files whose output spans many pieces, ends
+// in an error after them, or holds a line longer than a piece give the
+// native command line's bytes.
 //
 //   node engine_output.mjs WEB_DIR RAEVAL
 //
@@ -10,6 +11,7 @@ import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
+import {joinBytes} from '../../web/codec.js';
 
 const [webDir, raeval] = process.argv.slice(2).map((a) => resolve(a));
 if (!existsSync(join(webDir, 'raeval.js'))) {
@@ -47,7 +49,7 @@ for (const [what, text] of cases) {
   const input = Buffer.from(text, 'latin1');
   const expected = nativeOutput(input);
   const result = engine.evaluate(new Uint8Array(input));
-  const same = result.output !== null && Buffer.from(result.output).equals(expected);
+  const same = result.outputPieces !== null && Buffer.from(joinBytes(result.outputPieces)).equals(expected);
   console.log(`${same ? 'ok  ' : 'FAIL'} ${what} (${expected.length} bytes)`);
   if (!same) ++failures;
 }
