@@ -182,13 +182,13 @@ int main(int argc, char** argv) {
             case DecisionKind::PROVED:
               ++figures.proved;
               break;
-            case DecisionKind::BOUNDED:
+            case DecisionKind::UP_TO:
               ++figures.bounded;
               if (decision.cutShort) ++figures.cutShort;
               figures.boundRows =
                   figures.bounded == 1 ? decision.rows : std::min(figures.boundRows, decision.rows);
               break;
-            case DecisionKind::DIFFERS:
+            case DecisionKind::WRONG:
               ++figures.differs;
               // Schemas that differ show on the database without rows;
               // the mean is of databases on which the rows differ.

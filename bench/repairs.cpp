@@ -1,9 +1,10 @@
 // The repairs' figures over the bundled sheets. The wrong answers are the
 // mutants the audit makes of each reference (one edit each) that the
 // decision calls wrong, and a deterministic sample of pairs of them made at
-// different places together (two edits). Each is given to repairOf with the
-// instances that show it wrong; a repair counts only where the decision,
-// asked again, calls it right and every instance agrees. Prints the shares repaired, the share of
+// different places together (two edits). Each is decided, then given to
+// repairOf with the instances that show it wrong, as a hint does; a repair
+// counts only where the decision, asked again, calls it right and every
+// instance agrees. Prints the shares repaired, the share of
 // one edit's repairs whose place holds the edited node, and the median and 95th percentile of the
 // processor time one answer's repair takes (of this process: a loaded machine changes it little),
 // with MET or MISSED against the targets. Exits 1 where a repair given is not right (each is
@@ -19,12 +20,12 @@
 #include <vector>
 
 #include "check/audit/audit.h"
-#include "check/compare/shrink.h"
+#include "check/compare/compare.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/hints/repair.h"
 #include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
-#include "ops/read_tree.h"
 #include "process_time.h"
 
 namespace {
@@ -49,25 +50,29 @@ TextSpan editedNode(const Mutant& mutant, const std::string& reference) {
   return TextSpan{mutant.first, std::max(last, mutant.first)};
 }
 
-// Whether the answer's repair is right, asked again; sets placed to whether
-// its place holds node (where node has a place).
-bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabases& allowed,
-              const std::string& answer, const std::string& reference, TextSpan node,
-              Figures& figures, bool& placed) {
-  const Instance& first = sheet.instances[exercise.instances.front()];
-  const std::optional<QueryNode> tree = readQueryTree(answer, first.registry);
+// Whether the answer's repair (to reference r) is right, asked again; sets
+// placed to whether its place holds node (where node has a place). The time
+// taken is the answer's decision and its repair's search, as a hint takes
+// them.
+bool repaired(const PreparedExercise& prepared, std::size_t r, const std::string& answer,
+              TextSpan node, Figures& figures, bool& placed) {
+  const Exercise& exercise = prepared.exercise();
+  const std::optional<TreeQuery> tree = readTreeQuery(answer, prepared.headers());
   if (!tree) return false;
-  RepairOptions options;
-  for (const std::size_t index : exercise.instances) {
-    const Instance& instance = sheet.instances[index];
-    if (resultsDiffer(answer, reference, instance.registry, exercise.rows, exercise.columns,
-                      Limits{})) {
-      options.witnesses.push_back(&instance.registry);
-    }
+  const TreeQuery& reference = *prepared.reference(r);
+  std::vector<bool> wrong;
+  for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
+    wrong.push_back(compareWith(*tree, prepared.instance(k).registry, *prepared.result(r, k).result,
+                                exercise.rows, exercise.columns, Limits{}) == Comparison::DIFFER);
   }
+  RepairOptions options;
+  options.witnesses = repairWitnesses(prepared, r, wrong);
   const double start = processMilliseconds();
+  const Decision decided =
+      decide(prepared.allowed(), *tree, reference, exercise.rows, exercise.columns, options.decide);
   const std::optional<Repair> repair =
-      repairOf(allowed, *tree, answer, reference, exercise.rows, exercise.columns, options);
+      repairOf(prepared.allowed(), *tree, answer, decided, reference, exercise.rows,
+               exercise.columns, options);
   figures.milliseconds.push_back(processMilliseconds() - start);
   if (!repair) {
     if (std::getenv("REPAIR_BENCH_EACH") != nullptr) {
@@ -77,11 +82,12 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
   }
   // A repair shown must be right: the decision asked again, and every
   // instance, agree with the reference.
-  const Decision again = decide(allowed, repair->query, reference, exercise.rows, exercise.columns);
-  bool right = again.kind == DecisionKind::PROVED || again.kind == DecisionKind::BOUNDED;
-  for (const std::size_t index : exercise.instances) {
-    right = right && !resultsDiffer(repair->query, reference, sheet.instances[index].registry,
-                                    exercise.rows, exercise.columns, Limits{});
+  const std::optional<TreeQuery> fixed = readTreeQuery(repair->query, prepared.headers());
+  bool right = fixed && repairs(decide(prepared.allowed(), *fixed, reference, exercise.rows,
+                                       exercise.columns));
+  for (std::size_t k = 0; right && k < exercise.instances.size(); ++k) {
+    right = compareWith(*fixed, prepared.instance(k).registry, *prepared.result(r, k).result,
+                        exercise.rows, exercise.columns, Limits{}) == Comparison::AGREE;
   }
   if (!right) {
     ++figures.notRight;
@@ -98,11 +104,14 @@ bool repaired(const Sheet& sheet, const Exercise& exercise, const AllowedDatabas
   return true;
 }
 
-bool wrong(const AllowedDatabases& allowed, const Exercise& exercise, const std::string& answer,
-           const std::string& reference, const TableRegistry& tables) {
-  if (runQuery(answer, tables, Limits{}).kind != OutcomeKind::RESULT) return false;
-  return decide(allowed, answer, reference, exercise.rows, exercise.columns).kind ==
-         DecisionKind::DIFFERS;
+bool wrong(const PreparedExercise& prepared, std::size_t r, const std::string& answer) {
+  const Exercise& exercise = prepared.exercise();
+  if (runQuery(answer, prepared.instance(0).registry, Limits{}).kind != OutcomeKind::RESULT) {
+    return false;
+  }
+  return decide(prepared.allowed(), answer, exercise.references[r].query, exercise.rows,
+                exercise.columns)
+             .kind == DecisionKind::WRONG;
 }
 
 }  // namespace
@@ -117,19 +126,18 @@ int main(int argc, char** argv) {
     validateSheet(sheet);
     for (const Exercise& exercise : sheet.exercises) {
       const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
-      const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
-      for (const Reference& reference : exercise.references) {
+      const PreparedExercise prepared(sheet, exercise, Limits{}, DecideOptions{});
+      for (std::size_t r = 0; r < exercise.references.size(); ++r) {
+        const Reference& reference = exercise.references[r];
         std::vector<Mutant> mutants;
         for (Mutant& mutant : mutantsOf(reference.query, tables)) {
-          if (wrong(allowed, exercise, mutant.query, reference.query, tables)) {
-            mutants.push_back(std::move(mutant));
-          }
+          if (wrong(prepared, r, mutant.query)) mutants.push_back(std::move(mutant));
         }
         for (const Mutant& mutant : mutants) {
           ++figures.one;
           bool placed = false;
-          if (repaired(sheet, exercise, allowed, mutant.query, reference.query,
-                       editedNode(mutant, reference.query), figures, placed)) {
+          if (repaired(prepared, r, mutant.query, editedNode(mutant, reference.query), figures,
+                       placed)) {
             ++figures.oneRepaired;
             if (placed) ++figures.onePlaced;
           }
@@ -152,11 +160,10 @@ int main(int argc, char** argv) {
         }
         const std::size_t stride = std::max<std::size_t>(1, pairs.size() / kPairsPerReference);
         for (std::size_t p = 0; p < pairs.size(); p += stride) {
-          if (!wrong(allowed, exercise, pairs[p], reference.query, tables)) continue;
+          if (!wrong(prepared, r, pairs[p])) continue;
           ++figures.two;
           bool placed = false;
-          if (repaired(sheet, exercise, allowed, pairs[p], reference.query, TextSpan{}, figures,
-                       placed)) {
+          if (repaired(prepared, r, pairs[p], TextSpan{}, figures, placed)) {
             ++figures.twoRepaired;
           }
         }

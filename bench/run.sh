@@ -16,10 +16,20 @@
 #   bench/run.sh --repairs  only the repairs: every audit mutant the decision
 #                           calls wrong, and pairs of them, repaired
 #                           (bench/repairs.cpp)
+#   bench/run.sh --cases    only the answers that cost the grader most for
+#                           their size, each against its targets of processor
+#                           time and memory (bench/cases.py)
+#   bench/run.sh --steps    only the processor time per million counted steps
+#                           over the bundled sheets' audits and those answers
+#                           (bench/steps.cpp), and its spread
+#   bench/run.sh --wrong-steps   only the hints' steps where wrong answers go
+#                           wrong: every audit mutant, and pairs and triples
+#                           of them, checked with hints (bench/wrong_steps.cpp)
 #
 # Both runs end with the checker's figures (bench/check.py) and the
-# decision's (bench/decide.cpp) and the repairs' (bench/repairs.cpp), unless
-# --no-checker is given.
+# decision's (bench/decide.cpp), the repairs' (bench/repairs.cpp), the
+# hints' steps' (bench/wrong_steps.cpp) and the costly answers'
+# (bench/cases.py), unless --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -34,6 +44,9 @@ checker_only=0
 checker=1
 decide_only=0
 repairs_only=0
+cases_only=0
+steps_only=0
+wrong_steps_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
@@ -41,6 +54,9 @@ while (($#)); do
     --no-checker) checker=0 ;;
     --decide) decide_only=1 ;;
     --repairs) repairs_only=1 ;;
+    --cases) cases_only=1 ;;
+    --steps) steps_only=1 ;;
+    --wrong-steps) wrong_steps_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -60,13 +76,24 @@ tools/install-deps.sh bench
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j2 --target raeval raeval-check decide-bench \
-  repair-bench >/dev/null
+  repair-bench steps-bench wrong-steps-bench >/dev/null
 
 if ((decide_only)); then
   exec build/default/decide-bench examples/sheets/*.sheet
 fi
 if ((repairs_only)); then
   exec build/default/repair-bench examples/sheets/*.sheet
+fi
+if ((wrong_steps_only)); then
+  exec build/default/wrong-steps-bench examples/sheets/*.sheet
+fi
+if ((cases_only)); then
+  exec python3 bench/cases.py build/default/raeval-check
+fi
+if ((steps_only)); then
+  mkdir -p build/bench/cases
+  python3 bench/cases.py --write build/bench/cases
+  exec build/default/steps-bench build/bench/cases examples/sheets/*.sheet
 fi
 
 work=build/bench
@@ -90,4 +117,8 @@ if ((checker)); then
   build/default/decide-bench examples/sheets/*.sheet
   echo
   build/default/repair-bench examples/sheets/*.sheet
+  echo
+  build/default/wrong-steps-bench examples/sheets/*.sheet
+  echo
+  python3 bench/cases.py build/default/raeval-check
 fi

@@ -25,6 +25,8 @@ namespace {
 struct LastSheet {
   std::string text;
   std::optional<Sheet> sheet;
+  // Its grader, which makes each exercise ready once for every answer.
+  std::optional<Grader> grader;
   std::string json;  // what raevalSheet or raevalCheck returned last
 };
 
@@ -38,10 +40,12 @@ LastSheet& lastSheet() {
 const Sheet& sheetOf(std::string_view text) {
   LastSheet& kept = lastSheet();
   if (!kept.sheet || kept.text != text) {
+    kept.grader.reset();
     kept.sheet.reset();
     Sheet sheet = readSheet(text, "sheet");
     validateSheet(sheet);
     kept.sheet = std::move(sheet);
+    kept.grader.emplace(*kept.sheet);
     kept.text = std::string(text);
   }
   return *kept.sheet;
@@ -103,6 +107,7 @@ int keepSheetJson(const Make& make) {
   } catch (const SheetError& error) {
     json = errorJson(std::to_string(error.line()) + ": " + error.message());
   } catch (const std::bad_alloc&) {
+    lastSheet().grader.reset();
     lastSheet().sheet.reset();
     json = std::string();
     return 1;
@@ -134,7 +139,8 @@ EMSCRIPTEN_KEEPALIVE int raevalCheck(const char* text, std::size_t size, const c
     if (exercise == nullptr) return errorJson("no exercise " + std::string(id, idSize));
     SubmissionResult submission;
     submission.name = "page";
-    submission.answers.push_back(checkAnswer(sheet, *exercise, std::string_view(query, querySize)));
+    submission.answers.push_back(
+        lastSheet().grader->check(*exercise, std::string_view(query, querySize)));
     return jsonReport(sheet, {submission});
   });
 }

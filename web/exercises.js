@@ -54,7 +54,9 @@ export class Exercises {
   // closed() (the exercise was closed), queryText() (the editor's query
   // line), markHint(first, last, queryText) (marks the query's columns where
   // its line is still queryText, returning whether it did; first null takes
-  // the mark away), notice(text) (says text first in the page's notice)}.
+  // the mark away), openStep(first, last) (opens the node of the operator
+  // tree at those columns, returning whether it did), notice(text) (says
+  // text first in the page's notice)}.
   constructor(handlers) {
     this.handlers = handlers;
     this.state = handlers.state;
@@ -489,6 +491,7 @@ export class Exercises {
     }
     const hints = hintsElement(result.hints, {
       mark: (first, last) => this.handlers.markHint(first, last, queryText),
+      openStep: (first, last) => this.handlers.openStep(first, last),
     });
     if (hints) box.append(hints);
   }

@@ -1,13 +1,14 @@
 // The hints of a wrong answer in the check view, as the checker gives them
 // (an answer's "hints" in its JSON report): as many levels as the sheet
 // gives, each revealed on request, one after the other. Level 1 says where
-// (the columns of the query line to change, and their text) and marks that
-// place in the editor; level 2 what kind of mistake it is, with a link to
-// each kind's entry in help.html; level 3 the repaired query, with how the
-// checker's decision calls it right. What a level says is the checker's
-// own sentence (its "texts"), shown as it stands wherever the page has
-// nothing to mark or to set apart. Nothing here judges the answer or changes its
-// points.
+// (the columns of the query line to change, and their text), marks that
+// place in the editor and opens in the operator tree the step where the
+// answer goes wrong on the smallest tables; level 2 what kind of mistake it
+// is, with the rows and values of those tables and a link to each kind's
+// entry in help.html; level 3 the repaired query, with how the checker's
+// decision calls it right. What a level says is the checker's own sentence
+// (its "texts"), shown as it stands wherever the page has nothing to mark
+// or to set apart. Nothing here judges the answer or changes its points.
 
 // Each level's button and the words that lead its text.
 const LEVELS = [
@@ -18,9 +19,11 @@ const LEVELS = [
 
 // The hints' element, its first level's button in it; null where hints is
 // null. hints: the answer's "hints" ({levels, where, kind, kinds, repair,
-// texts}, its strings as the page shows them). handlers: {mark(first,
+// step, texts}, its strings as the page shows them). handlers: {mark(first,
 // last): marks the query's columns in the editor and returns whether it
-// could (the query is still the one checked)}.
+// could (the query is still the one checked), openStep(first, last): opens
+// the step at those columns in the operator tree and returns whether it
+// could (the tree is the query checked)}.
 export function hintsElement(hints, handlers) {
   if (!hints || !(hints.levels > 0)) return null;
   const levels = Math.min(hints.levels, LEVELS.length);
@@ -81,6 +84,10 @@ function levelElement(hints, level, handlers) {
     const marked = handlers.mark(where.first, where.last);
     line.append(marked ? ' It is marked in the editor.'
       : ' The query has changed since it was checked: check it again to see the place marked.');
+    const step = hints.step;
+    if (marked && step && handlers.openStep(step.first, step.last)) {
+      line.append(' The step where it goes wrong is open in the operator tree.');
+    }
   } else if (level === 2) {
     line.append(`${says}.`);
     // Each kind's entry in the help page: what it means and what to look at.

@@ -555,6 +555,8 @@ const exercises = new Exercises({
     if (notice.hidden) showNotice(text);
     else notice.prepend(text + ' ');
   },
+  // The tree is the query checked's: Check runs it.
+  openStep: (first, last) => tree.open(first, last),
 });
 
 // The example menu names the file open: an example as itself, any other

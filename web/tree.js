@@ -179,6 +179,37 @@ export class OperatorTree {
     this.handlers.choose(this.nodeOf(row));
   }
 
+  // Opens the node whose span is first..last, as a hint's step: its
+  // enclosing rows unfolded, the row chosen (its table shown) and marked as
+  // the step, in the tree's view, the focus left where it is. Returns
+  // whether the tree has such a node.
+  open(first, last) {
+    const row = this.rows.find((r) => r.dataset.span === `${first}-${last}`);
+    if (!row) return false;
+    for (const r of this.rows) r.classList.remove('hint-step');
+    let level = Number(row.dataset.level);
+    for (let at = this.rows.indexOf(row) - 1; at >= 0 && level > 1; --at) {
+      const above = this.rows[at];
+      if (Number(above.dataset.level) >= level) continue;
+      level = Number(above.dataset.level);
+      if (above.getAttribute('aria-expanded') === 'false') this.setExpanded(above, true);
+    }
+    for (const r of this.element.querySelectorAll('.node[aria-selected="true"]')) {
+      r.setAttribute('aria-selected', 'false');
+    }
+    row.setAttribute('aria-selected', 'true');
+    row.classList.add('hint-step');
+    for (const r of this.rows) r.tabIndex = -1;
+    row.tabIndex = 0;
+    // Only the tree's own box scrolls: the page stays where it is.
+    const box = this.element;
+    if (row.offsetTop < box.scrollTop || row.offsetTop + row.offsetHeight > box.scrollTop + box.clientHeight) {
+      box.scrollTop = Math.max(0, row.offsetTop - box.clientHeight / 2);
+    }
+    this.handlers.choose(this.nodeOf(row));
+    return true;
+  }
+
   onClick(event) {
     const row = event.target.closest('.node');
     if (!row) return;

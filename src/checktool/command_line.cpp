@@ -12,23 +12,43 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A positive decimal number, whole or with a fraction: "2", "0.5".
-double positiveNumber(const std::string& option, const std::string& text) {
+// The most any whole-number option takes: every count the checker keeps
+// from one holds it with room to spare.
+constexpr long long kMostWhole = 999'999'999'999;
+// The most seconds --time-limit takes: its milliseconds fit the 32 bits the
+// limit is kept in.
+constexpr double kMostSeconds = 4'294'967;
+
+[[noreturn]] void refuseAbove(const std::string& option, const std::string& most,
+                              const std::string& text) {
+  throw CheckError(option + " needs a number up to " + most + ", not '" + text + "'");
+}
+
+// A positive decimal number, whole or with a fraction: "2", "0.5", up to
+// kMostSeconds.
+double positiveSeconds(const std::string& option, const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
   const bool digitsOnly = text.find_first_not_of("0123456789.") == std::string::npos;
-  if (text.empty() || !digitsOnly || end != text.c_str() + text.size() || errno != 0 ||
-      !std::isfinite(value) || value <= 0)
+  if (text.empty() || !digitsOnly || end != text.c_str() + text.size() ||
+      (errno != 0 && errno != ERANGE) || std::isnan(value) || value <= 0)
     throw CheckError(option + " needs a positive number, not '" + text + "'");
+  if (value > kMostSeconds) refuseAbove(option, "4294967", text);
   return value;
 }
 
+// A positive whole number in decimal digits, up to kMostWhole.
 long long positiveWholeNumber(const std::string& option, const std::string& text) {
-  if (text.empty() || text.size() > 12 ||
-      text.find_first_not_of("0123456789") != std::string::npos || std::atoll(text.c_str()) <= 0)
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
     throw CheckError(option + " needs a positive whole number, not '" + text + "'");
-  return std::atoll(text.c_str());
+  long long value = 0;
+  for (const char digit : text) {
+    value = value * 10 + (digit - '0');
+    if (value > kMostWhole) refuseAbove(option, "999999999999", text);
+  }
+  if (value == 0) throw CheckError(option + " needs a positive whole number, not '" + text + "'");
+  return value;
 }
 
 }  // namespace
@@ -97,7 +117,7 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     } else if (name == "--work-limit") {
       command.workLimit = positiveWholeNumber(name, *value);
     } else if (name == "--time-limit") {
-      command.timeLimitSeconds = positiveNumber(name, *value);
+      command.timeLimitSeconds = positiveSeconds(name, *value);
     } else if (name == "--memory-limit") {
       command.memoryLimitMiB = positiveWholeNumber(name, *value);
     } else if (name == "--decide-rows") {

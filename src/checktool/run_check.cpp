@@ -76,7 +76,7 @@ Limits limitsOf(const CheckCommand& command) {
 }
 
 SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submission,
-                                 const CheckCommand& command, const CheckOptions& options) {
+                                 const CheckCommand& command, Grader& grader) {
   SubmissionResult result;
   result.name = submission.name;
   result.notes = submission.notes;
@@ -87,11 +87,11 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
       if (answer.exercise == exercise.id) found = &answer;
     }
     if (found == nullptr) {
-      result.answers.push_back(missingAnswer(sheet, exercise, options));
+      result.answers.push_back(grader.missing(exercise));
     } else if (!found->fault.empty()) {
-      result.answers.push_back(faultyAnswer(sheet, exercise, found->query, found->fault, options));
+      result.answers.push_back(grader.faulty(exercise, found->query, found->fault));
     } else {
-      result.answers.push_back(checkAnswer(sheet, exercise, found->query, options));
+      result.answers.push_back(grader.check(exercise, found->query));
     }
   }
   for (const Answer& answer : submission.answers) {
@@ -120,11 +120,13 @@ int check(const Sheet& sheet, const CheckCommand& command) {
   if (command.decideWork) {
     options.decideOptions.work = static_cast<std::uint64_t>(*command.decideWork);
   }
+  // Each exercise is made ready once, for every submission.
+  Grader grader(sheet, options);
   std::vector<SubmissionResult> results;
   {
     Progress progress(submissions.size());
     for (const Submission& submission : submissions) {
-      results.push_back(checkSubmission(sheet, submission, command, options));
+      results.push_back(checkSubmission(sheet, submission, command, grader));
       progress.done(results.size());
     }
   }

@@ -48,6 +48,7 @@ class EvaluationBudget {
   void spend(std::uint64_t values) {
     if (stepsLeft_ == 0) throw BudgetExceeded(BudgetExceeded::Kind::STEPS);
     --stepsLeft_;
+    ++stepsSpent();
     if (values > valuesLeft_) throw BudgetExceeded(BudgetExceeded::Kind::VALUES);
     valuesLeft_ -= values;
     if (++calls_ % kCallsPerClockRead == 0) checkClock();
@@ -63,6 +64,13 @@ class EvaluationBudget {
     if (std::chrono::steady_clock::now() >= deadline_) {
       throw BudgetExceeded(BudgetExceeded::Kind::CLOCK);
     }
+  }
+
+  // The steps every budget on this thread has spent: what the benchmarks
+  // hold processor time against.
+  static std::uint64_t& stepsSpent() {
+    thread_local std::uint64_t spent = 0;
+    return spent;
   }
 
   // The budget the evaluations on this thread poll; nullptr when none.

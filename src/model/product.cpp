@@ -6,27 +6,64 @@
 Product::Product(std::string name, Schema schema, std::vector<Relation> factors)
     : name_(std::move(name)), schema_(std::move(schema)), factors_(std::move(factors)) {
   factorRows_.reserve(factors_.size());
-  for (const Relation& factor : factors_) factorRows_.push_back(generalRows(factor));
+  for (const Relation& factor : factors_) {
+    spendBudget(0);
+    factorRows_.push_back(generalRows(factor));
+  }
+}
+
+Product::Product(std::string name, Schema schema, std::vector<Factor> factors)
+    : name_(std::move(name)), schema_(std::move(schema)) {
+  factors_.reserve(factors.size());
+  factorRows_.reserve(factors.size());
+  for (Factor& factor : factors) {
+    spendBudget(0);
+    factors_.push_back(std::move(factor.relation));
+    factorRows_.push_back(factor.rows ? std::move(*factor.rows) : generalRows(factors_.back()));
+  }
+}
+
+std::vector<Product::Factor> Product::takeFactors() && {
+  std::vector<Factor> factors;
+  factors.reserve(factors_.size());
+  for (std::size_t k = 0; k < factors_.size(); ++k) {
+    spendBudget(0);
+    factors.push_back({std::move(factors_[k]), std::move(factorRows_[k])});
+  }
+  factors_.clear();
+  factorRows_.clear();
+  return factors;
 }
 
 std::uint64_t Product::rowCount() const {
   if (chosen_) return chosen_->rows;
   std::uint64_t count = 1;
-  for (const Relation& factor : factors_) count = saturatingTimes(count, factor.rowCount());
+  for (const Relation& factor : factors_) {
+    spendBudget(0);
+    count = saturatingTimes(count, factor.rowCount());
+  }
   return count;
 }
 
 std::uint64_t Product::valueCount() const {
   if (chosen_) return chosen_->values;
   // Each row of a factor stands in as many product rows as the other
-  // factors' counts multiply to.
+  // factors' counts multiply to: those before it (before) times those after
+  // it (after[k + 1]). A count saturates only where no factor is empty, and
+  // then so does the sum.
+  const std::size_t n = factors_.size();
+  std::vector<std::uint64_t> after(n + 1, 1);
+  for (std::size_t k = n; k-- > 0;) {
+    spendBudget(0);
+    after[k] = saturatingTimes(after[k + 1], factors_[k].rowCount());
+  }
   std::uint64_t values = 0;
-  for (std::size_t i = 0; i < factors_.size(); ++i) {
-    std::uint64_t others = 1;
-    for (std::size_t j = 0; j < factors_.size(); ++j) {
-      if (j != i) others = saturatingTimes(others, factors_[j].rowCount());
-    }
-    values = saturatingPlus(values, saturatingTimes(factors_[i].valueCount(), others));
+  std::uint64_t before = 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    spendBudget(0);
+    const std::uint64_t others = saturatingTimes(before, after[k + 1]);
+    values = saturatingPlus(values, saturatingTimes(factors_[k].valueCount(), others));
+    before = saturatingTimes(before, factors_[k].rowCount());
   }
   return values;
 }

@@ -44,6 +44,15 @@ class Product {
   // built; the factors' rows are unpacked once, into the general rows that
   // the product's rows are read from.
   Product(std::string name, Schema schema, std::vector<Relation> factors);
+  // A factor with its rows already unpacked, as another product had them;
+  // where rows is empty, they are unpacked here.
+  struct Factor {
+    Relation relation;
+    std::optional<Rows> rows;
+  };
+  // The same from factors handed over (takeFactors) or new, each factor's
+  // rows unpacked once however many products it passes through.
+  Product(std::string name, Schema schema, std::vector<Factor> factors);
 
   const std::string& name() const { return name_; }
   const Schema& schema() const { return schema_; }
@@ -55,9 +64,9 @@ class Product {
   // The factors, left to right, two or more, and their rows as general rows.
   const std::vector<Relation>& factors() const { return factors_; }
   const std::vector<Rows>& factorRows() const { return factorRows_; }
-  // Hands the factors over, leaving none; a product of chosen rows has no
-  // factors to hand over.
-  std::vector<Relation> takeFactors() && { return std::move(factors_); }
+  // Hands the factors over with their rows, leaving none; a product of
+  // chosen rows has no factors to hand over.
+  std::vector<Factor> takeFactors() &&;
 
   // Makes the product the rows chosen alone.
   void choose(ChosenRows chosen) { chosen_ = std::move(chosen); }
@@ -65,7 +74,8 @@ class Product {
   const ChosenRows* chosen() const { return chosen_ ? &*chosen_ : nullptr; }
 
   // How many rows, and how many values in all, the product would have once
-  // built, saturating at the largest uint64.
+  // built, saturating at the largest uint64: a step of the evaluation's
+  // budget for each factor.
   std::uint64_t rowCount() const;
   std::uint64_t valueCount() const;
 

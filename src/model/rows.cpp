@@ -63,6 +63,12 @@ void removeAdjacentDuplicateRows(Rows& rows) {
 }
 
 Rows unpackRows(const PackedRows& packed) {
+  // Each row's block is a small allocation that passes no gate by itself:
+  // the blocks' bytes, each with its header and the allocator's bytes
+  // around it, are asked for at once.
+  constexpr std::uint64_t kBlockBytes = 32;
+  passMemoryGate(static_cast<std::uint64_t>(packed.size()) * kBlockBytes +
+                 packed.valueCount() * sizeof(Value));
   Rows rows;
   rows.reserve(packed.size());
   packed.forEach([&rows](const unsigned char* row) { rows.push_back(PackedRows::unpack(row)); });

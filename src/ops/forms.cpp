@@ -4,12 +4,13 @@
 #include "ops/forms.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/query_error.h"
-#include "ops/join.h"
+#include "ops/operand_forms.h"
 #include "ops/operators.h"
 #include "ops/product.h"
 #include "query/condition.h"
@@ -64,67 +65,44 @@ std::vector<std::string> readNameList(Query& query, char& current, const char* e
 
 // An operand whose rows the form needs as a table: a product is built at
 // once, where it ends in the query.
-Relation evaluateTable(Query& query) {
-  return buildRelation(evaluateExpression(query, RowUse::TABLE));
-}
+Operand builtOperand(Operand operand) { return buildRelation(std::move(operand)); }
 
-// UNION, MINUS: operand, separator, operand, closing character. A missing
-// closing character at the end of the text is no error.
+// UNION, MINUS: operand, separator, operand, closing character (each built
+// as it is read). A missing closing character at the end of the text is no
+// error.
 template <Table (*op)(const Relation&, const Relation&)>
-Operand readTwoOperandForm(Query& query, char current, RowUse /*use*/) {
-  const Relation left = evaluateTable(query);
-  separatorStep(query.text, current, query.trace);
-  const Relation right = evaluateTable(query);
-  separatorStep(query.text, current, query.trace);
-  return op(left, right);
+Operand finishTwoOperandForm(Query& /*query*/, char /*current*/, RowUse /*use*/,
+                             std::span<Operand> operands) {
+  return op(*operands[0].relation(), *operands[1].relation());
 }
 
 // PRODUCT reads like UNION, but its operands stay unbuilt and so does its
 // result. Where the rows will be needed as a table, the product is refused
 // here, before anything else is read, if it could not be built.
-Operand readProduct(Query& query, char current, RowUse use) {
-  Operand left = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
-  Operand right = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
-  Product product = tableProduct(std::move(left), std::move(right));
-  if (use == RowUse::TABLE) requireRoomToBuild(product);
-  return product;
+Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use,
+                      std::span<Operand> operands) {
+  return productOperand(std::move(operands[0]), std::move(operands[1]), use);
 }
 
 // PROJECT: operand, separator, names up to ")". The ")" that ends the list
 // is the form's own. Where the text ends right after the separator, the
 // list is that separator: a ")" is a list of one empty name, anything else
 // a list that never ends.
-Operand readProject(Query& query, char current, RowUse /*use*/) {
-  Operand source = evaluateExpression(query, RowUse::TABLE);
-  // The rows a selection chose from a product are read where they are; any
-  // other product is built here, where it ends.
-  const Product* chosen = source.product();
-  if (chosen != nullptr && chosen->chosen() == nullptr) {
-    source = buildRelation(std::move(source));
-    chosen = nullptr;
-  }
-  const auto project = [&](const std::vector<std::string>& names) {
-    return chosen != nullptr ? tableProject(*chosen, names, query.writerHere())
-                             : tableProject(*source.relation(), names, query.writerHere());
-  };
-  separatorStep(query.text, current, query.trace);
+Operand finishProject(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
+  const Operand source = projectSource(std::move(operands[0]));
   // Blanks are not skipped: the list drops them.
   if (!query.text.get(current)) {
     if (current != ')') throw QueryError(msg::kProjectEnd);
     if (query.trace != nullptr) query.trace->listName("", TextSpan{});
-    return project(std::vector<std::string>(1));
+    return projectOperand(source, std::vector<std::string>(1), query.writerHere());
   }
-  return project(readNameList(query, current, msg::kProjectEnd));
+  return projectOperand(source, readNameList(query, current, msg::kProjectEnd), query.writerHere());
 }
 
 // RENAME: operand, separator, new name up to "(" (commas and ")" belong to
 // it), names up to ")", closing character.
-Operand readRename(Query& query, char current, RowUse use) {
+Operand finishRename(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
   QueryTrace* const trace = query.trace;
-  Operand source = evaluateExpression(query, use);
-  separatorStep(query.text, current, query.trace);
   nextNonBlank(query.text, current);
   std::string newName;
   const std::size_t first = query.text.column();
@@ -143,28 +121,16 @@ Operand readRename(Query& query, char current, RowUse use) {
   const std::vector<std::string> names = readNameList(query, current, msg::kRenameListEnd);
   if (trace != nullptr) trace->argumentsReach(query.text.column());
   separatorStep(query.text, current, query.trace);
-  return tableRename(std::move(source), std::move(newName), names);
-}
-
-// A product of every combination is read row by row, never built; a
-// product of chosen rows is built first.
-Operand selectFrom(Operand source, const Condition& condition, RowWriter* writer) {
-  Product* product = source.product();
-  if (product != nullptr && product->chosen() == nullptr) {
-    return selectFromProduct(std::move(*product), condition, writer);
-  }
-  const Relation relation = buildRelation(std::move(source));
-  return tableSelect(relation, condition, writer);
+  return tableRename(std::move(operands[0]), std::move(newName), names);
 }
 
 // SELECT: operand, separator, then the condition text: every character up
 // to the ")" that balances the parentheses opened after the separator.
 // Quotes do not protect parentheses; blanks stay. A product operand is read
 // row by row, never built.
-Operand readSelect(Query& query, char current, RowUse /*use*/) {
+Operand finishSelect(Query& query, char current, RowUse /*use*/, std::span<Operand> operands) {
   QueryTrace* const trace = query.trace;
-  Operand source = evaluateExpression(query, RowUse::STREAM);
-  separatorStep(query.text, current, query.trace);
+  Operand& source = operands[0];
   const std::size_t begin = query.text.column();
   std::size_t depth = 0;
   std::size_t length = 0;
@@ -194,7 +160,7 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
   CharStream conditionText = query.text.window(begin, length);
   try {
     const Condition condition(source.schema(), conditionText, true, trace);
-    Operand result = selectFrom(std::move(source), condition, query.writerHere());
+    Operand result = selectOperand(std::move(source), condition, query.writerHere());
     recordDelimiter(trace, current, query.text.column());
     return result;
   } catch (const QueryError&) {
@@ -206,12 +172,12 @@ Operand readSelect(Query& query, char current, RowUse /*use*/) {
 }  // namespace
 
 constexpr std::array<OperatorForm, kOperatorKeywords.size()> kOperatorForms = {{
-    {OperatorKind::UNION, readTwoOperandForm<tableUnion>},
-    {OperatorKind::MINUS, readTwoOperandForm<tableMinus>},
-    {OperatorKind::PRODUCT, readProduct},
-    {OperatorKind::PROJECT, readProject},
-    {OperatorKind::RENAME, readRename},
-    {OperatorKind::SELECT, readSelect},
+    {OperatorKind::UNION, 2, OperandRead::TABLE, builtOperand, finishTwoOperandForm<tableUnion>},
+    {OperatorKind::MINUS, 2, OperandRead::TABLE, builtOperand, finishTwoOperandForm<tableMinus>},
+    {OperatorKind::PRODUCT, 2, OperandRead::AS_FORM, nullptr, finishProduct},
+    {OperatorKind::PROJECT, 1, OperandRead::TABLE, nullptr, finishProject},
+    {OperatorKind::RENAME, 1, OperandRead::AS_FORM, nullptr, finishRename},
+    {OperatorKind::SELECT, 1, OperandRead::STREAM, nullptr, finishSelect},
 }};
 
 namespace {

@@ -13,25 +13,41 @@
 
 namespace {
 
+// The most bytes the index of a factor's rows takes for each row: a map
+// entry and a list of one row handle, with the allocator's bytes around
+// each, and the map's bucket.
+constexpr std::uint64_t kIndexBytesPerRow = 112;
+
 // They grow with the rows: their growth passes the memory gate.
 using RowRefs = std::vector<const Row*, GatedAllocator<const Row*>>;
 
 // Every part of the condition between its AND nodes, left to right, as the
-// condition reader nested them.
+// condition reader nested them; from a list of the nodes still to split,
+// not by recursion, however deep the ANDs nest.
 void splitAtAnd(const Condition& condition, std::vector<const Condition*>& parts) {
-  if (condition.kind() == ConditionKind::AND) {
-    splitAtAnd(*condition.left(), parts);
-    splitAtAnd(*condition.right(), parts);
-  } else {
-    parts.push_back(&condition);
+  std::vector<const Condition*> toSplit{&condition};
+  while (!toSplit.empty()) {
+    const Condition* node = toSplit.back();
+    toSplit.pop_back();
+    if (node->kind() == ConditionKind::AND) {
+      toSplit.push_back(node->right());
+      toSplit.push_back(node->left());
+    } else {
+      parts.push_back(node);
+    }
   }
 }
 
-// The schema positions a condition reads.
+// The schema positions a condition reads, in no particular order.
 void positionsRead(const Condition& condition, std::vector<std::size_t>& positions) {
-  if (condition.kind() == ConditionKind::ATTRIBUTE) positions.push_back(condition.attributeIndex());
-  if (condition.left() != nullptr) positionsRead(*condition.left(), positions);
-  if (condition.right() != nullptr) positionsRead(*condition.right(), positions);
+  std::vector<const Condition*> nodes{&condition};
+  while (!nodes.empty()) {
+    const Condition* node = nodes.back();
+    nodes.pop_back();
+    if (node->kind() == ConditionKind::ATTRIBUTE) positions.push_back(node->attributeIndex());
+    if (node->left() != nullptr) nodes.push_back(node->left());
+    if (node->right() != nullptr) nodes.push_back(node->right());
+  }
 }
 
 // Equal values hash alike: the kind takes part, so that an integer and a
@@ -170,6 +186,10 @@ class Planner {
       }
     }
     if (level.keys.empty()) return;
+    // The index's entries are small allocations that pass no gate one by
+    // one: its most bytes (each row a key of its own) are asked for at once.
+    passMemoryGate(static_cast<std::uint64_t>(level.rows.size()) * kIndexBytesPerRow);
+    level.index.reserve(level.rows.size());
     for (const Row* candidate : level.rows) {
       std::uint64_t hash = 0;
       for (const JoinKey& key : level.keys) hash = combine(hash, (*candidate)[key.column]);

@@ -14,12 +14,12 @@ namespace {
 // Moves the operand's relation, or a product operand's factors, to the end of
 // factors: a product of products is one product of all their factors. A
 // product of chosen rows is built and is one factor.
-void appendFactors(Operand operand, std::vector<Relation>& factors) {
+void appendFactors(Operand operand, std::vector<Product::Factor>& factors) {
   if (operand.relation() != nullptr || operand.product()->chosen() != nullptr) {
-    factors.push_back(buildRelation(std::move(operand)));
+    factors.push_back({buildRelation(std::move(operand)), std::nullopt});
     return;
   }
-  for (Relation& factor : std::move(*operand.product()).takeFactors()) {
+  for (Product::Factor& factor : std::move(*operand.product()).takeFactors()) {
     factors.push_back(std::move(factor));
   }
 }
@@ -30,7 +30,7 @@ Product tableProduct(Operand left, Operand right) {
   std::string name = left.name();
   Schema schema = left.schema();
   schema.insert(schema.end(), right.schema().begin(), right.schema().end());
-  std::vector<Relation> factors;
+  std::vector<Product::Factor> factors;
   appendFactors(std::move(left), factors);
   appendFactors(std::move(right), factors);
   return Product(std::move(name), std::move(schema), std::move(factors));

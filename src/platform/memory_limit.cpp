@@ -29,7 +29,25 @@ constexpr std::uint64_t kAlwaysGranted = std::uint64_t{1} << 20;
 // checked and for writing the "ERROR: " line once memory has run out.
 constexpr std::uint64_t kRoomToSpare = std::uint64_t{16} << 20;
 
+// Asked again after this many bytes granted since the platform was last
+// asked: a large allocation made and freed over and over (a long text
+// copied) asks once in so many, not every time.
+constexpr std::uint64_t kAskAgainAfter = std::uint64_t{64} << 20;
+
 SimulatedMemoryLimit* simulated = nullptr;
+
+// What the platform said was left when last asked, less what was granted
+// since; whether it was asked yet.
+struct LastAnswer {
+  bool asked = false;
+  std::optional<std::uint64_t> left;
+  std::uint64_t grantedSince = 0;
+};
+
+LastAnswer& lastAnswer() {
+  thread_local LastAnswer answer;
+  return answer;
+}
 
 void lower(std::optional<std::uint64_t>& least, std::uint64_t bytes) {
   least = least ? std::min(*least, bytes) : bytes;
@@ -176,8 +194,22 @@ std::optional<std::uint64_t> memoryLeftToUse() {
 
 void requireMemory(std::uint64_t bytes) {
   if (bytes < kAlwaysGranted) return;
-  const auto left = memoryLeftToUse();
-  if (left && (bytes > *left || *left - bytes < kRoomToSpare)) throw std::bad_alloc();
+  LastAnswer& last = lastAnswer();
+  const auto fits = [&] {
+    return !last.left || (bytes <= *last.left && *last.left - bytes >= kRoomToSpare);
+  };
+  // The last answer stands while it grants the request and what it granted
+  // since is not much; otherwise the platform is asked again, since memory
+  // may have been freed or taken meanwhile.
+  if (simulated != nullptr || !last.asked || last.grantedSince + bytes > kAskAgainAfter ||
+      !fits()) {
+    last.left = memoryLeftToUse();
+    last.asked = simulated == nullptr;
+    last.grantedSince = 0;
+    if (!fits()) throw std::bad_alloc();
+  }
+  if (last.left) *last.left -= bytes;
+  last.grantedSince += bytes;
   if (simulated != nullptr) simulated->granted_ += bytes;
 }
 

@@ -30,7 +30,10 @@ std::optional<std::uint64_t> controlGroupMemoryLeft(const std::string& root);
 // Raises std::bad_alloc when an allocation of bytes would not fit in what
 // memoryLeftToUse reports, with room kept for the small allocations made
 // between two such checks. A request under 1 MiB never asks the platform
-// and is never refused.
+// and is never refused. The platform's answer is kept, less what is granted,
+// and the platform asked again only once 64 MiB were granted since, or where
+// the answer kept would refuse: a large allocation made and freed over and
+// over does not ask each time.
 void requireMemory(std::uint64_t bytes);
 
 // For tests: while one lives, memoryLeftToUse reports limit less every

@@ -18,6 +18,7 @@
 #include "text/char_stream.h"
 
 class QueryTrace;
+struct ConditionNode;
 
 // How many condition nodes may enclose a keyword node.
 inline constexpr int kMaxConditionDepth = 1000;
@@ -32,6 +33,11 @@ class Condition {
   // Raises one of the "Construct error: " messages; nothing built remains.
   // When trace is given, the tokens read are recorded there.
   Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace = nullptr);
+  // The condition a query's tree holds (query_tree.h), read against schema
+  // as its text would be: each attribute resolved to its position once.
+  // Raises "Construct error: scheme" for a name the schema lacks, as the
+  // reader does.
+  Condition(const Schema& schema, const ConditionNode& node);
 
   Condition(const Condition&) = delete;
   Condition& operator=(const Condition&) = delete;
@@ -59,13 +65,27 @@ class Condition {
   std::size_t attributeIndex() const { return static_cast<std::size_t>(attributeIndex_); }
 
  private:
-  Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace,
-            int depth);
+  // One step of the condition's evaluation: the tree laid out in order, so
+  // that however deep it is, evaluating it takes no stack. COMPARE sets the
+  // result to a comparison's; AND_THEN goes on only where the result holds,
+  // and to target otherwise; OR_ELSE goes to target where it holds; NOT
+  // negates it.
+  struct Step {
+    enum class Kind { COMPARE, AND_THEN, OR_ELSE, NOT } kind;
+    const Condition* node;
+    std::size_t target;
+  };
 
-  void readCondition(const Schema& schema, CharStream& text, QueryTrace* trace, int depth);
+  Condition() = default;
+
+  void read(const Schema& schema, CharStream& text, QueryTrace* trace);
+  const ConditionKeyword& readKeyword(CharStream& text, QueryTrace* trace, std::size_t depth);
   void readOperand(const Schema& schema, CharStream& text, QueryTrace* trace);
+  void layOut();
   template <class Cells>
   bool evaluateOn(const Cells& row) const;
+  template <class Cells>
+  bool compare(const Cells& row) const;
   template <class Cells>
   ValueView operandValue(const Cells& row) const;
 
@@ -74,4 +94,11 @@ class Condition {
   int attributeIndex_ = -1;
   std::unique_ptr<Condition> left_;
   std::unique_ptr<Condition> right_;
+  // The whole condition's steps, held by the condition read (the root).
+  // Each node's are a run of them, which its evaluation takes: first_ up to
+  // end_ of the root's steps (layout_).
+  std::vector<Step> steps_;
+  const std::vector<Step>* layout_ = nullptr;
+  std::size_t first_ = 0;
+  std::size_t end_ = 0;
 };

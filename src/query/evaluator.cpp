@@ -1,8 +1,12 @@
 #include "query/evaluator.h"
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/query_error.h"
+#include "query/separator.h"
 #include "query/trace.h"
 #include "text/chars.h"
 #include "text/reading_steps.h"
@@ -15,26 +19,8 @@ Operand lookUp(const TableRegistry& registry, const std::string& name) {
   return Relation(*stored);
 }
 
-// Counts one more enclosing form while a form is read, however it ends.
-class DepthGuard {
- public:
-  DepthGuard(int& depth, bool counts) : depth_(counts ? &depth : nullptr) {
-    if (depth_ != nullptr) ++*depth_;
-  }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-  ~DepthGuard() {
-    if (depth_ != nullptr) --*depth_;
-  }
-
- private:
-  int* depth_;
-};
-
-// The recording of what evaluateExpression read, kept out of its frame: the
-// recursion's frames stay as small as a browser's short stack needs for a
-// thousand nested forms.
-[[gnu::noinline]] void recordWord(QueryTrace& trace, std::string_view label, TokenKind kind,
+// The recording of what evaluateExpression read.
+void recordWord(QueryTrace& trace, std::string_view label, TokenKind kind,
                                   std::size_t first, std::size_t last, std::size_t open) {
   trace.label(std::string(label));
   trace.token(kind, first, last);
@@ -42,7 +28,7 @@ class DepthGuard {
 }
 
 // The same for an operator keyword and the "(" after it.
-[[gnu::noinline]] void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
+void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
                                   std::size_t last, std::size_t open) {
   trace.form(kind, first, last);
   trace.token(TokenKind::KEYWORD, first, last, kind);
@@ -51,9 +37,8 @@ class DepthGuard {
 
 // The "(" after word has been consumed: the form the word names (the word
 // spans the columns first to last). Raises for a word that is no keyword,
-// and for a form inside kMaxFormDepth others. It returns before the form is
-// read, so that it takes no frame in the recursion.
-[[gnu::noinline]] const OperatorForm& findForm(const Query& query, const std::string& word,
+// and for a form inside kMaxFormDepth others.
+const OperatorForm& findForm(const Query& query, const std::string& word,
                                                std::size_t first, std::size_t last) {
   QueryTrace* const trace = query.trace;
   const std::size_t open = query.text.column();
@@ -79,9 +64,35 @@ int compareIgnoreCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-Operand evaluateExpression(Query& query, RowUse use) {
-  // Recorded in place, not through a wrapper: the recursion's frames stay as
-  // small as a browser's short stack needs for a thousand nested forms.
+namespace {
+
+// A form whose operands are being read: the form, how its result is used,
+// its node in the trace, the character its last step read, and the
+// operands read so far.
+struct OpenForm {
+  const OperatorForm* form;
+  RowUse use;
+  std::size_t node;
+  char current;
+  std::vector<Operand> operands;
+};
+
+RowUse rowUseOf(OperandRead read, RowUse formUse) {
+  switch (read) {
+    case OperandRead::AS_FORM:
+      return formUse;
+    case OperandRead::TABLE:
+      return RowUse::TABLE;
+    case OperandRead::STREAM:
+      return RowUse::STREAM;
+  }
+  return formUse;
+}
+
+// Reads the start of one expression: a table name, which is looked up and
+// returned, or a form's keyword and "(", which is opened on forms, returning
+// nothing.
+std::optional<Operand> readStart(Query& query, RowUse use, std::vector<OpenForm>& forms) {
   QueryTrace* const trace = query.trace;
   const std::size_t node = trace == nullptr ? 0 : trace->open(query.line, query.text.column());
   CharStream& text = query.text;
@@ -99,20 +110,57 @@ Operand evaluateExpression(Query& query, RowUse use) {
     endedAtDelimiter = collectNonBlanksUntil(text, current, word, isDelimiter, &last);
   }
 
-  const bool isForm = endedAtDelimiter && current == '(';
-  const OperatorForm* const form = isForm ? &findForm(query, word, first, last) : nullptr;
-  if (!isForm) {
-    if (endedAtDelimiter) text.unget();
-    if (trace != nullptr && !isBlank(word[0])) {
-      // A lone delimiter is a table's name here, though it is given back
-      // for the enclosing form to read again as its separator.
-      recordWord(*trace, word, TokenKind::TABLE, first, last, 0);
-    }
+  if (endedAtDelimiter && current == '(') {
+    const OperatorForm& form = findForm(query, word, first, last);
+    ++query.depth;
+    forms.push_back(OpenForm{&form, use, node, '(', {}});
+    forms.back().operands.reserve(static_cast<std::size_t>(form.operands));
+    return std::nullopt;
   }
-  const DepthGuard guard(query.depth, isForm);
-  Operand result = isForm ? form->read(query, '(', use) : lookUp(query.registry, word);
+  if (endedAtDelimiter) text.unget();
+  if (trace != nullptr && !isBlank(word[0])) {
+    // A lone delimiter is a table's name here, though it is given back
+    // for the enclosing form to read again as its separator.
+    recordWord(*trace, word, TokenKind::TABLE, first, last, 0);
+  }
+  Operand result = lookUp(query.registry, word);
   if (trace != nullptr) trace->close(node, result);
   return result;
+}
+
+}  // namespace
+
+Operand evaluateExpression(Query& query, RowUse use) {
+  // The forms whose operands are being read, the outermost first: the
+  // nesting is kept here, not on the stack.
+  std::vector<OpenForm> forms;
+  const int depth = query.depth;
+  RowUse next = use;
+  for (;;) {
+    std::optional<Operand> read = readStart(query, next, forms);
+    if (!read) {
+      next = rowUseOf(forms.back().form->read, forms.back().use);
+      continue;
+    }
+    Operand result = std::move(*read);
+    // The expression read is the next operand of the innermost open form;
+    // each form whose operands are all read is finished in turn.
+    for (;;) {
+      if (forms.empty()) return result;
+      OpenForm& open = forms.back();
+      if (open.form->eachOperand != nullptr) result = open.form->eachOperand(std::move(result));
+      open.operands.push_back(std::move(result));
+      separatorStep(query.text, open.current, query.trace);
+      if (open.operands.size() < static_cast<std::size_t>(open.form->operands)) {
+        next = rowUseOf(open.form->read, open.use);
+        break;
+      }
+      result = open.form->finish(query, open.current, open.use, open.operands);
+      if (query.trace != nullptr) query.trace->close(open.node, result);
+      forms.pop_back();
+      query.depth = depth + static_cast<int>(forms.size());
+    }
+  }
 }
 
 Operand evaluateQuery(std::string_view queryText, const TableRegistry& registry,

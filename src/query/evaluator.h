@@ -25,15 +25,31 @@ struct Query;
 // is built.
 enum class RowUse { TABLE, STREAM };
 
-// A query form reads its arguments from the query after its keyword and the
-// "(" (which current holds), calls its operator and returns the result; use
-// says how the enclosing form reads it.
-using FormReader = Operand (*)(Query& query, char current, RowUse use);
+// How a form reads its operands: as the form's own result is used
+// (AS_FORM), as a table (TABLE), or one row at a time (STREAM).
+enum class OperandRead { AS_FORM, TABLE, STREAM };
 
-// An operator (its keyword is kOperatorKeywords') and the reader of its form.
+// What a form does with each operand as soon as it is read, before anything
+// after it is read (a product built where it ends, for one); nullptr: keep
+// it as it is.
+using OperandStep = Operand (*)(Operand operand);
+
+// What a form does once its operands are read, each followed by the step
+// after an operand (separator.h): reads the rest of its arguments from the
+// query (current holds the last character that step read), calls its
+// operator and returns the result; use says how the enclosing form reads it.
+using FormFinish = Operand (*)(Query& query, char current, RowUse use,
+                               std::span<Operand> operands);
+
+// An operator (its keyword is kOperatorKeywords') and its form: how many
+// operands it reads first, and how, then the rest. The evaluator reads the
+// operands itself, without recursion, so that nested forms take no stack.
 struct OperatorForm {
   OperatorKind kind;
-  FormReader read;
+  int operands;
+  OperandRead read;
+  OperandStep eachOperand;
+  FormFinish finish;
 };
 
 // The forms in the order their keywords are tried.
@@ -42,9 +58,8 @@ using OperatorForms = std::span<const OperatorForm>;
 // How many operator forms may enclose another one.
 inline constexpr int kMaxFormDepth = 1000;
 
-// What every activation of the evaluator shares: one stream over the query
-// text, the stored tables, the forms, and how many forms enclose the current
-// one.
+// What the reading of a query shares: one stream over the query text, the
+// stored tables, the forms, and how many forms enclose the current one.
 struct Query {
   Query(std::string_view queryText, const TableRegistry& tables, OperatorForms operatorForms)
       : text(queryText), line(queryText), registry(tables), forms(operatorForms) {}

@@ -157,9 +157,40 @@ big=$dir/big.sheet
 } >"$big"
 sed 's/^--- reference .*/--- reference PROJECT(SELECT(PRODUCT(R, D), EQ(d, code)), id, f)/' \
   "$big" >"$dir/join.sheet"
+sed 's/^--- reference .*/--- reference PROJECT(SELECT(PRODUCT(R, RENAME(R, S(i, e))), EQ(id, i)), id, e)/' \
+  "$big" >"$dir/selfjoin.sheet"
 printf '=== q\nPROJECT(R, d)\n' >"$dir/a.answers"
 printf '=== sheet Small\n=== instance i visible\nR(id int, d int)\n1, 2\n\n=== exercise q\n--- reference PROJECT(R, d)\n' \
   >"$dir/small.sheet"
+
+# A self-join of 1,000,000 rows, streamed (SELECT) and kept (PROJECT over
+# it), 1,000,000 rows each.
+selfjoin=$dir/selfjoin.txt
+{
+  echo 'SELECT(PRODUCT(R, RENAME(R, S(id2, d2))), EQ(id, id2))'
+  printf '\nR(id int, d int)\n'
+  awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "%d, %d\n", i, i % 1000 }'
+} >"$selfjoin"
+sed '1s/.*/PROJECT(SELECT(PRODUCT(R, RENAME(R, S(id2, d2))), EQ(id, id2)), id, d2)/' "$selfjoin" \
+  >"$dir/selfjoin-kept.txt"
+
+# ends_itself NAME GROUP INPUT RESULT_LINES: raeval on INPUT inside GROUP
+# ends with its result (the echo, an empty line, RESULT_LINES lines and an
+# empty line; status 0) or with its error line (status 1), never killed.
+ends_itself() {
+  local name=$1 group=$2 in=$3 result=$4 out=$dir/output.txt status=0 echo
+  rm -f "$out"
+  inside "$group" "$raeval" "$in" "$out" 2>"$work/stderr" || status=$?
+  echo=$(wc -l <"$in")
+  if [[ $status == 0 ]]; then
+    [[ $(wc -l <"$out") == $((echo + result + 2)) ]] || fail "$name: the result is cut short"
+  elif [[ $status == 1 ]]; then
+    [[ $(tail -n 1 "$out") == "ERROR: Out of memory" ]] ||
+      fail "$name: the output's last line is not the error line"
+  else
+    fail "$name: exit status $status, expected 0 or 1"
+  fi
+}
 
 # The cases of each version's groups.
 cases() {
@@ -181,6 +212,14 @@ cases() {
   } | out_of_memory "v$version 64 MiB: 5,000,000 rows" "$small" /dev/stdin
   streams_product "v$version 64 MiB" inside "$small"
   streams_product "v$version 256 MiB" inside "$large"
+  local size cap
+  for size in 64 256; do
+    cap=$small
+    [[ $size == 256 ]] && cap=$large
+    ends_itself "v$version $size MiB: a self-join of 1,000,000 rows" "$cap" "$selfjoin" 1000001
+    ends_itself "v$version $size MiB: a self-join of 1,000,000 rows kept" "$cap" \
+      "$dir/selfjoin-kept.txt" 1000001
+  done
 
   # The copies of a long word that reading the query makes.
   local shapes=(
@@ -209,6 +248,8 @@ cases() {
     "$dir/a.answers"
   check_as_without "v$version 256 MiB: a join reference over them" "$large" --memory-limit 64 \
     "$dir/join.sheet" "$dir/a.answers"
+  check_as_without "v$version 256 MiB: a self-join reference over them" "$large" \
+    --memory-limit 64 --decide-rows 0 "$dir/selfjoin.sheet" "$dir/a.answers"
 }
 
 [[ -z $version2 ]] || cases 2 "$version2"

@@ -3,8 +3,9 @@
 # fuzz preset, seeds the corpus from every end-to-end case's input, checks
 # deep nesting under the sanitizers, then runs one libFuzzer process on a
 # working copy of the corpus, one of the target that knows the grammar
-# (fuzz_raeval_grammar, grammar.h), and one of the exercise-sheet reader's
-# target (fuzz_sheet), seeded with tests/fuzz/sheets and the bundled sheets.
+# (fuzz_raeval_grammar, grammar.h), one of the exercise-sheet reader's
+# target (fuzz_sheet), seeded with tests/fuzz/sheets and the bundled sheets,
+# and one of wrong answers graded with hints (fuzz_hints).
 # Exits non-zero on any finding (crash, sanitizer report, leak, broken output
 # layout, a join that differs from its model, a sheet refused at no line of
 # its own or a reference that is not right, timeout or memory limit); the
@@ -108,9 +109,8 @@ status=0
 run_fuzzer() { # TARGET CORPUS LOG OPTIONS...
   local target="$1" dir="$2" log="$3"
   shift 3
-  "$target" "$dir" "$@" \
+  "$target" "$dir" -rss_limit_mb=2560 "$@" \
     -timeout=30 \
-    -rss_limit_mb=2560 \
     -max_total_time="$seconds" \
     -print_final_stats=1 \
     -artifact_prefix="$findings/" \
@@ -132,6 +132,14 @@ for seed in tests/fuzz/sheets/* examples/*.sheet examples/sheets/*.sheet; do
 done
 if ((status == 0)); then
   run_fuzzer "$build/tests/fuzz/fuzz_sheet" "$sheet_corpus" "$work/sheet.log" -max_len=4096
+fi
+# Wrong answers graded with every hint level, for as long again, within
+# 1 GiB.
+hints_corpus="${FUZZ_HINTS_CORPUS:-$work/hints-corpus}"
+mkdir -p "$hints_corpus"
+if ((status == 0)); then
+  run_fuzzer "$build/tests/fuzz/fuzz_hints" "$hints_corpus" "$work/hints.log" -max_len=4096 \
+    -entropic=0 -rss_limit_mb=1024
 fi
 after="$(ls "$findings" | wc -l)"
 

@@ -162,9 +162,14 @@ class DodonaTest(f.ConformanceCases, f.HostTest):
         self.assertEqual([m.split("\n")[0] for m in messages],
                          ["hint 1, where", "hint 2, what", "hint 3, repair"])
         self.assertEqual(hinted[start + 4], {"command": "close-tab", "badgeCount": 0})
-        # No place is named, none is annotated; where one is, in a text of
-        # two lines, the annotation stands on it.
-        self.assertFalse(self.of(hinted, "annotate-code") + self.of(quiet, "annotate-code"))
+        # The place hint 1 names is annotated, the table the answer reads
+        # in place of another; an exercise without hints annotates none.
+        # Where the place stands in a text of two lines, the annotation
+        # stands on it.
+        self.assertFalse(self.of(quiet, "annotate-code"))
+        (named,) = self.of(hinted, "annotate-code")
+        self.assertEqual((named["row"], named["column"], named["columns"]), (0, 14, 4))
+        self.assertIn("columns 15-18: Loan", named["text"])
         wrapped = f.YOUNG_WRONG.replace(", GTE(", ",\n  GTE(")
         (annotation,) = self.of(self.judge(wrapped, exercise="young-and-good"), "annotate-code")
         first, last = f.YOUNG_PLACE

@@ -4,14 +4,19 @@
 //
 //   judge RAEVAL-CHECK WORK-FOLDER SEED COUNT
 //
-// Makes COUNT answers from SEED, in sheets of many exercises, writes each
-// sheet and answer file into WORK-FOLDER, and asserts of each decision:
-// proved: no database the judge can build within the sheet's constraints
-// tells the answer from the reference; right up to N rows: none of N rows or
-// fewer does; wrong: the counterexample printed keeps the constraints, has
-// the rows it says and tells them apart; certified: no database of fewer
-// rows does. Prints each contradiction with the sheet, the answer, the
-// decision and the database that shows it, then the counts; exits 1 where
+// Makes COUNT answers from SEED, in sheets of many exercises (some with
+// several references, some giving hints, some deciding with a small budget
+// of work), writes each sheet and answer file into WORK-FOLDER, and asserts
+// of each claim, against the reference the report names: proved: no
+// database the judge can build within the sheet's constraints tells the
+// answer from the reference; right up to N rows: none of N rows or fewer
+// does; wrong: the counterexample printed keeps the constraints, has the
+// rows it says and tells them apart; certified: no database of fewer rows
+// does; a repair: decided right (proved, or up to one row or more), it
+// gives the reference's result on every instance and on the databases its
+// claim covers; a staff note: its database tells the two references it
+// names apart. Prints each contradiction with the sheet, the answer, the
+// claim and the database that shows it, then the counts; exits 1 where
 // there was one.
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include "brute_force.h"
 #include "json_reader.h"
 #include "sheets.h"
+#include "wrong_steps.h"
 
 namespace judge {
 namespace {
@@ -35,6 +41,9 @@ namespace {
 constexpr std::size_t kPerSheet = 25;
 // Databases of the smallest sizes tried one by one, at most.
 constexpr double kEveryDatabaseCap = 3000;
+// One exercise in this many gives hints, whose steps are held against the
+// smallest tables: hints cost a repair's search.
+constexpr std::size_t kHintedEvery = 4;
 // Random databases tried for each claim beyond those.
 constexpr int kRandomTries = 300;
 // The size up to which a proof is held against random databases.
@@ -78,26 +87,7 @@ Database readDatabase(const Schema& schema, const std::string& input) {
       current = found - schema.tables.begin();
       continue;
     }
-    Row row;
-    std::size_t at = 0;
-    while (at < line.size()) {
-      const char c = line[at];
-      if (c == ' ' || c == ',') {
-        ++at;
-      } else if (c == '\'') {
-        const std::size_t end = line.find('\'', at + 1);
-        if (end == std::string::npos) throw std::runtime_error("a string does not end: " + line);
-        row.push_back(Value::ofText(line.substr(at + 1, end - at - 1)));
-        at = end + 1;
-      } else {
-        std::size_t end = at;
-        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-        if (end == at) throw std::runtime_error("a value that does not read: " + line);
-        row.push_back(Value::ofInt(std::stoll(line.substr(at, end - at))));
-        at = end;
-      }
-    }
-    db[static_cast<std::size_t>(current)].push_back(row);
+    db[static_cast<std::size_t>(current)].push_back(readRow(line));
   }
   return db;
 }
@@ -111,14 +101,17 @@ struct Place {
 // Runs raeval-check --json on a sheet and an answer file written into the
 // folder; the report, or a throw where it wrote none that reads.
 Json check(const Place& place, const std::string& sheet, const std::string& answers,
-           std::string& errors) {
+           std::optional<std::uint64_t> decideWork, std::string& errors) {
   const std::string sheetPath = place.folder + "/judge.sheet";
   const std::string answersPath = place.folder + "/judge.answers";
   writeFile(sheetPath, sheet);
   writeFile(answersPath, answers);
-  const std::string command = quoted(place.checker) + " --json " + quoted(sheetPath) + " " +
-                              quoted(answersPath) + " >" + quoted(place.folder + "/judge.json") +
-                              " 2>" + quoted(place.folder + "/judge.err");
+  const std::string work =
+      decideWork ? " --decide-work " + std::to_string(*decideWork) : std::string();
+  const std::string command = quoted(place.checker) + " --json" + work + " " + quoted(sheetPath) +
+                              " " + quoted(answersPath) + " >" +
+                              quoted(place.folder + "/judge.json") + " 2>" +
+                              quoted(place.folder + "/judge.err");
   const int status = std::system(command.c_str());
   errors = "status " + std::to_string(status) + ": " + readFile(place.folder + "/judge.err");
   return parseJson(readFile(place.folder + "/judge.json"));
@@ -134,7 +127,107 @@ struct Tally {
   // the pools up to that size.
   std::map<std::string, std::pair<int, int>> held;
   std::size_t evaluations = 0;
+  // Each kind of hint step held on its smallest tables, and the hinted
+  // wrong answers that got none.
+  std::map<std::string, int> steps;
 };
+
+// The constants a query's text holds: its numbers and its quoted strings.
+std::vector<Value> constantsOfText(const std::string& text) {
+  std::vector<Value> constants;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '\'') {
+      const std::size_t end = text.find('\'', at + 1);
+      if (end == std::string::npos) break;
+      constants.push_back(Value::ofText(text.substr(at + 1, end - at - 1)));
+      at = end + 1;
+    } else if (c >= '0' && c <= '9' &&
+               (at == 0 || text[at - 1] == ' ' || text[at - 1] == '(' || text[at - 1] == ',')) {
+      std::size_t end = at;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      if (end - at < 10) constants.push_back(Value::ofInt(std::stoll(text.substr(at, end - at))));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return constants;
+}
+
+// A query held against a reference: their comparison, the values a search
+// over databases for them tries, and how each table's rows are taken.
+struct Claimant {
+  // read: the tables the two queries read; ordered: whether a table's
+  // order can change a result.
+  Claimant(const Schema& schema, const std::string& reference, const std::string& query,
+           const std::vector<Value>& constants, const std::vector<std::string>& read, bool ordered,
+           const Policies& policies)
+      : comparison(schema, reference, query, policies.rows),
+        small(valuePools(constants, false)),
+        wide(valuePools(constants, true)) {
+    for (const TableDef& t : schema.tables) {
+      const bool isRead = std::find(read.begin(), read.end(), t.name) != read.end();
+      taken.push_back(!isRead                  ? RowsTaken::kSet
+                      : ordered                ? RowsTaken::kList
+                      : policies.rows == "bag" ? RowsTaken::kBag
+                                               : RowsTaken::kSet);
+    }
+    // A table no query reads, that may be empty, whose rows no other
+    // table's foreign key needs, stays empty: a database with rows in it
+    // differs exactly where the same one without them does.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t t = 0; t < schema.tables.size(); ++t) {
+        const bool isRead =
+            std::find(read.begin(), read.end(), schema.tables[t].name) != read.end();
+        if (isRead || schema.tables[t].neverEmpty || taken[t] == RowsTaken::kNone) continue;
+        const bool needed = std::any_of(
+            schema.foreignKeys.begin(), schema.foreignKeys.end(), [&](const ForeignKey& fk) {
+              return fk.to == t && fk.from != t && taken[fk.from] != RowsTaken::kNone;
+            });
+        if (!needed) {
+          taken[t] = RowsTaken::kNone;
+          changed = true;
+        }
+      }
+    }
+  }
+
+  Comparison comparison;
+  Pools small;
+  Pools wide;
+  std::vector<RowsTaken> taken;
+};
+
+// The answer held against a reference.
+Claimant claimantOf(const Schema& schema, const Query& reference, const Query& answer,
+                    const Policies& policies) {
+  std::vector<Value> constants;
+  collectConstants(reference, constants);
+  collectConstants(answer, constants);
+  std::vector<std::string> read;
+  collectTables(reference, read);
+  collectTables(answer, read);
+  const bool ordered =
+      policies.rows == "list" || mergesUnsorted(reference) || mergesUnsorted(answer);
+  return Claimant(schema, written(reference), written(answer), constants, read, ordered, policies);
+}
+
+// A repair (a query's text, an edit of answer) held against a reference:
+// every table read, in every order, and the repair's constants too.
+Claimant claimantOfRepair(const Schema& schema, const Query& reference, const Query& answer,
+                          const std::string& repair, const Policies& policies) {
+  std::vector<Value> constants = constantsOfText(repair);
+  collectConstants(reference, constants);
+  collectConstants(answer, constants);
+  std::vector<std::string> read;
+  for (const TableDef& table : schema.tables) read.push_back(table.name);
+  const bool ordered = policies.rows == "list" || mergesUnsorted(reference) ||
+                       repair.find("UNION") != std::string::npos ||
+                       repair.find("MINUS") != std::string::npos;
+  return Claimant(schema, written(reference), repair, constants, read, ordered, policies);
+}
 
 class PairJudge {
  public:
@@ -146,46 +239,10 @@ class PairJudge {
         answer_(answer),
         tally_(tally),
         random_(seed),
-        comparison_(sheet.schema, written(exercise.reference), written(exercise.answer),
-                    exercise.policies.rows) {
-    std::vector<Value> constants;
-    collectConstants(exercise.reference, constants);
-    collectConstants(exercise.answer, constants);
-    small_ = valuePools(constants, false);
-    wide_ = valuePools(constants, true);
-    std::vector<std::string> read;
-    collectTables(exercise.reference, read);
-    collectTables(exercise.answer, read);
-    const bool ordered = exercise.policies.rows == "list" || mergesUnsorted(exercise.reference) ||
-                         mergesUnsorted(exercise.answer);
-    const Schema& schema = sheet.schema;
-    for (const TableDef& t : schema.tables) {
-      const bool isRead = std::find(read.begin(), read.end(), t.name) != read.end();
-      taken_.push_back(!isRead                           ? RowsTaken::kSet
-                       : ordered                         ? RowsTaken::kList
-                       : exercise.policies.rows == "bag" ? RowsTaken::kBag
-                                                         : RowsTaken::kSet);
-    }
-    // A table no query reads, that may be empty, whose rows no other
-    // table's foreign key needs, stays empty: a database with rows in it
-    // differs exactly where the same one without them does.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (std::size_t t = 0; t < schema.tables.size(); ++t) {
-        const bool isRead =
-            std::find(read.begin(), read.end(), schema.tables[t].name) != read.end();
-        if (isRead || schema.tables[t].neverEmpty || taken_[t] == RowsTaken::kNone) continue;
-        const bool needed = std::any_of(
-            schema.foreignKeys.begin(), schema.foreignKeys.end(), [&](const ForeignKey& fk) {
-              return fk.to == t && fk.from != t && taken_[fk.from] != RowsTaken::kNone;
-            });
-        if (!needed) {
-          taken_[t] = RowsTaken::kNone;
-          changed = true;
-        }
-      }
-    }
-  }
+        references_(referencesOf(exercise)),
+        reference_(referenceNamed(answer["reference"])),
+        claim_(claimantOf(sheet.schema, references_[reference_], exercise.answer,
+                          exercise.policies)) {}
 
   void run() {
     const Json& decision = answer_["decision"];
@@ -193,21 +250,36 @@ class PairJudge {
     ++tally_.verdicts[kind.empty() ? "not decided: " + answer_["verdict"].text : "decided " + kind];
     // Each policy's proofs rest on an argument of their own.
     if (kind == "proved") ++tally_.verdicts["decided proved, rows " + exercise_.policies.rows];
+    if (references_.size() > 1) {
+      ++tally_.verdicts["of several references, the answer's named " +
+                        std::to_string(reference_ + 1)];
+    }
     if (std::getenv("JUDGE_VERBOSE") != nullptr) {
       std::cout << "answer " << exercise_.id << " (" << exercise_.kind
                 << "): " << answer_["verdict"].text << " " << kind << ": "
                 << written(exercise_.answer) << "\n";
+    }
+    // An answer that is one of the references, word for word, is right.
+    for (std::size_t r = 0; r < references_.size(); ++r) {
+      if (written(references_[r]) != written(exercise_.answer)) continue;
+      ++tally_.verdicts["the answer is reference " + std::to_string(r + 1)];
+      if (answer_["verdict"].text != "right" && answer_["verdict"].text != "limit") {
+        failText("a reference graded wrong", "verdict " + answer_["verdict"].text,
+                 "the answer is reference " + std::to_string(r + 1));
+      }
     }
     for (const Json& instance : answer_["instances"].items) {
       if (!instance["counterexample"].isNull()) {
         checkCounterexample(instance["counterexample"], "instance " + instance["instance"].text);
       }
     }
+    const Json& hints = answer_["hints"];
+    if (!hints.isNull()) checkStep(hints["step"]);
     if (kind == "proved") {
-      noDifference(kProofSize, "false proof", "right, proved");
+      noDifference(claim_, kProofSize, "false proof", "right, proved");
     } else if (kind == "up-to") {
       const auto n = static_cast<std::size_t>(decision["rows"].number);
-      noDifference(n, "false bound", "right up to " + std::to_string(n) + " rows");
+      noDifference(claim_, n, "false bound", "right up to " + std::to_string(n) + " rows");
     } else if (kind == "wrong") {
       checkCounterexample(decision["counterexample"], "decision");
       if (decision["rows"].number != decision["counterexample"]["rows"].number) {
@@ -217,18 +289,37 @@ class PairJudge {
                      std::to_string(static_cast<int>(decision["counterexample"]["rows"].number)));
       }
     }
-    tally_.evaluations += comparison_.evaluations();
+    if (!hints.isNull() && !hints["repair"].isNull()) checkRepair(hints["repair"]);
+    for (const Json& note : answer_["staffNotes"].items) checkStaffNote(note.text);
+    tally_.evaluations += claim_.comparison.evaluations();
   }
 
  private:
-  // Fails where a database of up to size rows tells the two apart.
-  void noDifference(std::size_t size, const std::string& category, const std::string& claim) {
+  static std::vector<Query> referencesOf(const Exercise& exercise) {
+    std::vector<Query> all{exercise.reference};
+    all.insert(all.end(), exercise.more.begin(), exercise.more.end());
+    return all;
+  }
+
+  // The reference a report names (from 1), or the first where it names
+  // none.
+  std::size_t referenceNamed(const Json& number) const {
+    if (number.isNull()) return 0;
+    const auto n = static_cast<std::size_t>(number.number);
+    return n >= 1 && n <= references_.size() ? n - 1 : 0;
+  }
+
+  // Fails where a database of up to size rows tells the claimant's two
+  // queries apart.
+  void noDifference(Claimant& claimant, std::size_t size, const std::string& category,
+                    const std::string& claim) {
     std::optional<Database> found;
+    Comparison& comparison = claimant.comparison;
     const int done = everyDatabase(
-        sheet_.schema, small_, taken_, size, kEveryDatabaseCap,
-        [&](const Database& db) { return comparison_.differ(db); }, found);
+        sheet_.schema, claimant.small, claimant.taken, size, kEveryDatabaseCap,
+        [&](const Database& db) { return comparison.differ(db); }, found);
     if (found) {
-      fail(category, claim, *found);
+      fail(claimant, category, claim, *found);
       return;
     }
     std::pair<int, int>& held = tally_.held[category];
@@ -240,14 +331,51 @@ class PairJudge {
     for (int i = 0; i < kRandomTries; ++i) {
       const std::size_t rows = std::uniform_int_distribution<std::size_t>(
           static_cast<std::size_t>(done + 1), size)(random_);
-      const std::optional<Database> db =
-          randomDatabaseOfSize(sheet_.schema, rows, i % 2 == 0 ? small_ : wide_, random_);
-      if (db && comparison_.differ(*db)) {
-        fail(category, claim, comparison_.shrunk(*db));
+      const std::optional<Database> db = randomDatabaseOfSize(
+          sheet_.schema, rows, i % 2 == 0 ? claimant.small : claimant.wide, random_);
+      if (db && comparison.differ(*db)) {
+        fail(claimant, category, claim, comparison.shrunk(*db));
         return;
       }
     }
     ++held.first;
+  }
+
+  // The hint's step holds on the smallest tables it names: the
+  // counterexample of that instance, or the decision's.
+  void checkStep(const Json& step) {
+    if (step.isNull()) {
+      ++tally_.steps["none, for a hinted " + answer_["verdict"].text + " answer"];
+      return;
+    }
+    const Json* input = nullptr;
+    if (step["instance"].isNull()) {
+      input = &answer_["decision"]["counterexample"]["input"];
+    } else {
+      for (const Json& instance : answer_["instances"].items) {
+        if (instance["instance"].text == step["instance"].text)
+          input = &instance["counterexample"]["input"];
+      }
+    }
+    const std::string claim = "the hint's step: " + step["kind"].text + " at columns " +
+                              std::to_string(static_cast<int>(step["first"].number)) + "-" +
+                              std::to_string(static_cast<int>(step["last"].number)) + " for " +
+                              step["row"].text;
+    Database db;
+    try {
+      if (input == nullptr || input->isNull()) throw std::runtime_error("no counterexample");
+      db = readDatabase(sheet_.schema, input->text);
+    } catch (const std::exception& e) {
+      failText("hint step on no tables", claim, e.what());
+      return;
+    }
+    const std::string fails =
+        stepFails(sheet_.schema, exercise_.answer, references_[reference_], db, step);
+    if (!fails.empty()) {
+      fail(claim_, "hint step contradicted", claim + ": " + fails, db);
+      return;
+    }
+    ++tally_.steps[step["kind"].text];
   }
 
   void checkCounterexample(const Json& counterexample, const std::string& where) {
@@ -264,41 +392,104 @@ class PairJudge {
     }
     const std::string broken = brokenConstraint(sheet_.schema, db);
     if (!broken.empty()) {
-      fail("counterexample outside the constraints (" + broken + ")", claim, db);
+      fail(claim_, "counterexample outside the constraints (" + broken + ")", claim, db);
       return;
     }
     if (rowCount(db) != static_cast<std::size_t>(counterexample["rows"].number)) {
-      fail("counterexample rows miscounted", claim, db);
+      fail(claim_, "counterexample rows miscounted", claim, db);
       return;
     }
     Result reference;
     Result answer;
-    if (!comparison_.differ(db, &reference, &answer)) {
-      fail("false wrong", claim, db);
+    if (!claim_.comparison.differ(db, &reference, &answer)) {
+      fail(claim_, "false wrong", claim, db);
       return;
     }
     // The results it shows are those of the two queries on it.
     if (counterexample["answerResult"].text != answer.text() + "\n" ||
         counterexample["referenceResult"].text != reference.text() + "\n") {
-      fail("counterexample results misreported", claim, db);
+      fail(claim_, "counterexample results misreported", claim, db);
       return;
     }
     if (counterexample["certified"].boolean && rowCount(db) > 0) {
-      noDifference(rowCount(db) - 1, "certified but not the fewest rows", claim);
+      noDifference(claim_, rowCount(db) - 1, "certified but not the fewest rows", claim);
     }
   }
 
-  void fail(const std::string& category, const std::string& claim, const Database& db) {
+  // A repair: a query decided right (never up to no rows, never undecided)
+  // against the answer's reference, right on every instance, and right on
+  // the databases its claim covers.
+  void checkRepair(const Json& repair) {
+    const std::string right = repair["right"].text;
+    const auto rows = static_cast<std::size_t>(repair["rows"].number);
+    const std::string claim =
+        "repaired to " + repair["query"].text + ", " + right + " " + std::to_string(rows);
+    ++tally_.verdicts["repair " + right];
+    if (right != "proved" && right != "up-to") {
+      failText("repair not decided right", claim, "its decision: " + right);
+      return;
+    }
+    if (right == "up-to" && rows < 1) {
+      failText("repair decided on no rows", claim, "right up to 0 rows");
+      return;
+    }
+    Claimant repaired = claimantOfRepair(sheet_.schema, references_[reference_], exercise_.answer,
+                                         repair["query"].text, exercise_.policies);
+    for (const Database* instance : {&sheet_.visible, sheet_.hidden ? &*sheet_.hidden : nullptr}) {
+      if (instance != nullptr && repaired.comparison.differ(*instance)) {
+        fail(repaired, "repair wrong on an instance", claim, *instance);
+        return;
+      }
+    }
+    noDifference(repaired, right == "proved" ? kProofSize : rows,
+                 right == "proved" ? "false repair proof" : "false repair bound", claim);
+    tally_.evaluations += repaired.comparison.evaluations();
+  }
+
+  // A staff note: the database it shows keeps the constraints, has the rows
+  // it says, and tells the two references it names apart.
+  void checkStaffNote(const std::string& note) {
+    ++tally_.verdicts["staff note"];
+    const std::size_t and_ = note.find(" and ");
+    const std::size_t of = note.find(" of exercise ");
+    const std::size_t rowsAt = note.rfind(", of ", note.find('\n'));
+    std::size_t other = 0;
+    std::size_t rows = 0;
+    if (and_ == std::string::npos || of == std::string::npos || rowsAt == std::string::npos) {
+      failText("unreadable staff note", note, "");
+      return;
+    }
+    other = static_cast<std::size_t>(std::stoul(note.substr(and_ + 5, of - and_ - 5))) - 1;
+    rows = static_cast<std::size_t>(std::stoul(note.substr(rowsAt + 5)));
+    Database db;
+    try {
+      db = readDatabase(sheet_.schema, "note\n#\n" + note.substr(note.find('\n') + 1));
+    } catch (const std::exception& e) {
+      failText("unreadable staff note", note, e.what());
+      return;
+    }
+    if (other >= references_.size() || rowCount(db) != rows ||
+        !brokenConstraint(sheet_.schema, db).empty()) {
+      failText("staff note miscounted or outside the constraints", note, "");
+      return;
+    }
+    Comparison references(sheet_.schema, written(references_[0]), written(references_[other]),
+                          exercise_.policies.rows);
+    if (!references.differ(db)) failText("false staff note", note, "the two agree on it");
+  }
+
+  void fail(Claimant& claimant, const std::string& category, const std::string& claim,
+            const Database& db) {
     Result reference;
     Result answer;
-    comparison_.differ(db, &reference, &answer);
+    claimant.comparison.differ(db, &reference, &answer);
     std::string text =
         "the database (" + std::to_string(rowCount(db)) + " rows, " +
         (brokenConstraint(sheet_.schema, db).empty() ? "within the constraints"
                                                      : brokenConstraint(sheet_.schema, db)) +
         "), as a raeval input file:\n" + written(exercise_.answer) + "\n# judge\n" +
-        tablesText(sheet_.schema, db) + "--- on it the answer gives:\n" + answer.text() +
-        "--- and the reference gives:\n" + reference.text() +
+        tablesText(sheet_.schema, db) + "--- on it the query judged gives:\n" + answer.text() +
+        "--- and reference " + std::to_string(reference_ + 1) + " gives:\n" + reference.text() +
         "--- raeval-check, given it as an instance: " + checkerOn(db) + "\n";
     failText(category, claim, text);
   }
@@ -376,7 +567,8 @@ class PairJudge {
                 "=== instance judge visible\n" + tablesText(sheet_.schema, db) + "\n");
     std::string errors;
     try {
-      const Json report = check(place_, text, answersText(sheet_, &exercise_), errors);
+      const Json report =
+          check(place_, text, answersText(sheet_, &exercise_), sheet_.decideWork, errors);
       for (const Json& instance :
            report["submissions"].items.at(0)["answers"].items.at(0)["instances"].items) {
         if (instance["instance"].text == "judge") return instance["verdict"].text;
@@ -392,17 +584,58 @@ class PairJudge {
   const Json& answer_;
   Tally& tally_;
   Random random_;
-  Comparison comparison_;
-  Pools small_;
-  Pools wide_;
-  std::vector<RowsTaken> taken_;
+  std::vector<Query> references_;
+  std::size_t reference_;
+  Claimant claim_;
 };
 
-// A sheet of count exercises whose references run on every instance.
+// The columns of a result's header line, as a policy compares them: their
+// types, and their names too under the names policy; the table's name
+// left out.
+std::string columnsOf(const std::string& header, bool names) {
+  const std::size_t open = header.find('(');
+  const std::string list = header.substr(open + 1, header.size() - open - 2);
+  if (names) return list;
+  std::string types;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find(", ", at), list.size());
+    const std::string column = list.substr(at, end - at);
+    types += column.substr(column.find(' ') + 1) + ";";
+    at = end + 2;
+  }
+  return types;
+}
+
+// Whether other gives e's reference's result on every instance of the
+// sheet, as the checker compares them under e's policies.
+bool agreesOnInstances(const Sheet& sheet, const Exercise& e, const Query& other) {
+  for (const Database* db : {&sheet.visible, sheet.hidden ? &*sheet.hidden : nullptr}) {
+    if (db == nullptr) continue;
+    const std::string tables = tablesText(sheet.schema, *db);
+    const Result a = evaluate(written(e.reference), tables);
+    const Result b = evaluate(written(other), tables);
+    if (!a.error.empty() || !b.error.empty()) return false;
+    const bool names = e.policies.columns == "names";
+    if (columnsOf(a.header, names) != columnsOf(b.header, names)) return false;
+    if (!sameRows(a, b, e.policies.rows)) return false;
+  }
+  return true;
+}
+
+// A sheet of count exercises whose references run on every instance. A
+// third of the sheets give hints, half decide with a small budget of work,
+// and a third of the exercises have a second reference that every instance
+// takes alike (a rewrite, or a mistake no instance catches), half of them
+// answered by a change of that second one.
 Sheet makeSheet(Random& random, std::size_t count, std::size_t firstId) {
   while (true) {
     Sheet sheet;
     sheet.schema = makeSchema(random);
+    sheet.hints = random() % 3 == 0;
+    if (random() % 2 == 0) {
+      static constexpr std::uint64_t kSmallWork[] = {20000, 3000, 400, 60};
+      sheet.decideWork = kSmallWork[random() % 4];
+    }
     const Pools instancePools = valuePools({}, true);
     std::optional<Database> visible;
     for (int tries = 0; tries < 20 && !visible; ++tries) {
@@ -423,10 +656,22 @@ Sheet makeSheet(Random& random, std::size_t count, std::size_t firstId) {
           !evaluate(written(e.reference), tablesText(sheet.schema, *sheet.hidden)).error.empty()) {
         continue;
       }
-      e.answer = makeAnswer(sheet.schema, e.reference, random, e.kind);
       const int rows = static_cast<int>(random() % 10);
       e.policies.rows = rows < 6 ? "set" : rows < 8 ? "bag" : "list";
       e.policies.columns = random() % 4 == 0 ? "names" : "position";
+      e.answer = makeAnswer(sheet.schema, e.reference, random, e.kind);
+      if (random() % 3 == 0) {
+        std::string kind;
+        Query other = makeAnswer(sheet.schema, e.reference, random, kind);
+        if (agreesOnInstances(sheet, e, other)) {
+          e.more.push_back(std::move(other));
+          if (random() % 2 == 0) {
+            e.answer = makeAnswer(sheet.schema, e.more.front(), random, e.kind);
+            e.kind += ", of reference 2 (" + kind + ")";
+          }
+        }
+      }
+      e.hints = (firstId + sheet.exercises.size()) % kHintedEvery == 0;
       sheet.exercises.push_back(std::move(e));
     }
     return sheet;
@@ -443,7 +688,7 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
     Json report;
     std::string errors;
     try {
-      report = check(place, sheetText(sheet), answersText(sheet), errors);
+      report = check(place, sheetText(sheet), answersText(sheet), sheet.decideWork, errors);
     } catch (const std::exception& e) {
       ++tally.failures["no report"];
       std::cout << "FAIL no report (" << e.what() << "):\n"
@@ -472,6 +717,8 @@ int run(const Place& place, std::uint64_t seed, std::size_t count) {
               << " of them on every database of the pools up to the size claimed\n";
   }
   for (const auto& [verdict, n] : tally.verdicts) std::cout << "  " << verdict << ": " << n << "\n";
+  for (const auto& [kind, n] : tally.steps)
+    std::cout << "  hint step " << kind << ": " << n << "\n";
   int failures = 0;
   for (const auto& [category, n] : tally.failures) {
     std::cout << "  FAILED " << category << ": " << n << "\n";

@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace judge {
 
@@ -12,6 +13,29 @@ std::string headerLine(const TableDef& table) {
     line += table.columns[i].isInt ? " int" : " char(" + std::to_string(kCharLength) + ")";
   }
   return line + ")";
+}
+
+Row readRow(const std::string& line) {
+  Row row;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == ' ' || c == ',') {
+      ++at;
+    } else if (c == '\'') {
+      const std::size_t end = line.find('\'', at + 1);
+      if (end == std::string::npos) throw std::runtime_error("a string does not end: " + line);
+      row.push_back(Value::ofText(line.substr(at + 1, end - at - 1)));
+      at = end + 1;
+    } else {
+      std::size_t end = at;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      if (end == at) throw std::runtime_error("a value that does not read: " + line);
+      row.push_back(Value::ofInt(std::stoll(line.substr(at, end - at))));
+      at = end;
+    }
+  }
+  return row;
 }
 
 std::string tablesText(const Schema& schema, const Database& db) {

@@ -71,6 +71,9 @@ inline constexpr int kCharLength = 10;
 std::string headerLine(const TableDef& table);
 // The tables of db as raeval's input file writes them from line 3 on.
 std::string tablesText(const Schema& schema, const Database& db);
+// A row as raeval writes it ("1,'a b'"), read back; throws
+// std::runtime_error where a value does not read.
+Row readRow(const std::string& line);
 // The constraint db breaks, in words; empty when it keeps every one.
 std::string brokenConstraint(const Schema& schema, const Database& db);
 

@@ -220,7 +220,8 @@ std::string schemaText(const Schema& schema) {
 }
 
 std::string sheetText(const Sheet& sheet, const Exercise* only) {
-  std::string text = "=== sheet Judge\n" + schemaText(sheet.schema) + "\n";
+  std::string text = "=== sheet Judge\n" + std::string(sheet.hints ? "--- hints all\n" : "") +
+                     schemaText(sheet.schema) + "\n";
   text += "=== instance shown visible\n" + tablesText(sheet.schema, sheet.visible) + "\n";
   if (sheet.hidden) {
     text += "=== instance kept hidden counterexample shown\n" +
@@ -229,7 +230,9 @@ std::string sheetText(const Sheet& sheet, const Exercise* only) {
   for (const Exercise& e : sheet.exercises) {
     if (only != nullptr && &e != only) continue;
     text += "=== exercise " + e.id + "\n--- reference " + written(e.reference) + "\n";
+    for (const Query& other : e.more) text += "--- reference " + written(other) + "\n";
     text += "--- rows " + e.policies.rows + "\n--- columns " + e.policies.columns + "\n";
+    if (e.hints) text += "--- hints 1-2\n";
   }
   return text;
 }

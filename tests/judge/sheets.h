@@ -2,6 +2,7 @@
 // sheets and answer files raeval-check reads.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,12 +47,21 @@ struct Policies {
 struct Exercise {
   std::string id;
   Query reference;
+  // More references, each agreeing with the first on every instance: a
+  // rewrite that keeps its meaning, or a mistake no instance catches (the
+  // checker then tells the staff the database that tells them apart).
+  std::vector<Query> more;
   Query answer;
   std::string kind;  // the answer's kind of change
   Policies policies;
+  bool hints = false;  // whether the exercise gives hints (levels 1 and 2)
 };
 
 struct Sheet {
+  // Whether the sheet gives hints (all three levels), and the decision's
+  // work (--decide-work) where it is not the default.
+  bool hints = false;
+  std::optional<std::uint64_t> decideWork;
   Schema schema;
   Database visible;
   std::optional<Database> hidden;

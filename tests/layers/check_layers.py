@@ -34,8 +34,8 @@ LAYERS = {
 ENGINE = {"io", "ops", "query", "model", "text"}
 # The checker's rooms, lowest first; each may include the rooms before it.
 CHECK_ROOMS = ["check/run", "check/sheet", "check/answers", "check/compare", "check/decide",
-               "check/edits", "check/audit", "check/hints", "check/grade", "check/validate",
-               "check/report"]
+               "check/edits", "check/audit", "check/whynot", "check/hints", "check/grade",
+               "check/validate", "check/report"]
 for number, room in enumerate(CHECK_ROOMS):
     LAYERS[room] = ENGINE | set(CHECK_ROOMS[:number])
 # raeval-check's program: its files, its terminal and its command line.

@@ -1,8 +1,9 @@
 // The words the page shows for a hint level are the checker's own: the JSON
 // report that the page reads says each level given ("texts") as
 // raeval-check's plain report words it, for an answer that no change of one
-// or two places repairs (levels 1 and 3 empty) and for one repaired, and
-// the page's code keeps no copy of a sentence the checker says there.
+// or two places repairs (level 1 names the step where it goes wrong, level
+// 3 is empty) and for one repaired, and the page's code keeps no copy of a
+// sentence the checker says there.
 //
 //   node hint_words.mjs RAEVAL_CHECK SOURCE_DIR
 import assert from 'node:assert/strict';
@@ -61,10 +62,11 @@ try {
     assert.deepEqual(says, lines, `${exercise}: ${report}`);
     says.forEach((words) => said.add(words));
   }
-  // The far answer's levels 1 and 3 are empty: what the checker says of
-  // them reaches the page in "texts" alone.
+  // The far answer's level 3 is empty (what the checker says of it reaches
+  // the page in "texts" alone), and its level 1 places the condition that
+  // lets Cid through.
   const far = answers.find((a) => a.exercise === 'far').hints;
-  assert.deepEqual([far.where, far.repair], [null, null]);
+  assert.deepEqual([far.where?.text, far.repair], ['GT(age, 40)', null]);
   const page = readdirSync(join(source, 'web')).filter((name) => name.endsWith('.js'))
     .map((name) => readFileSync(join(source, 'web', name), 'utf8')).join('\n');
   for (const words of said) {

@@ -915,13 +915,13 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
   await shots(page, '15-exercise-right');
   await expectAccessible(page);
-  // A check the checker's worker fails to make (a query nested past the
-  // browser's stack) says so; a new worker makes the next one.
+  // A query nested as deep as the engine allows is checked in the page as
+  // the command line checks it: its error is the answer's, not the check's.
   const dir = mkdtempSync(join(work, 'nesting-'));
   execFileSync(process.env.RAEVAL_E2E_RUNNER, ['--extract', dir, join(sourceDir, 'tests/e2e/nesting.test')]);
   await setQuery(page, readFileSync(join(dir, 'nesting-14'), 'latin1').split('\n')[0].replaceAll('Deep', 'Emp'));
-  expect(await verdictOf(page)).toBe('refused');
-  await expect(page.locator('#verdict')).toHaveText(/^The check could not be made: the query nests too deeply/);
+  expect(await verdictOf(page)).toBe('error');
+  await expect(page.locator('#verdict')).not.toHaveText(/could not be made/);
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
   await page.reload();
@@ -1441,6 +1441,51 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await expect(mark).toHaveCount(0);
   expect(await verdictOf(page)).toBe('right');
   await expect(page.locator('#verdict .hints')).toHaveCount(0);
+});
+
+test('an answer far from right: hint 1 names the step where it goes wrong and opens it in the tree, hint 2 says it with the smallest tables\' values', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:sailors\nyoung-and-good');
+  // Wrong at four places: no change of one or two places makes it right.
+  const query = 'PROJECT(SELECT(Sailors, AND(GT(age, 50), LT(rating, 3))), sname, age)';
+  const select = 'SELECT(Sailors, AND(GT(age, 50), LT(rating, 3)))';
+  await setQuery(page, query);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  const hints = page.locator('#verdict .hints');
+  await hints.locator('.hint-next').click();
+  const where = hints.locator('.hint[data-level="1"]');
+  await expect(where).toHaveText('Where: columns 29 to 39 of the query line, GT(age, 50). It is marked in the ' +
+    'editor. The step where it goes wrong is open in the operator tree.');
+  await expect(page.locator('#editor .hint-place')).toHaveText('GT(age, 50)');
+  // The step is the SELECT: its row chosen and marked, its table shown.
+  const step = page.locator('#tree .node.hint-step');
+  await expect(step).toHaveCount(1);
+  const first = query.indexOf(select) + 1;
+  await expect(step).toHaveAttribute('data-span', `${first}-${first + select.length - 1}`);
+  await expect(step).toHaveAttribute('aria-selected', 'true');
+  await expect(page.locator('#tree .node[aria-selected="true"]')).toHaveCount(1);
+  await expect(page.locator('#place')).toHaveText(/^The table of SELECT/);
+  await expect(page.locator('#verdict .hint-next')).toBeFocused();
+  await atBothWidths(page, '26-hint-step', async () => {
+    await step.scrollIntoViewIfNeeded();
+    await expect(step).toBeVisible();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Level 2: the row missing, the step and the comparison false for a value
+  // of the smallest tables.
+  await page.keyboard.press('Enter');
+  await expect(hints.locator('.hint[data-level="2"]')).toHaveText(new RegExp(
+    '^What kind of mistake: the row \'[A-Za-z]+\',[0-9]+ is missing: your SELECT at columns ' +
+    `${first}-${first + select.length - 1} drops the one row it could come from, as \`GT\\(age, 50\\)\` is false ` +
+    'where age is [0-9]+\\.$'));
+  await atBothWidths(page, '26-hint-step-what', async () => {
+    await hints.scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // Level 3: no repair, said so.
+  await page.keyboard.press('Enter');
+  await expect(hints.locator('.hint[data-level="3"]')).toHaveText(
+    'A repair: no change of one or two places found that makes it right.');
 });
 
 test('only the hint levels a sheet gives are offered: one level, or none where it says nothing', async ({page}) => {

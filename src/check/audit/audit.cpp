@@ -6,84 +6,104 @@
 #include <utility>
 #include <vector>
 
+#include "check/compare/compare.h"
 #include "check/compare/shrink.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/edits/tree_edits.h"
 #include "check/run/run.h"
+#include "model/query_error.h"
 #include "ops/read_tree.h"
-#include "query/query_tree.h"
 
-std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables) {
-  const std::optional<QueryNode> tree = readQueryTree(query, tables);
-  if (!tree) return {};
+std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query) {
   std::vector<Mutant> mutants;
-  for (TreeEdit& edit : editsOf(*tree, query)) {
-    if (edit.query == query) continue;
-    const bool seen = std::any_of(mutants.begin(), mutants.end(),
-                                  [&](const Mutant& other) { return other.query == edit.query; });
+  for (TreeEdit& edit : editsOf(tree, query)) {
+    if (sameQuery(edit.tree, tree)) continue;
+    const bool seen = std::any_of(mutants.begin(), mutants.end(), [&](const Mutant& other) {
+      return sameQuery(other.tree, edit.tree);
+    });
     if (seen) continue;
-    mutants.push_back(
-        {std::move(edit.query), std::move(edit.change), edit.place.first, edit.place.last});
+    mutants.push_back({std::move(edit.tree), std::move(edit.query), std::move(edit.change),
+                       edit.place.first, edit.place.last});
   }
   return mutants;
 }
 
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables) {
+  const std::optional<QueryNode> tree = readQueryTree(query, tables);
+  if (!tree) return {};
+  return mutantsOf(*tree, query);
+}
+
+namespace {
+
+// The instances that catch the mutant (made against the allowed tables,
+// where it reads on them): each runs it once, beside reference r's result.
+std::vector<std::string> caughtBy(const PreparedExercise& exercise, std::size_t r,
+                                  const Mutant& mutant, const TreeQuery* tree,
+                                  const Limits& limits) {
+  const Exercise& sheetExercise = exercise.exercise();
+  std::vector<std::string> caught;
+  for (std::size_t k = 0; k < sheetExercise.instances.size(); ++k) {
+    const Instance& instance = exercise.instance(k);
+    const Outcome& expected = exercise.result(r, k);
+    // On tables not the allowed ones, the mutant's text is read on them.
+    std::optional<TreeQuery> own;
+    if (!exercise.fits(k)) own = readTreeQuery(mutant.query, instance.registry);
+    const TreeQuery* runs = exercise.fits(k) ? tree : own ? &*own : nullptr;
+    const bool differs = runs == nullptr || !expected.result ||
+                         compareWith(*runs, instance.registry, *expected.result, sheetExercise.rows,
+                                     sheetExercise.columns, limits) != Comparison::AGREE;
+    if (differs) caught.push_back(instance.name);
+  }
+  return caught;
+}
+
+}  // namespace
+
 std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& options) {
   std::vector<ReferenceAudit> audits;
   for (const Exercise& exercise : sheet.exercises) {
-    const Instance& first = sheet.instances[exercise.instances.front()];
-    const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
-    const std::string& model = exercise.references.front().query;
-    for (std::size_t r = 1; r < exercise.references.size(); ++r) {
-      const Reference& other = exercise.references[r];
-      const Decision decision =
-          decide(allowed, other.query, model, exercise.rows, exercise.columns, options.decide);
-      if (decision.kind != DecisionKind::DIFFERS) continue;
-      throw SheetError(sheet.path, other.line,
-                       "references 1 and " + std::to_string(r + 1) + " of exercise \"" +
-                           exercise.id + "\" differ on a database the sheet allows, of " +
-                           std::to_string(decision.rows) +
-                           (decision.rows == 1 ? " row:\n" : " rows:\n") +
-                           tablesText(decision.database, decision.tableNames));
+    PreparedExercise prepared(sheet, exercise, options.limits, options.decide);
+    const std::vector<ReferenceDifference>& differences = prepared.differences();
+    if (!differences.empty()) {
+      const ReferenceDifference& first = differences.front();
+      throw SheetError(sheet.path, exercise.references[first.reference].line,
+                       differenceText(exercise, first));
     }
     for (std::size_t r = 0; r < exercise.references.size(); ++r) {
       ReferenceAudit audit;
       audit.exercise = exercise.id;
       audit.reference = r;
       audit.query = exercise.references[r].query;
-      for (Mutant& mutant : mutantsOf(audit.query, first.registry)) {
+      const TreeQuery* reference = prepared.reference(r);
+      if (reference == nullptr) {
+        audits.push_back(std::move(audit));
+        continue;
+      }
+      for (Mutant& mutant : mutantsOf(reference->tree(), audit.query)) {
         MutantAudit result;
-        result.mutant = std::move(mutant);
-        for (const std::size_t index : exercise.instances) {
-          const Instance& instance = sheet.instances[index];
-          const Outcome ran = runQuery(result.mutant.query, instance.registry, options.limits);
-          if (ran.kind != OutcomeKind::RESULT ||
-              resultsDiffer(result.mutant.query, audit.query, instance.registry, exercise.rows,
-                            exercise.columns, options.limits)) {
-            result.caughtBy.push_back(instance.name);
-          }
+        std::optional<TreeQuery> tree;
+        try {
+          tree.emplace(mutant.tree, prepared.headers());
+        } catch (const QueryError&) {
+          // A mutant that does not read errs on every instance.
         }
-        if (result.caughtBy.empty()) {
-          const Decision decision = decide(allowed, result.mutant.query, audit.query, exercise.rows,
+        result.mutant = std::move(mutant);
+        result.caughtBy =
+            caughtBy(prepared, r, result.mutant, tree ? &*tree : nullptr, options.limits);
+        if (result.caughtBy.empty() && tree) {
+          const Decision decision = decide(prepared.allowed(), *tree, *reference, exercise.rows,
                                            exercise.columns, options.decide);
+          result.decided = decision.kind;
           result.rows = decision.rows;
-          switch (decision.kind) {
-            case DecisionKind::DIFFERS:
-              result.survival = Survival::SURVIVED;
-              result.catchingInput =
-                  result.mutant.query +
-                  "\n# the fewest rows on which this mutant and the reference differ\n" +
-                  tablesText(decision.database, decision.tableNames);
-              break;
-            case DecisionKind::PROVED:
-              result.survival = Survival::EQUIVALENT;
-              break;
-            case DecisionKind::BOUNDED:
-              result.survival = Survival::EQUIVALENT_UP;
-              break;
-            case DecisionKind::UNDECIDED:
-              result.survival = Survival::UNDECIDED;
-              break;
+          if (decision.kind == DecisionKind::WRONG) {
+            result.catchingInput =
+                result.mutant.query +
+                "\n# the fewest rows on which this mutant and the reference differ\n" +
+                tablesText(tablesNamed(decision.database, decision.tableNames));
           }
+        } else if (result.caughtBy.empty()) {
+          result.decided = DecisionKind::UNDECIDED;
         }
         audit.mutants.push_back(std::move(result));
       }

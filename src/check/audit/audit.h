@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,12 @@
 #include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
+#include "query/query_tree.h"
 
-// One mistake made in a query: the query text with one place changed.
+// One mistake made in a query: an edit of its tree, and the query text
+// with the edited place changed, for the report.
 struct Mutant {
+  QueryNode tree;
   std::string query;
   // What was changed, e.g. "GT -> GTE", "AND operand dropped", "PROJECT
   // left out", "MINUS operands swapped", "join condition dropped", "NOT
@@ -29,32 +33,30 @@ struct Mutant {
   std::size_t last = 0;
 };
 
-// The mutants of query, which must read without error against the schemas
-// of tables: the one-edit mutants of its tree (tree_edits.h: the usual
-// mistakes), each the query's text with the edited place changed. Each
-// mutant differs from query and from every other mutant; the order is that
-// of the places in the query.
+// The mutants of query, read into tree: the one-edit mutants of its tree
+// (tree_edits.h: the usual mistakes), each the query's text with the
+// edited place changed. Each mutant differs from query and from every
+// other mutant (as a tree); the order is that of the places in the query.
+std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query);
+// The same for a query read against the schemas of tables; none where it
+// does not read.
 std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
-
-enum class Survival {
-  CAUGHT,         // some instance of the sheet tells it from the reference
-  SURVIVED,       // every instance accepts it; a database the sheet allows does not
-  EQUIVALENT,     // proved equivalent to the reference: no data can catch it
-  EQUIVALENT_UP,  // no allowed database of up to rows rows tells them apart
-  UNDECIDED,      // every instance accepts it, and the decision could not tell
-};
 
 struct MutantAudit {
   Mutant mutant;
-  Survival survival = Survival::CAUGHT;
-  // CAUGHT: the instances that catch it, by name.
+  // The instances that catch it, by name: each tells it from the reference
+  // (or it gives no result there). A mutant caught by none is decided.
   std::vector<std::string> caughtBy;
-  // SURVIVED: a raeval input file (the mutant's query on line 1, then the
+  // Where it was decided: the decision's outcome (verdict.h: wrong, the
+  // mutant survives; proved or up to rows, it is equivalent to the
+  // reference as far as the decision tried; or undecided).
+  std::optional<DecisionKind> decided;
+  // Wrong: a raeval input file (the mutant's query on line 1, then the
   // tables) of a smallest database the sheet allows on which the mutant and
   // the reference differ: the rows an instance needs to catch it.
   std::string catchingInput;
-  // SURVIVED: the rows of that database; EQUIVALENT_UP: the size up to
-  // which every allowed database was tried.
+  // Wrong: the rows of that database; up to: the size up to which every
+  // allowed database was tried.
   std::size_t rows = 0;
 };
 
@@ -73,7 +75,9 @@ struct AuditOptions {
 };
 
 // The audit of every reference of every exercise, in sheet order: each
-// mutant no instance catches is decided on the databases the sheet allows.
+// mutant runs once on each instance, beside the reference's result there,
+// and each mutant no instance catches is decided on the databases the
+// sheet allows.
 // Raises SheetError, at the reference's line, where two references of an
 // exercise differ on an allowed database (the database in the message).
 std::vector<ReferenceAudit> auditSheet(const Sheet& sheet,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "check/run/run.h"
@@ -88,15 +89,6 @@ void differences(const std::vector<Counted>& answer, const std::vector<Counted>&
   }
 }
 
-bool sameCounted(const std::vector<Counted>& a, const std::vector<Counted>& b, bool counts) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (compareRows(*a[i].row, *b[i].row) != 0) return false;
-    if (counts && a[i].count != b[i].count) return false;
-  }
-  return true;
-}
-
 // The first position where the two lists differ, or none.
 std::optional<OrderDifference> firstOrderDifference(const Rows& answer, const Rows& reference) {
   const std::size_t common = std::min(answer.size(), reference.size());
@@ -125,16 +117,42 @@ bool schemasAgree(const Schema& answer, const Schema& reference, ColumnPolicy co
 
 namespace {
 
-bool generalRowsAgree(const Rows& answer, const Rows& reference, RowPolicy rows) {
-  if (rows == RowPolicy::LIST) return !firstOrderDifference(answer, reference);
-  if (rows == RowPolicy::BAG && answer.size() != reference.size()) return false;
-  return sameCounted(countedRows(answer), countedRows(reference), rows == RowPolicy::BAG);
+// Each row's bytes as the relation packs them: a row's values are written
+// one way only (kinds, lengths and values all in its bytes), so two rows
+// are equal exactly where their bytes are, and ordering the bytes orders
+// the rows totally.
+std::vector<std::string_view> packedRows(const Relation& relation) {
+  std::vector<std::string_view> rows;
+  rows.reserve(relation.rowCount());
+  relation.rows().forEach([&rows](const unsigned char* row) {
+    rows.emplace_back(reinterpret_cast<const char*>(row),
+                      static_cast<std::size_t>(PackedRows::skipRow(row) - row));
+  });
+  return rows;
 }
 
 }  // namespace
 
 bool rowsAgree(const Relation& answer, const Relation& reference, RowPolicy rows) {
-  return generalRowsAgree(generalRows(answer), generalRows(reference), rows);
+  if (rows == RowPolicy::BAG && answer.rowCount() != reference.rowCount()) return false;
+  std::vector<std::string_view> a = packedRows(answer);
+  std::vector<std::string_view> b = packedRows(reference);
+  if (rows == RowPolicy::LIST) return a == b;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (rows == RowPolicy::SET) {
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    b.erase(std::unique(b.begin(), b.end()), b.end());
+  }
+  return a == b;
+}
+
+void compareRows(const Relation& answer, const Relation& reference, RowPolicy rows,
+                 InstanceResult& result) {
+  const Rows answerRows = generalRows(answer);
+  const Rows referenceRows = generalRows(reference);
+  differences(countedRows(answerRows), countedRows(referenceRows), rows != RowPolicy::SET, result);
+  if (rows == RowPolicy::LIST) result.order = firstOrderDifference(answerRows, referenceRows);
 }
 
 void compareResults(const Relation& answer, const Relation& reference, RowPolicy rows,
@@ -147,13 +165,45 @@ void compareResults(const Relation& answer, const Relation& reference, RowPolicy
     result.verdict = Verdict::WRONG_SCHEMA;
     return;
   }
-  const Rows answerRows = generalRows(answer);
-  const Rows referenceRows = generalRows(reference);
-  if (generalRowsAgree(answerRows, referenceRows, rows)) {
+  if (rowsAgree(answer, reference, rows)) {
     result.verdict = Verdict::RIGHT;
     return;
   }
   result.verdict = Verdict::WRONG_RESULT;
-  differences(countedRows(answerRows), countedRows(referenceRows), rows != RowPolicy::SET, result);
-  if (rows == RowPolicy::LIST) result.order = firstOrderDifference(answerRows, referenceRows);
+  compareRows(answer, reference, rows, result);
+}
+
+namespace {
+
+// query's run on tables, its steps counted where also asks.
+Outcome counted(const TreeQuery& query, const TableRegistry& tables, const Limits& limits,
+                const ComparedAlso& also) {
+  Outcome ran = runTree(query, tables, limits);
+  if (also.steps != nullptr) *also.steps += ran.steps;
+  return ran;
+}
+
+}  // namespace
+
+Comparison compareWith(const TreeQuery& query, const TableRegistry& tables,
+                       const Relation& expected, RowPolicy rows, ColumnPolicy columns,
+                       const Limits& limits, ComparedAlso also) {
+  const Outcome ran = counted(query, tables, limits, also);
+  if (ran.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
+  if (also.details != nullptr) {
+    compareResults(*ran.result, expected, rows, columns, *also.details);
+    return also.details->verdict == Verdict::RIGHT ? Comparison::AGREE : Comparison::DIFFER;
+  }
+  return schemasAgree(ran.result->schema(), expected.schema(), columns) &&
+                 rowsAgree(*ran.result, expected, rows)
+             ? Comparison::AGREE
+             : Comparison::DIFFER;
+}
+
+Comparison compareOn(const TreeQuery& query, const TreeQuery& reference,
+                     const TableRegistry& tables, RowPolicy rows, ColumnPolicy columns,
+                     const Limits& limits, ComparedAlso also) {
+  const Outcome expected = counted(reference, tables, limits, also);
+  if (expected.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
+  return compareWith(query, tables, *expected.result, rows, columns, limits, also);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/compare/verdict.h"
+#include "model/table.h"
 #include "model/value.h"
 
 // A row that one side has and the other lacks: under the bag policy, count
@@ -34,22 +35,23 @@ struct OrderDifference {
 // The smallest tables found that show the mistake: a sub-instance (every
 // table keeps a subset of its rows, in order), or a database the decision
 // made, on which answer and reference differ, and from which no single row
-// can be removed without them agreeing.
+// can be removed without them agreeing. Values, printed by the reports
+// alone (the input file, both results).
 struct Counterexample {
-  // A runnable raeval input file: the answer's query on line 1, a comment on
-  // line 2, then the tables.
-  std::string input;
-  // Both results on it as raeval prints them: the schema line, the rows and
-  // the empty line after them.
-  std::string answerResult;
-  std::string referenceResult;
-  // The rows the answer lacks and those it has too many of on it, as a
+  // The tables, in the sheet's order, with their rows.
+  std::vector<Table> tables;
+  // Both results on them: their names, schemas and rows, in order.
+  Table answerResult{""};
+  Table referenceResult{""};
+  // The rows the answer lacks and those it has too many of on them, as a
   // wrong result on an instance lists them (both empty where only the order
   // or the columns differ).
   std::vector<RowDifference> missing;
   std::vector<RowDifference> excess;
-  // The rows of the sub-instance, and of the instance it was taken from
-  // (0 for a database the decision made).
+  // The instance it was taken from; empty for a database the decision made.
+  std::string instance;
+  // The rows of the tables, and of the instance they were taken from (0
+  // for a database the decision made).
   std::size_t rows = 0;
   std::size_t instanceRows = 0;
   // Whether no database the sheet allows with fewer rows tells them apart

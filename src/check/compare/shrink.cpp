@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "check/compare/compare.h"
-#include "check/run/run.h"
-#include "io/printer.h"
 #include "model/relation.h"
 
 namespace {
@@ -90,33 +88,8 @@ TableRegistry selectRows(const std::vector<Table>& tables, const RowSelection& s
   return registry;
 }
 
-std::string tablesText(const TableRegistry& registry, const std::vector<std::string>& names) {
-  std::string text;
-  std::vector<ValueView> views;
-  for (std::size_t t = 0; t < names.size(); ++t) {
-    const Table& table = *registry.findTable(names[t]);
-    if (t > 0) text += "\n";
-    text += printedSchema(table.name, table.schema) + "\n";
-    table.rows().forEachDecoded(
-        views, [&text](const unsigned char*, const std::vector<ValueView>& values) {
-          text += printedRow(values.data(), values.size()) + "\n";
-        });
-  }
-  return text;
-}
-
-bool resultsDiffer(std::string_view a, std::string_view b, const TableRegistry& tables,
-                   RowPolicy rows, ColumnPolicy columns, const Limits& limits) {
-  const Outcome first = runQuery(a, tables, limits);
-  if (first.kind != OutcomeKind::RESULT) return false;
-  const Outcome second = runQuery(b, tables, limits);
-  if (second.kind != OutcomeKind::RESULT) return false;
-  return !schemasAgree(first.result->schema(), second.result->schema(), columns) ||
-         !rowsAgree(*first.result, *second.result, rows);
-}
-
-RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view a,
-                              std::string_view b, RowPolicy rows, ColumnPolicy columns,
+RowSelection shrinkDifference(const std::vector<Table>& tables, const TreeQuery& query,
+                              const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
                               const Constraints& constraints, const Limits& limits,
                               std::size_t evaluations) {
   std::vector<std::size_t> sizes;
@@ -128,7 +101,7 @@ RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view
         const TableRegistry kept = selectRows(tables, selection);
         std::size_t line = 0;
         return brokenConstraint(kept, constraints, line).empty() &&
-               resultsDiffer(a, b, kept, rows, columns, limits);
+               compareOn(query, reference, kept, rows, columns, limits) == Comparison::DIFFER;
       },
       evaluations);
 }

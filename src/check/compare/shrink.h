@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "check/run/limits.h"
 #include "check/sheet/constraints.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
+#include "ops/tree_query.h"
 
 // For each table, the positions (ascending) of the rows kept.
 using RowSelection = std::vector<std::vector<std::size_t>>;
@@ -37,19 +37,10 @@ std::vector<Table> tablesNamed(const TableRegistry& registry,
 // A registry of the tables, each keeping the rows selection names, in order.
 TableRegistry selectRows(const std::vector<Table>& tables, const RowSelection& selection);
 
-// The tables as an input file holds them from line 3 on: each header line
-// and its rows as raeval prints them, an empty line between tables.
-std::string tablesText(const TableRegistry& registry, const std::vector<std::string>& names);
-
-// Whether queries a and b both run on tables and give results that disagree
-// under the policies.
-bool resultsDiffer(std::string_view a, std::string_view b, const TableRegistry& tables,
-                   RowPolicy rows, ColumnPolicy columns, const Limits& limits);
-
 // shrinkRows over the rows of tables, which keep the constraints and on
-// which a and b must differ: a selection counts where it keeps the
-// constraints too.
-RowSelection shrinkDifference(const std::vector<Table>& tables, std::string_view a,
-                              std::string_view b, RowPolicy rows, ColumnPolicy columns,
+// which query and reference differ: a selection counts where it keeps the
+// constraints and the two differ on it (compareOn).
+RowSelection shrinkDifference(const std::vector<Table>& tables, const TreeQuery& query,
+                              const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
                               const Constraints& constraints, const Limits& limits,
                               std::size_t evaluations);

@@ -43,16 +43,20 @@ constexpr const VerdictEntry& verdictEntry(Verdict verdict) {
   return kVerdicts.back();
 }
 
-constexpr bool everyVerdictListed() {
-  for (int v = 0; v <= static_cast<int>(Verdict::MISSING); ++v) {
+// Whether table has an entry for every kind of an enumeration whose last
+// kind is last, kindOf reading an entry's kind.
+template <class Kind, class Table, class KindOf>
+constexpr bool everyKindListed(const Table& table, Kind last, KindOf kindOf) {
+  for (int k = 0; k <= static_cast<int>(last); ++k) {
     bool found = false;
-    for (const VerdictEntry& entry : kVerdicts)
-      found = found || entry.verdict == static_cast<Verdict>(v);
+    for (const auto& entry : table) found = found || kindOf(entry) == static_cast<Kind>(k);
     if (!found) return false;
   }
   return true;
 }
-static_assert(everyVerdictListed(), "every verdict has its entry in kVerdicts");
+static_assert(everyKindListed(kVerdicts, Verdict::MISSING,
+                              [](const VerdictEntry& entry) { return entry.verdict; }),
+              "every verdict has its entry in kVerdicts");
 
 constexpr std::string_view verdictName(Verdict verdict) { return verdictEntry(verdict).name; }
 
@@ -61,19 +65,22 @@ constexpr bool precedes(Verdict a, Verdict b) {
   return verdictEntry(a).precedence < verdictEntry(b).precedence;
 }
 
-// What the decision says of an answer that the instances do not refute,
-// each kind declared once: its name in every report, its words, what they
-// mean, and whether it earns the decision's points. The text and Gradescope
-// reports and the page (through the engine's JSON) all read this table.
-enum class RightKind {
-  PROVED,     // right on every database the sheet allows
-  UP_TO,      // right on every allowed database up to a number of rows
-  WRONG,      // not right on an allowed database no instance holds
+// What the decision finds when it runs one query beside another on every
+// database a sheet allows: the one outcome the grading, the hints, the
+// audit and every report read, each kind declared once: its name in the
+// reports, its words, what they mean, whether it earns the decision's
+// points, and what the audit calls a mutant no instance catches that the
+// decision finds so. The text and Gradescope reports and the page (through
+// the engine's JSON) all read this table.
+enum class DecisionKind {
+  PROVED,     // the same result on every database the sheet allows
+  UP_TO,      // the same on every allowed database up to a number of rows
+  WRONG,      // not the same on an allowed database no instance holds
   UNDECIDED,  // the decision could not tell
 };
 
-struct RightKindEntry {
-  RightKind kind;
+struct DecisionKindEntry {
+  DecisionKind kind;
   // The name every report uses: "up-to".
   std::string_view name;
   // What it says in a few words, the decision's test's verdict: "Right up
@@ -88,34 +95,41 @@ struct RightKindEntry {
   std::string_view next;
   // Whether an answer right on every instance earns the decision's points.
   bool earnsPoints;
+  // The audit's name for a mutant that every instance accepts and the
+  // decision finds so: "equivalent-up-to".
+  std::string_view survival;
 };
 
-inline constexpr std::array<RightKindEntry, 4> kRightKinds = {{
-    {RightKind::PROVED, "proved", "Right, proved",
-     "no database the sheet allows, however large, tells it from the reference", "", true},
-    {RightKind::UP_TO, "up-to", "Right up to N rows",
+inline constexpr std::array<DecisionKindEntry, 4> kDecisionKinds = {{
+    {DecisionKind::PROVED, "proved", "Right, proved",
+     "no database the sheet allows, however large, tells it from the reference", "", true,
+     "equivalent"},
+    {DecisionKind::UP_TO, "up-to", "Right up to N rows",
      "no database of up to N rows in all tells it from the reference; larger ones were not tried",
      "it is right as far as it was checked: keep it and go on to the next exercise; the grade "
      "your teacher gives stands",
-     true},
-    {RightKind::WRONG, "wrong", "Wrong",
-     "a database of N rows that no instance holds tells it from the reference", "", false},
-    {RightKind::UNDECIDED, "undecided", "Not decided",
+     true, "equivalent-up-to"},
+    {DecisionKind::WRONG, "wrong", "Wrong",
+     "a database of N rows that no instance holds tells it from the reference", "", false,
+     "survived"},
+    {DecisionKind::UNDECIDED, "undecided", "Not decided",
      "the checker could not try the databases the sheet allows: nothing shows it wrong, but this "
      "test's points are not given",
-     "", false},
+     "", false, "undecided"},
 }};
 
-// A kind missing from the table takes the last entry's words and earns
-// nothing: undecided's.
-static_assert(kRightKinds.back().kind == RightKind::UNDECIDED && !kRightKinds.back().earnsPoints);
+static_assert(everyKindListed(kDecisionKinds, DecisionKind::UNDECIDED,
+                              [](const DecisionKindEntry& entry) { return entry.kind; }),
+              "every decision kind has its entry in kDecisionKinds");
 
-// The entry of kind; a kind missing from the table gets undecided's.
-constexpr const RightKindEntry& rightKindEntry(RightKind kind) {
-  for (const RightKindEntry& entry : kRightKinds) {
+// The entry of kind (every kind has one, checked above).
+constexpr const DecisionKindEntry& decisionKindEntry(DecisionKind kind) {
+  for (const DecisionKindEntry& entry : kDecisionKinds) {
     if (entry.kind == kind) return entry;
   }
-  return kRightKinds.back();
+  return kDecisionKinds.back();
 }
 
-constexpr std::string_view rightKindName(RightKind kind) { return rightKindEntry(kind).name; }
+constexpr std::string_view decisionKindName(DecisionKind kind) {
+  return decisionKindEntry(kind).name;
+}

@@ -11,6 +11,7 @@
 #include "check/decide/query_shape.h"
 #include "check/run/run.h"
 #include "model/relation.h"
+#include "ops/tree_query.h"
 
 namespace {
 
@@ -159,11 +160,13 @@ bool rowsCounted(const QueryShape& shape) {
   return !shape.hasProject && !shape.hasMinus && shape.branches && shape.branches->size() == 1;
 }
 
+}  // namespace
+
 // What a search needs: its space (the classes of values both queries and
 // the constraints make, the tables that vary), the two queries' shapes, the
 // size whose databases prove where a proof applies, and the fewest rows a
 // database the constraints allow can have, at least.
-struct SearchPlan {
+struct Decider::Plan {
   SearchSpace space;
   QueryShape answer;
   QueryShape reference;
@@ -171,8 +174,12 @@ struct SearchPlan {
   std::size_t fewestRows = 0;
 };
 
-SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
-                      std::string_view reference, RowPolicy rows) {
+namespace {
+
+using SearchPlan = Decider::Plan;
+
+SearchPlan planSearch(const AllowedDatabases& allowed, const TreeQuery& answer,
+                      const TreeQuery& reference, RowPolicy rows) {
   SearchPlan plan;
   SearchSpace& space = plan.space;
   space.tables.reserve(allowed.tables.size());
@@ -200,7 +207,6 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
   const bool ordered = rows == RowPolicy::LIST;
   plan.answer = shapeOf(answer, space.tables, ordered, space.classes);
   plan.reference = shapeOf(reference, space.tables, ordered, space.classes);
-  if (!plan.answer.runs || !plan.reference.runs) return plan;
   // The results are compared column by column: the values of a column of
   // the one meet those of the same column of the other.
   for (std::size_t i = 0; i < plan.answer.columns.size() && i < plan.reference.columns.size();
@@ -282,21 +288,6 @@ SearchPlan planSearch(const AllowedDatabases& allowed, std::string_view answer,
   return plan;
 }
 
-// What comparing the two queries on one database gave.
-enum class Comparison { AGREE, DIFFER, NO_RESULT };
-
-Comparison compareOn(std::string_view a, std::string_view b, const TableRegistry& tables,
-                     RowPolicy rows, ColumnPolicy columns, const Limits& limits) {
-  const Outcome first = runQuery(a, tables, limits);
-  if (first.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
-  const Outcome second = runQuery(b, tables, limits);
-  if (second.kind != OutcomeKind::RESULT) return Comparison::NO_RESULT;
-  return schemasAgree(first.result->schema(), second.result->schema(), columns) &&
-                 rowsAgree(*first.result, *second.result, rows)
-             ? Comparison::AGREE
-             : Comparison::DIFFER;
-}
-
 // The largest size up to `upto` (inclusive) of which databases were tried.
 std::optional<std::size_t> largestTried(const std::vector<std::uint64_t>& triedBySize,
                                         std::size_t upto) {
@@ -328,24 +319,52 @@ AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise) 
   return allowed;
 }
 
-Decision decide(const AllowedDatabases& allowed, std::string_view answer,
-                std::string_view reference, RowPolicy rows, ColumnPolicy columns,
-                const DecideOptions& options) {
-  Decision decision;
-  const SearchPlan plan = planSearch(allowed, answer, reference, rows);
-  if (!plan.answer.runs || !plan.reference.runs || !plan.answer.known || !plan.reference.known) {
-    return decision;
-  }
-  SearchBudget budget;
-  budget.steps = options.work;
-  budget.deadline =
+TableRegistry headersOf(const AllowedDatabases& allowed) {
+  TableRegistry headers;
+  for (const Table& table : allowed.tables) headers.registerTable(table.withoutRows());
+  return headers;
+}
+
+bool decidedRight(const Decision& decision) {
+  return decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::UP_TO;
+}
+
+bool noneSmaller(const Decision& decision, std::size_t rows) {
+  return rows == 0 || (decision.finished && *decision.finished + 1 >= rows);
+}
+
+Decider::Decider(const AllowedDatabases& allowed, const TreeQuery& query,
+                 const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
+                 const DecideOptions& options)
+    : allowed_(allowed),
+      query_(query),
+      reference_(reference),
+      rows_(rows),
+      columns_(columns),
+      options_(options),
+      plan_(std::make_unique<Plan>(planSearch(allowed, query, reference, rows))) {
+  budget_.steps = options.work;
+  budget_.deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options.milliseconds);
-  // The decision's databases are small: an evaluation is bounded by the
-  // steps and values it counts, never by the time a loaded machine gives it.
-  Limits limits = options.limits;
-  limits.milliseconds = std::numeric_limits<std::uint32_t>::max();
-  const std::size_t largestSize =
-      std::max({options.rows, plan.fewestRows, plan.proofRows.value_or(0)});
+  // The decision's small databases are made of the allowed tables, which
+  // both queries must fit; a query or an operator the shape code does not
+  // know leaves nothing to decide.
+  const TableRegistry headers = headersOf(allowed);
+  reached_ = !plan_->answer.known || !plan_->reference.known || !query.fits(headers) ||
+             !reference.fits(headers);
+  // The decision's small databases are made of the allowed tables: an
+  // evaluation is bounded by the steps and values it counts, never by the
+  // time a loaded machine gives it.
+  options_.limits.milliseconds = std::numeric_limits<std::uint32_t>::max();
+}
+
+Decider::Decider(Decider&&) noexcept = default;
+Decider::~Decider() = default;
+
+const Decision& Decider::upTo(std::size_t rows) {
+  const Plan& plan = *plan_;
+  const std::size_t largestSize = std::max({rows, plan.fewestRows, plan.proofRows.value_or(0)});
+  Decision& decision = decision_;
   // Whether databases of every size from the fewest rows the constraints
   // surely allow through size were tried: a proof rests on them.
   const auto everySizeTried = [&](std::size_t size) {
@@ -355,53 +374,77 @@ Decision decide(const AllowedDatabases& allowed, std::string_view answer,
     }
     return true;
   };
+  const auto spent = [&] { decision.steps = options_.work - budget_.steps; };
   bool noResult = false;
-  for (std::size_t size = 0; size <= largestSize; ++size) {
+  for (; !reached_ && next_ <= largestSize; ++next_) {
+    const std::size_t size = next_;
     decision.triedBySize.push_back(0);
     const SearchEnd end = forEachDatabase(
         plan.space, size,
         [&](const TableRegistry& database) {
           ++decision.tried;
           ++decision.triedBySize.back();
-          const Comparison compared = compareOn(answer, reference, database, rows, columns, limits);
+          const Comparison compared =
+              compareOn(query_, reference_, database, rows_, columns_, options_.limits);
           if (compared == Comparison::AGREE) return false;
           noResult = compared == Comparison::NO_RESULT;
           decision.database = database;
           return true;
         },
-        budget);
-    decision.steps = options.work - budget.steps;
+        budget_);
+    spent();
     if (end == SearchEnd::STOPPED) {
+      reached_ = true;
       if (noResult) {
         decision.kind = DecisionKind::UNDECIDED;
         return decision;
       }
-      decision.kind = DecisionKind::DIFFERS;
+      decision.kind = DecisionKind::WRONG;
       decision.rows = size;
       decision.certified = true;
-      for (const Table& table : allowed.tables) decision.tableNames.push_back(table.name);
+      for (const Table& table : allowed_.tables) decision.tableNames.push_back(table.name);
       return decision;
     }
     if (end == SearchEnd::TIME_OUT) {
+      reached_ = true;
       decision.kind = DecisionKind::UNDECIDED;
       return decision;
     }
     if (end == SearchEnd::OUT_OF_WORK) {
+      reached_ = true;
       const std::optional<std::size_t> reached =
           size == 0 ? std::nullopt : largestTried(decision.triedBySize, size - 1);
-      decision.kind = reached ? DecisionKind::BOUNDED : DecisionKind::UNDECIDED;
+      decision.kind = reached ? DecisionKind::UP_TO : DecisionKind::UNDECIDED;
       decision.rows = reached.value_or(0);
       decision.cutShort = true;
       return decision;
     }
+    decision.finished = size;
     if (plan.proofRows && size >= *plan.proofRows && everySizeTried(size)) {
+      reached_ = true;
       decision.kind = DecisionKind::PROVED;
       decision.rows = size;
       return decision;
     }
   }
-  const std::optional<std::size_t> reached = largestTried(decision.triedBySize, largestSize);
-  decision.kind = reached ? DecisionKind::BOUNDED : DecisionKind::UNDECIDED;
+  if (reached_) return decision;
+  const std::optional<std::size_t> reached = largestTried(decision.triedBySize, next_ - 1);
+  decision.kind = reached ? DecisionKind::UP_TO : DecisionKind::UNDECIDED;
   decision.rows = reached.value_or(0);
   return decision;
+}
+
+Decision decide(const AllowedDatabases& allowed, const TreeQuery& query, const TreeQuery& reference,
+                RowPolicy rows, ColumnPolicy columns, const DecideOptions& options) {
+  Decider decider(allowed, query, reference, rows, columns, options);
+  return decider.upTo(options.rows);
+}
+
+Decision decide(const AllowedDatabases& allowed, std::string_view query, std::string_view reference,
+                RowPolicy rows, ColumnPolicy columns, const DecideOptions& options) {
+  const TableRegistry headers = headersOf(allowed);
+  const std::optional<TreeQuery> answer = readTreeQuery(query, headers);
+  const std::optional<TreeQuery> expected = readTreeQuery(reference, headers);
+  if (!answer || !expected) return Decision{};
+  return decide(allowed, *answer, *expected, rows, columns, options);
 }

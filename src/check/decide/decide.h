@@ -24,38 +24,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/compare/verdict.h"
+#include "check/decide/databases.h"
+#include "check/decide/query_shape.h"
 #include "check/run/limits.h"
 #include "check/sheet/constraints.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
-
-enum class DecisionKind {
-  PROVED,     // equal results on every allowed database
-  BOUNDED,    // equal results on every allowed database of up to rows rows
-  DIFFERS,    // database is an allowed database on which they differ
-  UNDECIDED,  // a query does not run on the schemas, or is one the shape
-              // code does not know, or a database made gave no result, or
-              // no allowed database was tried within the budget, or the
-              // safety net's time ran out
-};
+#include "ops/tree_query.h"
 
 struct Decision {
+  // PROVED: equal results on every allowed database; UP_TO: on every one of
+  // up to rows rows; WRONG: database is an allowed database on which they
+  // differ; UNDECIDED: a query does not run on the schemas, or is one the
+  // shape code does not know, or a database made gave no result, or no
+  // allowed database was tried within the budget, or the safety net's time
+  // ran out.
   DecisionKind kind = DecisionKind::UNDECIDED;
-  // PROVED: the size the search reached; BOUNDED: every database of up to
-  // this many rows was tried, and some of this many rows exist; DIFFERS:
-  // the rows of database in all.
+  // PROVED: the size the search reached; UP_TO: every database of up to
+  // this many rows was tried, and some of this many rows exist; WRONG: the
+  // rows of database in all.
   std::size_t rows = 0;
-  // DIFFERS: whether no allowed database of fewer rows differs (the search
+  // The largest size whose databases, and those of every smaller size, were
+  // all tried: what a claim that no smaller database differs rests on.
+  // Nothing where not even the smallest size was finished.
+  std::optional<std::size_t> finished;
+  // WRONG: whether no allowed database of fewer rows differs (the search
   // tried every one of them).
   bool certified = false;
-  // BOUNDED: whether the budget's work ran out in the size after rows,
-  // before the size the search was asked to reach.
+  // UP_TO: whether the budget's work ran out in the size after rows, before
+  // the size the search was asked to reach.
   bool cutShort = false;
-  // DIFFERS: the tables, under their names, and the names in sheet order.
+  // WRONG: the tables, under their names, and the names in sheet order.
   TableRegistry database;
   std::vector<std::string> tableNames;
   // By size: how many allowed databases of that many rows were tried.
@@ -64,6 +70,13 @@ struct Decision {
   std::uint64_t tried = 0;
   std::uint64_t steps = 0;
 };
+
+// Whether the decision finds the two the same (proved, or up to its rows).
+bool decidedRight(const Decision& decision);
+
+// Whether no allowed database of fewer than rows rows tells the two apart,
+// as far as the decision tried: every size below rows was finished.
+bool noneSmaller(const Decision& decision, std::size_t rows);
 
 struct DecideOptions {
   // The largest size searched where no proof needs more: "right up to N
@@ -94,8 +107,57 @@ struct AllowedDatabases {
 // the values of its first visible instance, where it has one.
 AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise);
 
-// Decides whether answer and reference agree under the policies on every
-// database allowed. Raises nothing.
-Decision decide(const AllowedDatabases& allowed, std::string_view answer,
-                std::string_view reference, RowPolicy rows, ColumnPolicy columns,
+// The allowed tables as a registry, without rows: what a query's tree is
+// made against (TreeQuery) to run on the databases allowed.
+TableRegistry headersOf(const AllowedDatabases& allowed);
+
+// One query decided against a reference: databases tried by size, fewest
+// rows first, and the search taken further when a larger size is asked
+// for, within one budget of work (the options'). The queries, made against
+// the allowed tables (headersOf), and allowed must outlive it.
+class Decider {
+ public:
+  Decider(const AllowedDatabases& allowed, const TreeQuery& query, const TreeQuery& reference,
+          RowPolicy rows, ColumnPolicy columns, const DecideOptions& options);
+  Decider(Decider&&) noexcept;
+  Decider& operator=(Decider&&) = delete;
+  Decider(const Decider&) = delete;
+  Decider& operator=(const Decider&) = delete;
+  ~Decider();
+
+  // The decision once every size up to rows is searched (and up to what a
+  // proof or the constraints need, where more), unless it was reached
+  // before: the databases of the sizes already searched are not tried
+  // again, and a decision reached (proved, wrong, undecided, or the work
+  // spent) stays.
+  const Decision& upTo(std::size_t rows);
+  const Decision& decision() const { return decision_; }
+
+  struct Plan;
+
+ private:
+  const AllowedDatabases& allowed_;
+  const TreeQuery& query_;
+  const TreeQuery& reference_;
+  RowPolicy rows_;
+  ColumnPolicy columns_;
+  DecideOptions options_;
+  std::unique_ptr<Plan> plan_;
+  SearchBudget budget_;
+  Decision decision_;
+  // The next size to search, and whether the decision is reached.
+  std::size_t next_ = 0;
+  bool reached_ = false;
+};
+
+// Decides whether query and reference, made against the allowed tables,
+// agree under the policies on every database allowed, up to options.rows.
+// Raises nothing.
+Decision decide(const AllowedDatabases& allowed, const TreeQuery& query, const TreeQuery& reference,
+                RowPolicy rows, ColumnPolicy columns,
+                const DecideOptions& options = DecideOptions{});
+// The same for two queries' texts, read against the allowed tables:
+// undecided where either does not read.
+Decision decide(const AllowedDatabases& allowed, std::string_view query, std::string_view reference,
+                RowPolicy rows, ColumnPolicy columns,
                 const DecideOptions& options = DecideOptions{});

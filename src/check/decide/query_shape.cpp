@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "check/sheet/constraints.h"
-#include "ops/read_tree.h"
 #include "query/keywords.h"
 #include "query/query_tree.h"
 
@@ -211,21 +210,16 @@ class Shaper {
 
 }  // namespace
 
-QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, bool ordered,
+QueryShape shapeOf(const TreeQuery& query, const std::vector<Table>& tables, bool ordered,
                    ValueClasses& classes) {
   QueryShape shape;
-  TableRegistry registry;
-  for (const Table& table : tables) registry.registerTable(table.withoutRows());
-  const std::optional<QueryNode> tree = readQueryTree(query, registry);
-  if (!tree) return shape;
-  shape.runs = true;
   shape.reads.assign(tables.size(), false);
   shape.ordersRows.assign(tables.size(), false);
   Shaper shaper(tables, classes, shape);
-  const NodeShape root = shaper.shapeOfNode(*tree, ordered);
+  const NodeShape root = shaper.shapeOfNode(query.tree(), ordered);
   for (const ColumnRef& column : root.columns) classes.markRelevant(column);
   shape.columns = root.columns;
-  if (root.columns.size() != tree->schema.size()) shape.known = false;
+  if (root.columns.size() != query.resultSchema().size()) shape.known = false;
   shape.sorted = root.sorted;
   shape.branches = root.branches;
   return shape;

@@ -1,5 +1,5 @@
-// What the decision needs to know of a query, read from its tree as the
-// reader gives it on tables without rows (ops/read_tree.h): the tables it names, which columns it
+// What the decision needs to know of a query, read from its tree made ready
+// on the tables (ops/tree_query.h, each node's schema known): the tables it names, which columns it
 // compares, sorts, merges or prints, the constants it compares them with,
 // and the operators that bound what a search must try.
 #pragma once
@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "check/decide/value_classes.h"
 #include "model/table.h"
+#include "ops/tree_query.h"
 
 // A column of one of the rows a branch reads: the row's place in the
 // branch's tables and the column's position in its table's schema.
@@ -34,9 +34,6 @@ struct Branch {
 };
 
 struct QueryShape {
-  // Whether the query ran without error on the tables without rows; none of
-  // the rest is set otherwise.
-  bool runs = false;
   // By table index: whether the query names the table.
   std::vector<bool> reads;
   // By table index: whether the order of the table's rows can change the
@@ -62,11 +59,9 @@ struct QueryShape {
   std::optional<std::vector<Branch>> branches;
 };
 
-// Reads query's tree on tables (whose rows are not read; their names and
-// schemas are) and adds to classes what the query does with each column: joins the
-// columns a condition compares or a merge aligns, marks relevant every
-// column it compares, sorts, merges or prints, and adds the constants a
-// column is compared with. ordered: whether the order of the query's result
-// counts.
-QueryShape shapeOf(std::string_view query, const std::vector<Table>& tables, bool ordered,
+// Reads query's tree (made against tables, whose names and schemas it reads) and adds to classes
+// what the query does with each column: joins the columns a condition compares or a merge aligns,
+// marks relevant every column it compares, sorts, merges or prints, and adds the constants a column
+// is compared with. ordered: whether the order of the query's result counts.
+QueryShape shapeOf(const TreeQuery& query, const std::vector<Table>& tables, bool ordered,
                    ValueClasses& classes);

@@ -190,10 +190,35 @@ class Maker {
         edit.place);
   }
 
-  // The edits of node and of every node inside it; linked: whether node is
-  // a PRODUCT that a SELECT's links already join (its operand, or a
-  // PRODUCT inside that).
-  void expression(const QueryNode& node, bool linked = false) {
+  // The edits of root and of every node inside it, each node before those
+  // inside it, from a list of the nodes still to visit (not by recursion: a
+  // deep query takes no stack).
+  void expression(const QueryNode& root) {
+    struct ToVisit {
+      const QueryNode* node;
+      bool linked;
+      bool renamed;  // whether the RENAMEs of node are tried first
+    };
+    std::vector<ToVisit> toVisit{{&root, false, false}};
+    while (!toVisit.empty()) {
+      const ToVisit next = toVisit.back();
+      toVisit.pop_back();
+      if (next.renamed) renames(*next.node);
+      visit(*next.node, next.linked);
+      const QueryNode& node = *next.node;
+      if (!node.form) continue;
+      const OperatorKind form = *node.form;
+      const bool linking = (form == OperatorKind::SELECT && node.condition) ||
+                           (form == OperatorKind::PRODUCT && next.linked);
+      for (std::size_t i = node.operands.size(); i-- > 0;) {
+        toVisit.push_back({&node.operands[i], linking, form != OperatorKind::RENAME});
+      }
+    }
+  }
+
+  // The edits of node itself; linked: whether node is a PRODUCT that a
+  // SELECT's links already join (its operand, or a PRODUCT inside that).
+  void visit(const QueryNode& node, bool linked) {
     projectAdded(node);
     if (!node.form) return;
     const OperatorKind form = *node.form;
@@ -216,12 +241,6 @@ class Maker {
                 text(first),
             "UNION operands swapped", EditKind::UNION_SWAPPED, node.span);
       }
-    }
-    const bool linking = (form == OperatorKind::SELECT && node.condition) ||
-                         (form == OperatorKind::PRODUCT && linked);
-    for (const QueryNode& operand : node.operands) {
-      if (form != OperatorKind::RENAME) renames(operand);
-      expression(operand, linking);
     }
   }
 
@@ -291,8 +310,19 @@ class Maker {
 
  private:
   // The comparisons of a condition: another comparison, an int constant
-  // moved by one, another constant, another attribute of the same type.
-  void condition(const ConditionNode& node, const Schema& scope) {
+  // moved by one, another constant, another attribute of the same type;
+  // each part before those inside it, from a list of the parts to visit.
+  void condition(const ConditionNode& whole, const Schema& scope) {
+    std::vector<const ConditionNode*> toVisit{&whole};
+    while (!toVisit.empty()) {
+      const ConditionNode& node = *toVisit.back();
+      toVisit.pop_back();
+      comparison(node, scope);
+      for (std::size_t i = node.operands.size(); i-- > 0;) toVisit.push_back(&node.operands[i]);
+    }
+  }
+
+  void comparison(const ConditionNode& node, const Schema& scope) {
     if (isComparison(node.kind) && node.operands.size() == 2) {
       const std::size_t begin = node.span.first - 1;
       for (const ConditionKind to : {ConditionKind::GT, ConditionKind::GTE, ConditionKind::LT,
@@ -309,7 +339,6 @@ class Maker {
         if (leaf.kind == ConditionKind::ATTRIBUTE) attribute(leaf, scope);
       }
     }
-    for (const ConditionNode& operand : node.operands) condition(operand, scope);
   }
 
   void literal(const ConditionNode& leaf, const ConditionNode& other) {

@@ -56,8 +56,27 @@ class Editor {
 
   std::vector<TreeEdit> take() { return std::move(edits_); }
 
-  // The edits of node, at path, and of every node inside it.
-  void expression(const QueryNode& node, Path& path) {
+  // The edits of root, at rootPath, and of every node inside it, each node
+  // before those inside it, from a list of the nodes still to visit (not by
+  // recursion: a deep query takes no stack).
+  void expression(const QueryNode& root, const Path& rootPath) {
+    std::vector<std::pair<const QueryNode*, Path>> toVisit{{&root, rootPath}};
+    while (!toVisit.empty()) {
+      const QueryNode& node = *toVisit.back().first;
+      Path path = std::move(toVisit.back().second);
+      toVisit.pop_back();
+      visit(node, path);
+      for (std::size_t i = node.operands.size(); i-- > 0;) {
+        Path inside = path;
+        inside.push_back(i);
+        toVisit.emplace_back(&node.operands[i], std::move(inside));
+      }
+    }
+  }
+
+ private:
+  // The edits of node itself, at path.
+  void visit(const QueryNode& node, const Path& path) {
     if (node.operands.empty()) return;
     const QueryNode& first = node.operands.front();
     if (node.form == OperatorKind::PROJECT) {
@@ -83,17 +102,10 @@ class Editor {
       add([&](QueryNode& tree) { nodeAt(tree, path).form = otherKind; }, beginOf(node),
           node.keyword.last, other, std::string(operatorKeyword(*node.form)) + " -> " + other);
     } else if (node.form == OperatorKind::SELECT && node.condition) {
-      Path at;
-      condition(*node.condition, node, path, at, first.form == OperatorKind::PRODUCT, true);
-    }
-    for (std::size_t i = 0; i < node.operands.size(); ++i) {
-      path.push_back(i);
-      expression(node.operands[i], path);
-      path.pop_back();
+      conditions(*node.condition, node, path, first.form == OperatorKind::PRODUCT);
     }
   }
 
- private:
   // A PROJECT's list given one name fewer or one more. The names written
   // (an empty one has no place) are replaced from the first to the last.
   void projectList(const QueryNode& node, const Path& path) {
@@ -140,11 +152,30 @@ class Editor {
     }
   }
 
-  // The edits of a condition node, at path in the condition of the SELECT
-  // select (at selectPath), and of each of its parts. join: whether the
-  // SELECT reads a PRODUCT; root: whether node is the whole condition.
+  // The edits of the condition of the SELECT select (at selectPath) and of
+  // each of its parts, each before those inside it, from a list of the
+  // parts still to visit. join: whether the SELECT reads a PRODUCT.
+  void conditions(const ConditionNode& whole, const QueryNode& select, const Path& selectPath,
+                  bool join) {
+    std::vector<std::pair<const ConditionNode*, Path>> toVisit{{&whole, Path{}}};
+    while (!toVisit.empty()) {
+      const ConditionNode& node = *toVisit.back().first;
+      const Path path = std::move(toVisit.back().second);
+      toVisit.pop_back();
+      condition(node, select, selectPath, path, join, &node == &whole);
+      for (std::size_t i = node.operands.size(); i-- > 0;) {
+        Path inside = path;
+        inside.push_back(i);
+        toVisit.emplace_back(&node.operands[i], std::move(inside));
+      }
+    }
+  }
+
+  // The edits of a condition node itself, at path in the condition of the
+  // SELECT select (at selectPath). join: whether the SELECT reads a
+  // PRODUCT; root: whether node is the whole condition.
   void condition(const ConditionNode& node, const QueryNode& select, const Path& selectPath,
-                 Path& path, bool join, bool root) {
+                 const Path& path, bool join, bool root) {
     const ConditionKeyword* const form = conditionKeywordOf(node.kind);
     if (form == nullptr) return;
     static constexpr std::array<std::pair<ConditionKind, ConditionKind>, 8> kNeighbours = {{
@@ -202,11 +233,6 @@ class Editor {
             negated = std::move(negation);
           },
           beginOf(node), endOf(node), "NOT(" + text(node) + ")", "NOT added");
-    }
-    for (std::size_t i = 0; i < node.operands.size(); ++i) {
-      path.push_back(i);
-      condition(node.operands[i], select, selectPath, path, join, false);
-      path.pop_back();
     }
   }
 

@@ -5,7 +5,7 @@
 
 #include "check/compare/compare.h"
 #include "check/compare/shrink.h"
-#include "check/decide/decide.h"
+#include "check/decide/answer_decisions.h"
 #include "check/run/run.h"
 #include "check/sheet/constraints.h"
 #include "check/sheet/rules.h"
@@ -14,27 +14,28 @@
 
 namespace {
 
-// The counterexample of a database on which query and the exercise's
-// reference differ, its rows compared as the exercise compares them.
-std::optional<Counterexample> exampleOn(const TableRegistry& tables,
+// The counterexample of a database on which query and reference differ:
+// its tables (names in sheet order), both results on them, and the rows
+// the answer lacks and has too many of, compared as the exercise compares
+// them.
+std::optional<Counterexample> exampleOn(const TableRegistry& database,
                                         const std::vector<std::string>& names,
-                                        std::string_view query, const Exercise& exercise,
-                                        const std::string& comment, const Limits& limits) {
-  const Outcome answer = runQuery(query, tables, limits);
-  const Outcome expected = runQuery(exercise.references.front().query, tables, limits);
+                                        const TreeQuery& query, const TreeQuery& reference,
+                                        const Exercise& exercise, const Limits& limits) {
+  const Outcome answer = runTree(query, database, limits);
+  const Outcome expected = runTree(reference, database, limits);
   if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
     return std::nullopt;
   }
   Counterexample example;
-  example.input = std::string(query) + "\n# " + comment + "\n" + tablesText(tables, names);
-  example.answerResult = printedResult(*answer.result);
-  example.referenceResult = printedResult(*expected.result);
+  example.tables = tablesNamed(database, names);
+  example.answerResult = ownTable(*answer.result);
+  example.referenceResult = ownTable(*expected.result);
+  for (const Table& table : example.tables) example.rows += table.rowCount();
   InstanceResult compared;
   compareResults(*answer.result, *expected.result, exercise.rows, exercise.columns, compared);
   example.missing = std::move(compared.missing);
   example.excess = std::move(compared.excess);
-  for (const std::string& name : names)
-    example.rows += Relation(*tables.findTable(name)).rowCount();
   return example;
 }
 
@@ -45,117 +46,6 @@ TableRegistry emptyTables(const Instance& instance) {
     empty.registerTable(instance.registry.findTable(name)->withoutRows());
   }
   return empty;
-}
-
-// Whether the answer's schema, found without its rows (on the instance's
-// tables emptied), disagrees with the reference's; result then gets the
-// verdict wrong-schema with both schemas, its rows uncounted. A result's
-// schema never depends on the rows.
-bool wrongSchemaWithoutRows(const Exercise& exercise, const Instance& instance,
-                            std::string_view query, const Limits& limits, InstanceResult& result) {
-  const TableRegistry empty = emptyTables(instance);
-  const Outcome answer = runQuery(query, empty, limits);
-  const Outcome reference = runQuery(exercise.references.front().query, empty, limits);
-  if (answer.kind != OutcomeKind::RESULT || reference.kind != OutcomeKind::RESULT) return false;
-  InstanceResult compared;
-  compareResults(*answer.result, *reference.result, exercise.rows, exercise.columns, compared);
-  if (compared.verdict != Verdict::WRONG_SCHEMA) return false;
-  result.verdict = Verdict::WRONG_SCHEMA;
-  result.answerSchema = compared.answerSchema;
-  result.referenceSchema = compared.referenceSchema;
-  result.rowsCounted = false;
-  return true;
-}
-
-// The fewest rows of the instance on which query and the reference differ,
-// keeping the sheet's constraints; replaced by a database the decision
-// makes where one of fewer rows exists, and certified where none does.
-std::optional<Counterexample> shrink(const Sheet& sheet, const Exercise& exercise,
-                                     const Instance& instance, std::string_view query,
-                                     const CheckOptions& options) {
-  const std::string& reference = exercise.references.front().query;
-  const AllowedDatabases allowed = allowedDatabases(sheet, exercise);
-  const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
-  const RowSelection selection =
-      shrinkDifference(whole, query, reference, exercise.rows, exercise.columns,
-                       allowed.constraints, options.limits, options.shrinkEvaluations);
-  std::optional<Counterexample> example =
-      exampleOn(selectRows(whole, selection), instance.tableNames, query, exercise,
-                "the fewest rows of instance " + instance.name +
-                    " on which this answer and the reference differ",
-                options.limits);
-  if (!example) return example;
-  for (const Table& table : whole) example->instanceRows += table.rowCount();
-  if (!options.decide || example->rows == 0) {
-    example->certified = example->rows == 0;
-    return example;
-  }
-  DecideOptions search = options.decideOptions;
-  search.rows = example->rows - 1;
-  const Decision decision =
-      decide(allowed, query, reference, exercise.rows, exercise.columns, search);
-  if (decision.kind == DecisionKind::DIFFERS && decision.rows < example->rows) {
-    std::optional<Counterexample> smaller =
-        exampleOn(decision.database, decision.tableNames, query, exercise,
-                  "the fewest rows on which this answer and the reference differ", options.limits);
-    if (smaller) {
-      smaller->certified = true;
-      return smaller;
-    }
-  }
-  example->certified =
-      decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::DIFFERS ||
-      (decision.kind == DecisionKind::BOUNDED && decision.rows + 1 >= example->rows);
-  return example;
-}
-
-// The decision on an answer that every instance accepts, or that only
-// instances whose rows are not shown refute.
-AnswerDecision decideAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
-                            const CheckOptions& options) {
-  AnswerDecision result;
-  const std::string& reference = exercise.references.front().query;
-  const Decision decision = decide(allowedDatabases(sheet, exercise), query, reference,
-                                   exercise.rows, exercise.columns, options.decideOptions);
-  switch (decision.kind) {
-    case DecisionKind::PROVED:
-      result.kind = RightKind::PROVED;
-      break;
-    case DecisionKind::BOUNDED:
-      result.kind = RightKind::UP_TO;
-      result.rows = decision.rows;
-      result.cutShort = decision.cutShort;
-      break;
-    case DecisionKind::DIFFERS:
-      result.kind = RightKind::WRONG;
-      result.rows = decision.rows;
-      result.counterexample = exampleOn(
-          decision.database, decision.tableNames, query, exercise,
-          "the fewest rows on which this answer and the reference differ", options.limits);
-      if (result.counterexample) result.counterexample->certified = decision.certified;
-      break;
-    case DecisionKind::UNDECIDED:
-      break;
-  }
-  return result;
-}
-
-// Whether decision says right on a database that one of answer's
-// wrong-result instances is.
-bool contradicts(const AnswerDecision& decision, const Sheet& sheet, const Exercise& exercise,
-                 const AnswerResult& answer) {
-  if (decision.kind == RightKind::PROVED) return true;
-  if (decision.kind != RightKind::UP_TO) return false;
-  for (std::size_t k = 0; k < answer.instances.size(); ++k) {
-    if (answer.instances[k].verdict != Verdict::WRONG_RESULT) continue;
-    const Instance& instance = sheet.instances[exercise.instances[k]];
-    std::size_t rows = 0;
-    for (const std::string& name : instance.tableNames) {
-      rows += instance.registry.findTable(name)->rowCount();
-    }
-    if (rows <= decision.rows) return true;
-  }
-  return false;
 }
 
 InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
@@ -169,6 +59,8 @@ InstanceResult emptyResult(const Instance& instance, Verdict verdict) {
 
 void total(AnswerResult& answer) {
   answer.verdict = Verdict::RIGHT;
+  answer.points = 0;
+  answer.pointsPossible = 0;
   for (const InstanceResult& result : answer.instances) {
     answer.points += result.points;
     answer.pointsPossible += result.pointsPossible;
@@ -183,115 +75,352 @@ void countDecision(AnswerResult& answer, const Exercise& exercise, const CheckOp
   DecisionPoints test;
   test.pointsPossible = exercise.decisionPoints;
   test.earned = answer.verdict == Verdict::RIGHT && answer.decision &&
-                rightKindEntry(answer.decision->kind).earnsPoints;
+                decisionKindEntry(answer.decision->kind).earnsPoints;
   if (test.earned) test.points = test.pointsPossible;
   answer.points += test.points;
   answer.pointsPossible += test.pointsPossible;
   answer.decisionPoints = test;
 }
 
-// The answer whose every instance takes verdict without being run, each with
-// the same explanation: the rule broken (not-allowed), or the answer's fault
-// (error); a missing answer has none.
-AnswerResult unrunAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
-                         Verdict verdict, const std::string& explanation,
-                         const CheckOptions& options) {
+// Whether decision says right on a database that one of answer's
+// wrong-result instances is.
+bool contradicts(const AnswerDecision& decision, const PreparedExercise& exercise,
+                 const AnswerResult& answer) {
+  if (decision.kind == DecisionKind::PROVED) return true;
+  if (decision.kind != DecisionKind::UP_TO) return false;
+  for (std::size_t k = 0; k < answer.instances.size(); ++k) {
+    if (answer.instances[k].verdict != Verdict::WRONG_RESULT) continue;
+    const Instance& instance = exercise.instance(k);
+    std::size_t rows = 0;
+    for (const std::string& name : instance.tableNames) {
+      rows += instance.registry.findTable(name)->rowCount();
+    }
+    if (rows <= decision.rows) return true;
+  }
+  return false;
+}
+
+// One answer as its check goes: its text, its tree (made once, against
+// the allowed tables, where it reads on them), its runs on the instances,
+// and its decisions against the references (made once, each searched only
+// as far as asked, and shared by the verdict, the counterexamples, the
+// hints and the repairs). A budget of work for the whole answer would be
+// held here and handed to each of them.
+class AnswerCheck {
+ public:
+  AnswerCheck(PreparedExercise& exercise, std::string_view query, const CheckOptions& options)
+      : exercise_(exercise),
+        query_(query),
+        options_(options),
+        tree_(readTreeQuery(query, exercise.headers())) {}
+
+  // The answer's verdict on each instance, against the first reference
+  // (the references agree on every instance); an answer whose reading
+  // breaks a rule gets no result here, and rule tells why.
+  std::vector<InstanceResult> runInstances(std::string& rule) {
+    const Exercise& exercise = exercise_.exercise();
+    std::vector<InstanceResult> results;
+    for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
+      const Instance& instance = exercise_.instance(k);
+      InstanceResult result = emptyResult(instance, Verdict::RIGHT);
+      Outcome outcome;
+      if (k == 0) {
+        // The rules are decided on what the engine read of the query on
+        // the first instance; a broken rule stands for every instance.
+        QueryTrace trace;
+        outcome = runQuery(query_, instance.registry, options_.limits, &trace);
+        rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
+        if (!rule.empty()) return {};
+      } else if (tree_ && exercise_.fits(k)) {
+        outcome = runTree(*tree_, instance.registry, options_.limits);
+        // An error is placed in the query line by raeval's own reading.
+        if (outcome.kind == OutcomeKind::ERROR) {
+          outcome = runQuery(query_, instance.registry, options_.limits);
+        }
+      } else {
+        outcome = runQuery(query_, instance.registry, options_.limits);
+      }
+      if (outcome.kind == OutcomeKind::ERROR) {
+        result.verdict = Verdict::ERROR;
+        result.errorLine = outcome.errorLine;
+        result.errorColumn = outcome.errorColumn;
+      } else if (outcome.kind == OutcomeKind::LIMIT) {
+        if (!wrongSchemaWithoutRows(k, result)) {
+          result.verdict = Verdict::LIMIT;
+          result.limit = outcome.limit;
+        }
+      } else {
+        compareOnInstance(*outcome.result, k, 0, result);
+      }
+      if (result.verdict == Verdict::RIGHT) result.points = instance.points;
+      results.push_back(std::move(result));
+      runs_.push_back(std::move(outcome));
+    }
+    return results;
+  }
+
+  // The instances' comparisons made again against reference r, where it is
+  // not the first: the same verdicts, the reference's rows and schema.
+  void compareAgainst(std::size_t r, std::vector<InstanceResult>& results) {
+    if (r == 0) return;
+    for (std::size_t k = 0; k < results.size() && k < runs_.size(); ++k) {
+      if (!runs_[k].result) continue;
+      InstanceResult& result = results[k];
+      const Verdict verdict = result.verdict;
+      const int points = result.points;
+      result.missing.clear();
+      result.excess.clear();
+      result.order.reset();
+      compareOnInstance(*runs_[k].result, k, r, result);
+      result.verdict = verdict;
+      result.points = points;
+    }
+  }
+
+  // The answer's tree, where it reads on the allowed tables.
+  const TreeQuery* tree() const { return tree_ ? &*tree_ : nullptr; }
+
+  // The decisions, where the answer reads on the allowed tables.
+  AnswerDecisions* decisions() {
+    if (!tree_) return nullptr;
+    if (!decisions_) decisions_.emplace(exercise_, *tree_, options_.decideOptions);
+    return &*decisions_;
+  }
+
+  // The fewest rows of the k-th instance on which the answer and reference
+  // r differ, keeping the sheet's constraints; replaced by a database the
+  // decision makes where one of fewer rows exists, and certified where the
+  // decision finished every smaller size.
+  std::optional<Counterexample> shrink(std::size_t k, std::size_t r) {
+    const Exercise& exercise = exercise_.exercise();
+    const Instance& instance = exercise_.instance(k);
+    // The trees that run on the instance's tables: the answer's and the
+    // reference's, or, on tables not the allowed ones, read on them.
+    std::optional<TreeQuery> ownAnswer;
+    std::optional<TreeQuery> ownReference;
+    const TreeQuery* answer = tree_ ? &*tree_ : nullptr;
+    const TreeQuery* reference = exercise_.reference(r);
+    if (!exercise_.fits(k) || answer == nullptr || reference == nullptr) {
+      ownAnswer = readTreeQuery(query_, instance.registry);
+      ownReference = readTreeQuery(exercise.references[r].query, instance.registry);
+      if (!ownAnswer || !ownReference) return std::nullopt;
+      answer = &*ownAnswer;
+      reference = &*ownReference;
+    }
+    const std::vector<Table> whole = tablesNamed(instance.registry, instance.tableNames);
+    const RowSelection selection = shrinkDifference(
+        whole, *answer, *reference, exercise.rows, exercise.columns,
+        exercise_.allowed().constraints, options_.limits, options_.shrinkEvaluations);
+    std::optional<Counterexample> example =
+        exampleOn(selectRows(whole, selection), instance.tableNames, *answer, *reference, exercise,
+                  options_.limits);
+    if (!example) return example;
+    example->instance = instance.name;
+    for (const Table& table : whole) example->instanceRows += table.rowCount();
+    AnswerDecisions* decisions = options_.decide ? this->decisions() : nullptr;
+    if (decisions == nullptr || example->rows == 0 || exercise_.reference(r) == nullptr) {
+      example->certified = example->rows == 0;
+      return example;
+    }
+    const Decision& decision = decisions->against(r, example->rows - 1);
+    if (decision.kind == DecisionKind::WRONG && decision.rows < example->rows) {
+      std::optional<Counterexample> smaller =
+          exampleOn(decision.database, decision.tableNames, *tree_, *exercise_.reference(r),
+                    exercise, options_.limits);
+      if (smaller) {
+        smaller->certified = decision.certified;
+        return smaller;
+      }
+    }
+    example->certified = noneSmaller(decision, example->rows);
+    return example;
+  }
+
+ private:
+  // Compares the answer's result on the k-th instance with reference r's
+  // there.
+  void compareOnInstance(const Relation& answer, std::size_t k, std::size_t r,
+                         InstanceResult& result) {
+    const Exercise& exercise = exercise_.exercise();
+    const Outcome& reference = exercise_.result(r, k);
+    if (reference.kind != OutcomeKind::RESULT) {
+      result.verdict = Verdict::LIMIT;
+      result.limit = reference.kind == OutcomeKind::LIMIT ? reference.limit : "time";
+      return;
+    }
+    compareResults(answer, *reference.result, exercise.rows, exercise.columns, result);
+  }
+
+  // Whether the answer's schema, found without its rows (its tree's, or
+  // its run on the instance's tables emptied), disagrees with the
+  // reference's; result then gets the verdict wrong-schema with both
+  // schemas, its rows uncounted. A result's schema never depends on the
+  // rows.
+  bool wrongSchemaWithoutRows(std::size_t k, InstanceResult& result) {
+    const Exercise& exercise = exercise_.exercise();
+    const Outcome& reference = exercise_.result(0, k);
+    if (reference.kind != OutcomeKind::RESULT) return false;
+    std::string name;
+    Schema schema;
+    if (tree_ && exercise_.fits(k)) {
+      name = tree_->resultName();
+      schema = tree_->resultSchema();
+    } else {
+      const Outcome empty = runQuery(query_, emptyTables(exercise_.instance(k)), options_.limits);
+      if (empty.kind != OutcomeKind::RESULT) return false;
+      name = empty.result->name();
+      schema = empty.result->schema();
+    }
+    if (schemasAgree(schema, reference.result->schema(), exercise.columns)) return false;
+    result.verdict = Verdict::WRONG_SCHEMA;
+    result.answerSchema = printedSchema(name, schema);
+    result.referenceSchema = printedSchema(reference.result->name(), reference.result->schema());
+    result.rowsCounted = false;
+    return true;
+  }
+
+  PreparedExercise& exercise_;
+  std::string_view query_;
+  const CheckOptions& options_;
+  std::optional<TreeQuery> tree_;
+  std::vector<Outcome> runs_;
+  std::optional<AnswerDecisions> decisions_;
+};
+
+}  // namespace
+
+Grader::Grader(const Sheet& sheet, const CheckOptions& options)
+    : sheet_(sheet), options_(options), prepared_(sheet.exercises.size()) {}
+
+Grader::~Grader() = default;
+
+PreparedExercise& Grader::prepared(const Exercise& exercise) {
+  // The exercise is one of the sheet's.
+  std::size_t at = 0;
+  while (&sheet_.exercises.at(at) != &exercise) ++at;
+  std::unique_ptr<PreparedExercise>& made = prepared_[at];
+  if (!made) {
+    made = std::make_unique<PreparedExercise>(sheet_, exercise, options_.limits,
+                                              options_.decideOptions);
+  }
+  return *made;
+}
+
+AnswerResult Grader::unrun(const Exercise& exercise, std::string_view query, Verdict verdict,
+                           const std::string& explanation) {
   AnswerResult answer;
   answer.exercise = exercise.id;
   answer.query = std::string(query);
   for (const std::size_t index : exercise.instances) {
-    InstanceResult result = emptyResult(sheet.instances[index], verdict);
+    InstanceResult result = emptyResult(sheet_.instances[index], verdict);
     (verdict == Verdict::NOT_ALLOWED ? result.rule : result.errorLine) = explanation;
     answer.instances.push_back(std::move(result));
   }
   total(answer);
   answer.verdict = verdict;
-  countDecision(answer, exercise, options);
+  countDecision(answer, exercise, options_);
+  if (options_.decide) answer.staffNotes = prepared(exercise).differences();
   return answer;
 }
 
-}  // namespace
-
-AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
-                         const CheckOptions& options) {
+AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
+  PreparedExercise& prepared = this->prepared(exercise);
+  AnswerCheck check(prepared, query, options_);
   AnswerResult answer;
   answer.exercise = exercise.id;
   answer.query = std::string(query);
-  for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
-    const Instance& instance = sheet.instances[exercise.instances[k]];
-    InstanceResult result = emptyResult(instance, Verdict::RIGHT);
-    Outcome outcome;
-    if (k == 0) {
-      // The rules are decided on what the engine read of the query on the
-      // first instance; a broken rule stands for every instance.
-      QueryTrace trace;
-      outcome = runQuery(query, instance.registry, options.limits, &trace);
-      const std::string rule = brokenRule(exercise, trace, outcome.kind == OutcomeKind::RESULT);
-      if (!rule.empty()) {
-        return unrunAnswer(sheet, exercise, query, Verdict::NOT_ALLOWED, rule, options);
-      }
-    } else {
-      outcome = runQuery(query, instance.registry, options.limits);
-    }
-    if (outcome.kind == OutcomeKind::ERROR) {
-      result.verdict = Verdict::ERROR;
-      result.errorLine = outcome.errorLine;
-      result.errorColumn = outcome.errorColumn;
-    } else if (outcome.kind == OutcomeKind::LIMIT) {
-      if (!wrongSchemaWithoutRows(exercise, instance, query, options.limits, result)) {
-        result.verdict = Verdict::LIMIT;
-        result.limit = outcome.limit;
-      }
-    } else {
-      // The sheet's reading ran the reference on every instance; it runs
-      // within the limits again.
-      const Outcome reference =
-          runQuery(exercise.references.front().query, instance.registry, options.limits);
-      if (reference.kind != OutcomeKind::RESULT) {
-        result.verdict = Verdict::LIMIT;
-        result.limit = reference.kind == OutcomeKind::LIMIT ? reference.limit : "time";
-      } else {
-        compareResults(*outcome.result, *reference.result, exercise.rows, exercise.columns, result);
-        if (result.verdict == Verdict::WRONG_RESULT && options.counterexamples &&
-            instance.counterexampleShown) {
-          result.counterexample = shrink(sheet, exercise, instance, query, options);
-        }
-      }
-    }
-    if (result.verdict == Verdict::RIGHT) result.points = instance.points;
-    answer.instances.push_back(std::move(result));
-  }
+  std::string rule;
+  answer.instances = check.runInstances(rule);
+  if (!rule.empty()) return unrun(exercise, query, Verdict::NOT_ALLOWED, rule);
   total(answer);
-  if (!options.decide) return answer;
+  // The instances whose rows may be shown and that show the answer wrong:
+  // each gets its smallest tables.
+  std::vector<std::size_t> shown;
+  for (std::size_t k = 0; k < answer.instances.size(); ++k) {
+    if (options_.counterexamples && answer.instances[k].verdict == Verdict::WRONG_RESULT &&
+        prepared.instance(k).counterexampleShown) {
+      shown.push_back(k);
+    }
+  }
+  if (!options_.decide) {
+    for (const std::size_t k : shown) answer.instances[k].counterexample = check.shrink(k, 0);
+    return answer;
+  }
+  answer.staffNotes = prepared.differences();
   // A wrong result with nothing to open: only hidden rows show it.
   const bool wrongUnseen =
-      options.counterexamples && answer.verdict == Verdict::WRONG_RESULT &&
-      std::none_of(answer.instances.begin(), answer.instances.end(), [](const InstanceResult& r) {
-        return r.verdict == Verdict::WRONG_RESULT && r.counterexample;
-      });
-  if (answer.verdict == Verdict::RIGHT || wrongUnseen) {
-    answer.decision = decideAnswer(sheet, exercise, query, options);
-    if (answer.decision->kind == RightKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;
+      options_.counterexamples && answer.verdict == Verdict::WRONG_RESULT && shown.empty();
+  const bool hinted = exercise.hints > 0 && (answer.verdict == Verdict::WRONG_RESULT ||
+                                             answer.verdict == Verdict::WRONG_SCHEMA);
+  const bool decided = answer.verdict == Verdict::RIGHT || wrongUnseen;
+  AnswerDecisions* decisions = decided || hinted || !shown.empty() ? check.decisions() : nullptr;
+  const std::size_t nearest = decisions != nullptr ? decisions->nearest() : 0;
+  if (decisions != nullptr) {
+    answer.reference = nearest;
+    check.compareAgainst(nearest, answer.instances);
+  }
+  for (const std::size_t k : shown) {
+    answer.instances[k].counterexample = check.shrink(k, nearest);
+  }
+  if (decided) {
+    AnswerDecision result;
+    if (decisions != nullptr) {
+      const Decision& decision = decisions->against(nearest);
+      result.kind = decision.kind;
+      result.rows = decision.rows;
+      result.cutShort = decision.cutShort;
+      if (decision.kind == DecisionKind::WRONG) {
+        result.counterexample = exampleOn(decision.database, decision.tableNames, *check.tree(),
+                                          *prepared.reference(nearest), exercise, options_.limits);
+        if (result.counterexample) result.counterexample->certified = decision.certified;
+      }
+    }
+    answer.decision = result;
+    if (result.kind == DecisionKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;
     // An instance the sheet holds differs: a decision that says right on
     // every database it is one of would contradict it, and says nothing.
-    if (wrongUnseen && contradicts(*answer.decision, sheet, exercise, answer)) {
+    if (wrongUnseen && contradicts(*answer.decision, prepared, answer)) {
       answer.decision = AnswerDecision{};
     }
   }
-  countDecision(answer, exercise, options);
-  WrongAnswer wrong{answer.query, answer.verdict, answer.instances, nullptr};
+  countDecision(answer, exercise, options_);
+  WrongAnswer wrong;
+  wrong.query = answer.query;
+  wrong.tree = check.tree();
+  wrong.verdict = answer.verdict;
+  wrong.instances = answer.instances;
   if (answer.decision && answer.decision->counterexample)
     wrong.decided = &*answer.decision->counterexample;
-  answer.hint = hintOf(sheet, exercise, wrong, options.decideOptions);
+  wrong.reference = nearest;
+  const bool wrongNow =
+      answer.verdict == Verdict::WRONG_RESULT || answer.verdict == Verdict::WRONG_SCHEMA;
+  if (decisions != nullptr && exercise.hints > 0 && wrongNow) {
+    wrong.decision = &decisions->against(nearest);
+  }
+  answer.hint = hintOf(prepared, wrong, options_.decideOptions);
   return answer;
+}
+
+AnswerResult Grader::missing(const Exercise& exercise) {
+  return unrun(exercise, "", Verdict::MISSING, "");
+}
+
+AnswerResult Grader::faulty(const Exercise& exercise, std::string_view query,
+                            const std::string& fault) {
+  return unrun(exercise, query, Verdict::ERROR, fault);
+}
+
+AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
+                         const CheckOptions& options) {
+  return Grader(sheet, options).check(exercise, query);
 }
 
 AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise,
                            const CheckOptions& options) {
-  return unrunAnswer(sheet, exercise, "", Verdict::MISSING, "", options);
+  return Grader(sheet, options).missing(exercise);
 }
 
 AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                           const std::string& fault, const CheckOptions& options) {
-  return unrunAnswer(sheet, exercise, query, Verdict::ERROR, fault, options);
+  return Grader(sheet, options).faulty(exercise, query, fault);
 }

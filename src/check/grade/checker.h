@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +14,19 @@
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/hints/hints.h"
 #include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/value.h"
 
 // What the decision says of an answer that every instance accepts, or that
-// only instances whose rows are not shown refute: whether it gives the
-// reference's result on every database the sheet allows (verdict.h's kinds).
+// only instances whose rows are not shown refute: whether it gives its
+// nearest reference's result on every database the sheet allows
+// (verdict.h's kinds; answer_decisions.h says which reference is nearest:
+// one it is right against, where there is one).
 struct AnswerDecision {
-  RightKind kind = RightKind::UNDECIDED;
+  DecisionKind kind = DecisionKind::UNDECIDED;
   std::size_t rows = 0;  // UP_TO: the rows up to which every database was tried
   // UP_TO: whether the search's work ran out in the next size, before the
   // size it was asked to reach.
@@ -63,6 +67,15 @@ struct AnswerResult {
   // Set where the decision is on, the exercise gives hints and the
   // verdict is wrong-result or wrong-schema (hints.h).
   std::optional<Hint> hint;
+  // The reference (an index into Exercise::references) the decision found
+  // the answer nearest: the one it equals where the decision calls it
+  // right, and the one its counterexamples and hints aim at; none where
+  // the answer was not decided.
+  std::optional<std::size_t> reference;
+  // Where the decision is on: the references of the exercise that differ
+  // from its first on a database the sheet allows, for the teacher alone
+  // (a report shows them to the course's staff, never to students).
+  std::vector<ReferenceDifference> staffNotes;
 };
 
 struct CheckOptions {
@@ -80,25 +93,56 @@ struct CheckOptions {
   DecideOptions decideOptions;
 };
 
-// Checks query as the answer to exercise, on each of its instances in
-// order, then decides it where options ask for it: an answer right on
-// every instance that differs on another allowed database becomes
-// wrong-result (it keeps its instances' points, not the decision's). The
-// operator rules are checked on what the engine read of the query (its
-// operator forms and condition keywords), never on its text: a rule broken
-// gives not-allowed on every instance. A wrong answer gets its hint
-// (hints.h) where the decision is on and the exercise gives one. Raises
-// nothing for any query; a runaway answer ends in the limit verdict.
+// The grading of answers to one sheet: each exercise made ready once
+// (prepared_exercise.h: its references read, run on every instance and,
+// where the decision is on, decided against each other) when its first
+// answer comes, then each answer checked against it. sheet, validated,
+// must outlive it.
+class Grader {
+ public:
+  explicit Grader(const Sheet& sheet, const CheckOptions& options = CheckOptions{});
+  Grader(const Grader&) = delete;
+  Grader& operator=(const Grader&) = delete;
+  ~Grader();
+
+  // Checks query as the answer to exercise, on each of its instances in
+  // order, then decides it where options ask for it: an answer right on
+  // every instance that differs from every reference on another allowed
+  // database becomes wrong-result (it keeps its instances' points, not
+  // the decision's). The operator rules are checked on what the engine read
+  // of the query (its operator forms and condition keywords), never on its
+  // text: a rule broken gives not-allowed on every instance. A wrong answer
+  // gets its hint (hints.h) where the decision is on and the exercise gives
+  // one. Raises nothing for any query; a runaway answer ends in the limit
+  // verdict.
+  AnswerResult check(const Exercise& exercise, std::string_view query);
+
+  // The result for an exercise that has no answer: missing on every
+  // instance, and the decision's test not earned where options decide.
+  AnswerResult missing(const Exercise& exercise);
+
+  // The result for an answer that its file holds with a fault ("PATH:LINE:
+  // message"): error on every instance, with the fault; query is not run.
+  // The decision's test is not earned where options decide.
+  AnswerResult faulty(const Exercise& exercise, std::string_view query, const std::string& fault);
+
+ private:
+  PreparedExercise& prepared(const Exercise& exercise);
+  AnswerResult unrun(const Exercise& exercise, std::string_view query, Verdict verdict,
+                     const std::string& explanation);
+
+  const Sheet& sheet_;
+  CheckOptions options_;
+  // By exercise, in sheet order: made when its first answer comes.
+  std::vector<std::unique_ptr<PreparedExercise>> prepared_;
+};
+
+// One answer checked by a grader of its own (Grader::check).
 AnswerResult checkAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                          const CheckOptions& options = CheckOptions{});
 
-// The result for an exercise that has no answer: missing on every instance,
-// and the decision's test not earned where options decide.
+// Grader::missing and Grader::faulty, by a grader of their own.
 AnswerResult missingAnswer(const Sheet& sheet, const Exercise& exercise,
                            const CheckOptions& options = CheckOptions{});
-
-// The result for an answer that its file holds with a fault ("PATH:LINE:
-// message"): error on every instance, with the fault; query is not run.
-// The decision's test is not earned where options decide.
 AnswerResult faultyAnswer(const Sheet& sheet, const Exercise& exercise, std::string_view query,
                           const std::string& fault, const CheckOptions& options = CheckOptions{});

@@ -5,7 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "check/compare/compare.h"
 #include "check/hints/repair.h"
+#include "check/hints/step_words.h"
+#include "check/run/run.h"
+#include "model/relation.h"
+#include "model/table.h"
 #include "ops/read_tree.h"
 #include "text/byte_order_mark.h"
 
@@ -20,38 +25,15 @@ struct Shown {
   bool columns = false;  // other columns
 };
 
-// The row lines of a printed result: its lines after the schema line,
-// the empty line that ends it dropped.
-std::vector<std::string_view> printedRows(std::string_view printed) {
-  std::vector<std::string_view> rows;
-  std::size_t at = printed.find('\n');
-  while (at != std::string_view::npos && at + 1 < printed.size()) {
-    const std::size_t end = printed.find('\n', at + 1);
-    const std::string_view line =
-        printed.substr(at + 1, (end == std::string_view::npos ? printed.size() : end) - at - 1);
-    if (!line.empty()) rows.push_back(line);
-    at = end;
-  }
-  return rows;
-}
-
 // What the decision's database shows: the rows each result has that the
 // other lacks, counted as the exercise counts rows.
 void showDecided(const Counterexample& example, RowPolicy policy, Shown& shown) {
-  std::vector<std::string_view> answer = printedRows(example.answerResult);
-  std::vector<std::string_view> reference = printedRows(example.referenceResult);
-  const bool sameList = answer == reference;
-  std::sort(answer.begin(), answer.end());
-  std::sort(reference.begin(), reference.end());
-  if (policy == RowPolicy::SET) {
-    answer.erase(std::unique(answer.begin(), answer.end()), answer.end());
-    reference.erase(std::unique(reference.begin(), reference.end()), reference.end());
-  }
-  shown.excess = shown.excess ||
-                 !std::includes(reference.begin(), reference.end(), answer.begin(), answer.end());
-  shown.missing = shown.missing ||
-                  !std::includes(answer.begin(), answer.end(), reference.begin(), reference.end());
-  shown.order = shown.order || (policy == RowPolicy::LIST && !sameList && answer == reference);
+  InstanceResult compared;
+  compareRows(Relation(example.answerResult), Relation(example.referenceResult), policy, compared);
+  shown.excess = shown.excess || !compared.excess.empty();
+  shown.missing = shown.missing || !compared.missing.empty();
+  shown.order =
+      shown.order || (compared.order && compared.excess.empty() && compared.missing.empty());
 }
 
 Shown shownOf(const Exercise& exercise, const WrongAnswer& answer) {
@@ -77,8 +59,7 @@ std::optional<ShownKind> shownKind(const Shown& shown) {
   return std::nullopt;
 }
 
-// What each kind shows, in a student's words, and its name in reports;
-// in ShownKind's order.
+// What each kind shows, in a student's words, and its name in reports.
 struct ShownEntry {
   ShownKind kind;
   std::string_view name;
@@ -93,15 +74,40 @@ constexpr std::array<ShownEntry, 5> kShown = {{
     {ShownKind::ORDER, "rows-order", "the answer's rows are right, in another order"},
 }};
 
-constexpr bool inKindOrder() {
-  for (std::size_t i = 0; i < kShown.size(); ++i) {
-    if (static_cast<std::size_t>(kShown[i].kind) != i) return false;
-  }
-  return static_cast<std::size_t>(ShownKind::ORDER) + 1 == kShown.size();
-}
-static_assert(inKindOrder(), "kShown holds every ShownKind, in its order");
+static_assert(everyKindListed(kShown, ShownKind::ORDER,
+                              [](const ShownEntry& entry) { return entry.kind; }),
+              "every shown kind has its entry in kShown");
 
-const ShownEntry& shownEntry(ShownKind kind) { return kShown[static_cast<std::size_t>(kind)]; }
+// The entry of kind (every kind has one, checked above).
+const ShownEntry& shownEntry(ShownKind kind) {
+  for (const ShownEntry& entry : kShown) {
+    if (entry.kind == kind) return entry;
+  }
+  return kShown.back();
+}
+
+// The tables of a counterexample, by name.
+TableRegistry tablesOf(const Counterexample& example) {
+  TableRegistry tables;
+  for (const Table& table : example.tables) tables.registerTable(table);
+  return tables;
+}
+
+// The counterexample of the fewest rows the answer shows, the instances'
+// first, then the decision's; and the instance's name (empty for the
+// decision's).
+std::pair<const Counterexample*, std::string> smallestShown(const WrongAnswer& answer) {
+  std::pair<const Counterexample*, std::string> smallest{nullptr, ""};
+  for (const InstanceResult& result : answer.instances) {
+    const Counterexample* example = result.counterexample ? &*result.counterexample : nullptr;
+    if (example != nullptr && (smallest.first == nullptr || example->rows < smallest.first->rows))
+      smallest = {example, result.instance};
+  }
+  if (answer.decided != nullptr &&
+      (smallest.first == nullptr || answer.decided->rows < smallest.first->rows))
+    smallest = {answer.decided, ""};
+  return smallest;
+}
 
 }  // namespace
 
@@ -118,48 +124,77 @@ std::vector<std::string_view> hintKindNames() {
   return names;
 }
 
-std::string spanText(std::string_view query, TextSpan span) {
-  const std::string_view line = withoutByteOrderMark(query);
-  if (span.empty() || span.last < span.first || span.first > line.size()) return {};
-  return std::string(line.substr(span.first - 1, span.last - span.first + 1));
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer) {
+  const auto [example, instance] = smallestShown(answer);
+  if (example == nullptr) return std::nullopt;
+  const TableRegistry tables = tablesOf(*example);
+  const std::optional<QueryNode> tree = readQueryTree(answer.query, tables);
+  const std::optional<QueryNode> reference =
+      readQueryTree(exercise.references[answer.reference].query, tables);
+  if (!tree || !reference) return std::nullopt;
+  const std::optional<WrongStep> step =
+      wrongStepOf(*tree, *reference, tables, exercise.columns, Limits{});
+  if (!step) return std::nullopt;
+  HintStep found{step->kind, step->span, step->place, printedRow(step->row), instance};
+  return StepFound{std::move(found), stepSentence(*step, answer.query)};
 }
 
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide) {
-  if (exercise.hints <= 0 || exercise.instances.empty()) return std::nullopt;
+  const Exercise& sheetExercise = exercise.exercise();
+  if (sheetExercise.hints <= 0 || sheetExercise.instances.empty()) return std::nullopt;
   if (answer.verdict != Verdict::WRONG_RESULT && answer.verdict != Verdict::WRONG_SCHEMA)
     return std::nullopt;
   Hint hint;
-  hint.levels = std::min(exercise.hints, kHintLevels);
+  hint.levels = std::min(sheetExercise.hints, kHintLevels);
   std::optional<Repair> repair;
-  const Instance& first = sheet.instances[exercise.instances.front()];
-  const std::optional<QueryNode> tree = answer.query.size() <= kRepairedQueryBytes
-                                            ? readQueryTree(answer.query, first.registry)
-                                            : std::nullopt;
-  if (tree) {
+  const TreeQuery* reference = exercise.reference(answer.reference);
+  if (answer.tree != nullptr && answer.decision != nullptr && reference != nullptr &&
+      answer.query.size() <= kRepairedQueryBytes) {
     RepairOptions options;
     options.decide = decide;
-    // The instances that showed it wrong guide the search.
-    for (std::size_t k = 0; k < answer.instances.size() && k < exercise.instances.size(); ++k) {
-      const Verdict verdict = answer.instances[k].verdict;
-      if (verdict == Verdict::WRONG_RESULT || verdict == Verdict::WRONG_SCHEMA)
-        options.witnesses.push_back(&sheet.instances[exercise.instances[k]].registry);
+    // The instance the student sees, and those that showed the answer
+    // wrong, guide the search.
+    std::vector<bool> wrong;
+    for (const InstanceResult& result : answer.instances) {
+      wrong.push_back(result.verdict == Verdict::WRONG_RESULT ||
+                      result.verdict == Verdict::WRONG_SCHEMA);
     }
-    repair = repairOf(allowedDatabases(sheet, exercise), *tree, answer.query,
-                      exercise.references.front().query, exercise.rows, exercise.columns, options);
+    options.witnesses = repairWitnesses(exercise, answer.reference, wrong);
+    const AllowedDatabases& allowed = exercise.allowed();
+    repair = repairOf(allowed, *answer.tree, answer.query, *answer.decision, *reference,
+                      sheetExercise.rows, sheetExercise.columns, options);
   }
   if (repair) {
     hint.repairKinds = repair->kinds;
   } else {
-    hint.shown = shownKind(shownOf(exercise, answer));
+    hint.shown = shownKind(shownOf(sheetExercise, answer));
   }
-  if (repair) {
-    HintPlace where{repair->place, spanText(answer.query, repair->place)};
+  std::string stepWords;
+  if (answer.tree != nullptr && answer.query.size() <= kRepairedQueryBytes) {
+    if (std::optional<StepFound> step = stepOf(sheetExercise, answer)) {
+      hint.step = std::move(step->step);
+      stepWords = std::move(step->sentence);
+    }
+  }
+  // The repair's place, unless it is the whole query (a change of every
+  // part: the step says more), else the step's.
+  const bool whole = repair && spanText(answer.query, repair->place).size() >=
+                                   withoutByteOrderMark(answer.query).size();
+  const std::optional<TextSpan> place = repair && !(whole && hint.step)
+                                            ? std::optional(repair->place)
+                                        : hint.step ? std::optional(hint.step->place)
+                                                    : std::nullopt;
+  if (place) {
+    HintPlace where{*place, spanText(answer.query, *place)};
     if (!where.text.empty()) hint.where = std::move(where);
   }
   if (hint.levels >= 2) {
-    std::string kind =
-        repair ? repair->kind : std::string(hint.shown ? shownEntry(*hint.shown).sentence : "");
+    std::string kind = repair ? repair->kind
+                       : hint.step
+                           ? std::string()
+                           : std::string(hint.shown ? shownEntry(*hint.shown).sentence : "");
+    if (!stepWords.empty()) kind += (kind.empty() ? "" : "; ") + stepWords;
     if (!kind.empty()) hint.kind = std::move(kind);
   }
   if (hint.levels >= 3 && repair) {

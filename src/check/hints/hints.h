@@ -15,8 +15,12 @@
 #include "check/compare/results.h"
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/edits/repair_edits.h"
+#include "check/hints/query_place.h"
 #include "check/sheet/sheet.h"
+#include "check/whynot/wrong_step.h"
+#include "ops/tree_query.h"
 #include "query/query_tree.h"
 
 // The longest answer (in bytes) whose repair is searched: each candidate's
@@ -34,10 +38,25 @@ struct HintPlace {
 // Level 3: the answer repaired, and how the decision calls it right.
 struct HintRepair {
   std::string query;
-  RightKind right = RightKind::PROVED;  // PROVED or UP_TO
+  DecisionKind right = DecisionKind::PROVED;  // PROVED or UP_TO
   // UP_TO: every allowed database of up to this many rows was tried;
   // PROVED: the size the search reached.
   std::size_t rows = 0;
+};
+
+// The step where the answer goes wrong on the smallest tables shown
+// (whynot/wrong_step.h): level 1's place where no repair is found, and in
+// level 2's words.
+struct HintStep {
+  StepKind kind = StepKind::KEPT;
+  // The step's node in the query line, and the part of it to look at.
+  TextSpan span;
+  TextSpan place;
+  // The row the answer lacks or should not give, as raeval prints it.
+  std::string row;
+  // The tables it was found on: the counterexample of this instance, or,
+  // where empty, the decision's database.
+  std::string instance;
 };
 
 // What the smallest tables showed of a wrong answer that no repair
@@ -48,8 +67,11 @@ enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
-// nothing fills (where and repair where no repair was found). kind is the
-// repair's, else what the smallest tables showed.
+// nothing fills (repair where no repair was found, where where neither a
+// repair nor a step was). where is the repair's place (unless it is the
+// whole query and a step was found), else the step's;
+// kind is the repair's kind and the step in words, else the step, else
+// what the smallest tables showed.
 struct Hint {
   int levels = 0;
   std::optional<HintPlace> where;
@@ -60,27 +82,50 @@ struct Hint {
   // else what the smallest tables showed, where they showed something.
   std::vector<EditKind> repairKinds;
   std::optional<ShownKind> shown;
+  // Where a smallest set of tables that may be shown tells the answer
+  // wrong, and a row differs on it, whatever the levels given.
+  std::optional<HintStep> step;
 };
 
 // What the check found of a wrong answer, as its hint reads it.
 struct WrongAnswer {
   std::string_view query;
+  // Its tree, made against the exercise's allowed tables; nullptr where it
+  // does not read on them.
+  const TreeQuery* tree = nullptr;
   Verdict verdict = Verdict::WRONG_RESULT;
   // Its instances' results, in the exercise's order.
   std::span<const InstanceResult> instances;
   // The database on which the decision showed it wrong, where it did.
   const Counterexample* decided = nullptr;
+  // The reference its hints aim at (its nearest, answer_decisions.h) and
+  // its decision against that reference; nullptr where it was not decided.
+  std::size_t reference = 0;
+  const Decision* decision = nullptr;
 };
 
-// The hint of answer to exercise, where exercise gives hints and the
-// answer's verdict is wrong-result or wrong-schema; nothing otherwise. The
-// repair is searched (for a query of up to kRepairedQueryBytes) on the
-// databases the sheet allows against the exercise's first reference, with
-// decide's options for each candidate; where none is found, the kind says
-// what the instances and the decision's database show instead. The same
-// on every machine. Raises nothing but std::bad_alloc.
-std::optional<Hint> hintOf(const Sheet& sheet, const Exercise& exercise, const WrongAnswer& answer,
+// The hint of answer to the exercise, where the exercise gives hints and
+// the answer's verdict is wrong-result or wrong-schema; nothing otherwise.
+// The step is found on the fewest rows of the counterexamples shown (the
+// instances' first, then the decision's) against the answer's reference.
+// The repair is searched (for a query of up to kRepairedQueryBytes that
+// was decided) on the databases the sheet allows against the answer's
+// reference, with decide's options for each candidate; where none is
+// found, the kind says what the instances and the decision's database show
+// instead. The same on every machine. Raises nothing but std::bad_alloc.
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
+
+// The step where answer goes wrong on the smallest tables it shows (the
+// counterexample of the fewest rows, an instance's before the decision's),
+// against the answer's reference, with its sentence: what hintOf
+// gives, the step's part whatever the repair. Nothing where no
+// counterexample is shown or no row differs on it.
+struct StepFound {
+  HintStep step;
+  std::string sentence;
+};
+std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer);
 
 // The names of the kinds a hint's level 2 says (its repair's edits', else
 // what the smallest tables showed), as reports and the page's help name
@@ -89,7 +134,3 @@ std::vector<std::string_view> kindNames(const Hint& hint);
 
 // The name of every kind a hint may say, each once.
 std::vector<std::string_view> hintKindNames();
-
-// The text of query at span (columns from 1, after a byte-order mark);
-// empty where span has no place or lies past the query.
-std::string spanText(std::string_view query, TextSpan span);

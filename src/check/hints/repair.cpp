@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <deque>
-#include <tuple>
+#include <functional>
 #include <utility>
 
 #include "check/compare/compare.h"
 #include "check/edits/repair_edits.h"
 #include "check/run/run.h"
-#include "ops/read_tree.h"
 
 namespace {
 
@@ -16,33 +15,41 @@ namespace {
 // reference's result on each, and the work spent.
 class Search {
  public:
-  Search(const AllowedDatabases& allowed, std::string_view reference, RowPolicy rows,
+  Search(const AllowedDatabases& allowed, const TreeQuery& reference, RowPolicy rows,
          ColumnPolicy columns, const RepairOptions& options)
       : allowed_(allowed),
+        headers_(headersOf(allowed)),
         reference_(reference),
         rows_(rows),
         columns_(columns),
         options_(options) {
-    if (allowed.preferred != nullptr) addWitness(*allowed.preferred);
-    for (const TableRegistry* witness : options.witnesses) addWitness(*witness);
+    for (const Witness& witness : options.witnesses) {
+      if (std::find(witnesses_.begin(), witnesses_.end(), witness.database) != witnesses_.end())
+        continue;
+      witnesses_.push_back(witness.database);
+      expected_.push_back(witness.expected);
+    }
   }
+
+  const TableRegistry& headers() const { return headers_; }
 
   // Whether the budget allows one more run on every database.
   bool canRun() const { return evaluations_ < options_.evaluations && work_ < options_.work; }
 
-  // How many databases query agrees with the reference on, checked newest
-  // first and stopping at the first that tells it wrong where stop; -1
-  // where it runs on none of them or fails on one.
-  int agreements(const std::string& query, bool stop) {
+  // How many databases candidate agrees with the reference on, checked
+  // newest first and stopping at the first that tells it wrong where stop;
+  // -1 where it runs on none of them or fails on one.
+  int agreements(const TreeQuery& candidate, bool stop) {
     int agreeing = 0;
     for (std::size_t i = witnesses_.size(); i-- > 0;) {
-      if (!references_[i].result) continue;
+      if (expected_[i] == nullptr) continue;
       ++evaluations_;
-      const Outcome ran = run(query, *witnesses_[i]);
-      if (ran.kind != OutcomeKind::RESULT) return -1;
-      const Relation& expected = *references_[i].result;
-      if (schemasAgree(ran.result->schema(), expected.schema(), columns_) &&
-          rowsAgree(*ran.result, expected, rows_)) {
+      Limits limits = options_.decide.limits;
+      limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
+      const Comparison compared = compareWith(candidate, *witnesses_[i], *expected_[i], rows_,
+                                              columns_, limits, {&work_, nullptr});
+      if (compared == Comparison::NO_RESULT) return -1;
+      if (compared == Comparison::AGREE) {
         ++agreeing;
       } else if (stop) {
         return agreeing;
@@ -52,17 +59,20 @@ class Search {
   }
   std::size_t witnesses() const { return witnesses_.size(); }
 
-  // The decision of query, within the budget; a database that tells it
-  // wrong becomes a witness. Nothing where the budget is spent.
-  std::optional<Decision> decided(std::string_view query) {
-    if (!canDecide()) return std::nullopt;
+  // Counts a decision made elsewhere (the answer's own) into the budget; a
+  // database that tells it wrong becomes a witness.
+  void count(const Decision& decision) {
     ++decisions_;
-    Decision decision = decide(allowed_, query, reference_, rows_, columns_, options_.decide);
     decided_ += decision.steps;
-    if (decision.kind == DecisionKind::DIFFERS) {
-      owned_.push_back(std::move(decision.database));
-      addWitness(owned_.back());
-    }
+    if (decision.kind == DecisionKind::WRONG) addWitness(decision.database);
+  }
+
+  // The decision of candidate, within the budget; a database that tells it
+  // wrong becomes a witness. Nothing where the budget is spent.
+  std::optional<Decision> decided(const TreeQuery& candidate) {
+    if (!canDecide()) return std::nullopt;
+    Decision decision = decide(allowed_, candidate, reference_, rows_, columns_, options_.decide);
+    count(decision);
     return decision;
   }
   bool canDecide() const {
@@ -70,39 +80,34 @@ class Search {
   }
 
  private:
-  // One evaluation on a database, within what is left of the work.
-  Outcome run(std::string_view query, const TableRegistry& database) {
+  // A database the decision made: the reference runs on it once, within
+  // what is left of the work.
+  void addWitness(const TableRegistry& database) {
+    owned_.push_back(database);
+    witnesses_.push_back(&owned_.back());
     Limits limits = options_.decide.limits;
     limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
-    Outcome ran = runQuery(query, database, limits);
-    work_ += ran.steps;
-    return ran;
-  }
-
-  void addWitness(const TableRegistry& database) {
-    if (std::find(witnesses_.begin(), witnesses_.end(), &database) != witnesses_.end()) return;
-    witnesses_.push_back(&database);
-    references_.push_back(run(reference_, database));
+    runs_.push_back(runTree(reference_, owned_.back(), limits));
+    work_ += runs_.back().steps;
+    expected_.push_back(runs_.back().result ? &*runs_.back().result : nullptr);
   }
 
   const AllowedDatabases& allowed_;
-  std::string_view reference_;
+  TableRegistry headers_;
+  const TreeQuery& reference_;
   RowPolicy rows_;
   ColumnPolicy columns_;
   const RepairOptions& options_;
   std::deque<TableRegistry> owned_;
+  std::deque<Outcome> runs_;
   std::vector<const TableRegistry*> witnesses_;
-  std::deque<Outcome> references_;
+  std::vector<const Relation*> expected_;
   std::size_t evaluations_ = 0;
   std::size_t decisions_ = 0;
   // The steps of work the runs and the decisions took.
   std::uint64_t work_ = 0;
   std::uint64_t decided_ = 0;
 };
-
-bool right(const Decision& decision) {
-  return decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::BOUNDED;
-}
 
 Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
             const Decision& decision) {
@@ -119,67 +124,147 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
       repair.place.last = std::max(repair.place.last, edit->place.last);
     }
   }
-  repair.right = decision.kind == DecisionKind::PROVED ? RightKind::PROVED : RightKind::UP_TO;
+  repair.right = decision.kind;
   repair.rows = decision.rows;
   return repair;
 }
 
+// The pairs of edits at different places that a repair tries, one at a
+// time: those whose edits together agree on the most witnesses first, then
+// by the sum of their numbers, then by the first's number (the likelier
+// kinds come first among each place's edits). Nothing is listed: each pair
+// is found when it is asked for, in memory of the edits' count, and in time
+// of the pairs looked at, once for each sum of agreements that two edits
+// reach.
+class PairOrder {
+ public:
+  PairOrder(const std::vector<RepairEdit>& edits, const std::vector<int>& agreeing)
+      : edits_(edits), agreeing_(agreeing) {
+    for (const int a : agreeing) {
+      if (a >= 0) values_.push_back(a);
+    }
+    std::sort(values_.begin(), values_.end());
+    values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+    for (const int a : values_) {
+      for (const int b : values_) sums_.push_back(a + b);
+    }
+    std::sort(sums_.begin(), sums_.end(), std::greater<>());
+    sums_.erase(std::unique(sums_.begin(), sums_.end()), sums_.end());
+  }
+
+  // The next pair (i before j in the edits), or nothing once every one was
+  // given.
+  std::optional<std::pair<std::size_t, std::size_t>> next() {
+    // The numbers of a pair add up to 1 at least and 2n - 3 at most.
+    const std::size_t most = edits_.size() < 2 ? 0 : 2 * edits_.size() - 3;
+    for (; sum_ < sums_.size(); ++sum_, total_ = 0) {
+      for (; total_ <= most; ++total_, started_ = false) {
+        if (!started_) {
+          // The pairs i < j whose numbers add up to total_, i from the least.
+          started_ = true;
+          i_ = total_ + 1 > edits_.size() ? total_ + 1 - edits_.size() : 0;
+        }
+        while (2 * i_ < total_) {
+          const std::size_t i = i_++;
+          if (pairs(i, total_ - i)) return std::make_pair(i, total_ - i);
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // Whether i and j make a pair of the current sum of agreements.
+  bool pairs(std::size_t i, std::size_t j) const {
+    if (agreeing_[i] < 0 || agreeing_[j] < 0 || agreeing_[i] + agreeing_[j] != sums_[sum_])
+      return false;
+    return edits_[i].end < edits_[j].begin || edits_[j].end < edits_[i].begin;
+  }
+
+  const std::vector<RepairEdit>& edits_;
+  const std::vector<int>& agreeing_;
+  std::vector<int> values_;  // the agreements reached, each once
+  std::vector<int> sums_;    // the sums of two of them, the largest first
+  std::size_t sum_ = 0;      // the sum of agreements being given
+  std::size_t total_ = 0;    // the sum of the numbers of the pairs being given
+  bool started_ = false;     // whether i_ is the next pair's first of that total
+  std::size_t i_ = 0;
+};
+
 }  // namespace
 
-std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
-                               std::string_view query, std::string_view reference, RowPolicy rows,
-                               ColumnPolicy columns, const RepairOptions& options) {
-  Search search(allowed, reference, rows, columns, options);
-  const std::optional<Decision> answer = search.decided(query);
-  if (!answer || right(*answer)) return std::nullopt;
+std::vector<Witness> repairWitnesses(const PreparedExercise& exercise, std::size_t r,
+                                     const std::vector<bool>& wrong) {
+  std::vector<Witness> witnesses;
+  const auto add = [&](std::size_t k) {
+    const Outcome& expected = exercise.result(r, k);
+    if (!exercise.fits(k) || !expected.result) return;
+    witnesses.push_back({&exercise.instance(k).registry, &*expected.result});
+  };
+  const std::size_t count = exercise.exercise().instances.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (&exercise.instance(k).registry == exercise.allowed().preferred) add(k);
+  }
+  for (std::size_t k = 0; k < count && k < wrong.size(); ++k) {
+    if (wrong[k]) add(k);
+  }
+  return witnesses;
+}
 
-  TableRegistry tables;
-  for (const Table& table : allowed.tables) tables.registerTable(table);
-  const std::optional<QueryNode> referenceTree = readQueryTree(reference, tables);
+bool repairs(const Decision& decision) {
+  if (decision.kind == DecisionKind::PROVED) return true;
+  return decision.kind == DecisionKind::UP_TO && decision.rows > 0 && decision.finished &&
+         *decision.finished >= decision.rows;
+}
+
+std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery& answer,
+                               std::string_view query, const Decision& decided,
+                               const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
+                               const RepairOptions& options) {
+  if (decidedRight(decided)) return std::nullopt;
+  Search search(allowed, reference, rows, columns, options);
+  search.count(decided);
+
   EditSources sources;
-  sources.reference = referenceTree ? &*referenceTree : nullptr;
+  sources.reference = &reference.tree();
   sources.visible = allowed.preferred;
-  const std::vector<RepairEdit> edits = repairEditsOf(tree, query, sources);
+  const std::vector<RepairEdit> edits = repairEditsOf(answer.tree(), query, sources);
+  // Each candidate's text read once into its tree; nothing where it does
+  // not read on the allowed tables.
+  const auto candidate = [&](const std::string& text) {
+    return readTreeQuery(text, search.headers());
+  };
 
   // One edit: each that agrees with the reference on every witness is
   // decided. Each edit's agreements rank it for the pairs.
   std::vector<int> agreeing(edits.size(), -1);
   for (std::size_t i = 0; i < edits.size() && search.canRun(); ++i) {
+    const std::optional<TreeQuery> tree = candidate(edits[i].query);
+    if (!tree) continue;
     const std::size_t before = search.witnesses();
-    agreeing[i] = search.agreements(edits[i].query, false);
+    agreeing[i] = search.agreements(*tree, false);
     if (agreeing[i] != static_cast<int>(before)) continue;
-    const std::optional<Decision> decision = search.decided(edits[i].query);
+    const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
-    if (right(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
+    if (repairs(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
   }
 
   // Two edits at different places, those whose edits each agree on the
   // most witnesses first, then the likelier kinds.
-  std::vector<std::tuple<int, std::size_t, std::size_t>> pairs;
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    if (agreeing[i] < 0) continue;
-    for (std::size_t j = i + 1; j < edits.size(); ++j) {
-      const bool apart = edits[i].end < edits[j].begin || edits[j].end < edits[i].begin;
-      if (agreeing[j] < 0 || !apart) {
-        continue;
-      }
-      pairs.emplace_back(-(agreeing[i] + agreeing[j]), i, j);
-    }
-  }
-  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-    const auto& [scoreA, iA, jA] = a;
-    const auto& [scoreB, iB, jB] = b;
-    return std::make_tuple(scoreA, iA + jA, iA) < std::make_tuple(scoreB, iB + jB, iB);
-  });
-  for (const auto& [score, i, j] : pairs) {
+  PairOrder pairs(edits, agreeing);
+  for (std::optional<std::pair<std::size_t, std::size_t>> pair = pairs.next(); pair;
+       pair = pairs.next()) {
+    const auto [i, j] = *pair;
     if (!search.canRun() || !search.canDecide()) break;
     const std::string both = combinedQuery(query, edits[i], edits[j]);
     if (both.empty() || both == query) continue;
+    const std::optional<TreeQuery> tree = candidate(both);
+    if (!tree) continue;
     const std::size_t before = search.witnesses();
-    if (search.agreements(both, true) != static_cast<int>(before)) continue;
-    const std::optional<Decision> decision = search.decided(both);
+    if (search.agreements(*tree, true) != static_cast<int>(before)) continue;
+    const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
-    if (!right(*decision)) continue;
+    if (!repairs(*decision)) continue;
     const bool inOrder = edits[i].begin < edits[j].begin;
     return made(both, {inOrder ? &edits[i] : &edits[j], inOrder ? &edits[j] : &edits[i]},
                 *decision);

@@ -1,7 +1,8 @@
 // Repairs of a wrong answer: edits of its tree, fewest first, that the
 // decision calls right on every database the sheet allows (proved, or up to
-// the size it searched). A repair is never made of anything else: a query
-// the decision does not call right is never one.
+// a size it finished, never up to no rows). A repair is never made of
+// anything else: a query the decision does not call right, or could not
+// decide, is never one.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +14,12 @@
 
 #include "check/compare/verdict.h"
 #include "check/decide/decide.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/edits/repair_edits.h"
 #include "check/sheet/sheet.h"
+#include "model/relation.h"
 #include "model/table.h"
+#include "ops/tree_query.h"
 #include "query/query_tree.h"
 
 struct Repair {
@@ -33,9 +37,17 @@ struct Repair {
   // The columns of the answer's query that the edits change: the smallest
   // span that holds every edited place.
   TextSpan place;
-  // How the decision calls the repaired query right: PROVED, or UP_TO rows.
-  RightKind right = RightKind::UNDECIDED;
+  // How the decision calls the repaired query right: PROVED, or UP_TO rows
+  // (at least 1).
+  DecisionKind right = DecisionKind::UNDECIDED;
   std::size_t rows = 0;
+};
+
+// A database on which the answer is known to be wrong, and the reference's
+// result there: both must outlive the search.
+struct Witness {
+  const TableRegistry* database = nullptr;
+  const Relation* expected = nullptr;
 };
 
 struct RepairOptions {
@@ -56,24 +68,38 @@ struct RepairOptions {
   // machine. The bundled sheets' answers take at most 750,000 and 410,000.
   std::uint64_t work = 50'000'000;
   std::uint64_t decideWork = 4'000'000;
-  // Databases on which the answer is known to be wrong (the instances that
-  // showed it), each with every table of the sheet; they must outlive the
-  // call. The decision's counterexamples are added while searching.
-  std::vector<const TableRegistry*> witnesses;
+  // Databases a candidate is run on before it is decided, each with every
+  // table of the sheet: the visible instance and those on which the answer
+  // is known to be wrong. The decision's counterexamples are added while
+  // searching.
+  std::vector<Witness> witnesses;
 };
 
-// The first repair of query (read as tree) found, one edit before two
-// (repair_edits.h: the likely kinds first; two edits at different places,
-// the pairs whose edits each bring the answer nearer the reference on the
-// witnesses first): a query that the decision calls right against
-// reference under the policies, on the databases allowed. A candidate is
-// decided only where it agrees with the reference on every witness, the
-// visible instance and each database on which the decision showed the
-// answer or an earlier candidate wrong. Nothing where the answer is right,
-// or where none is found within options' budget. The same answer gives the
-// same repair, whatever was asked before. Raises nothing but
-// std::bad_alloc.
-std::optional<Repair> repairOf(const AllowedDatabases& allowed, const QueryNode& tree,
-                               std::string_view query, std::string_view reference, RowPolicy rows,
-                               ColumnPolicy columns,
+// The witnesses of a repair to reference r of exercise: the instance the
+// student sees, then each instance wrong says the answer is wrong on (by
+// the exercise's instances, in order), each with reference r's result
+// there; instances whose tables are not the allowed ones are left out.
+std::vector<Witness> repairWitnesses(const PreparedExercise& exercise, std::size_t r,
+                                     const std::vector<bool>& wrong);
+
+// Whether a candidate's decision makes it a repair: proved, or right up to
+// a size it finished, of one row or more; never undecided.
+bool repairs(const Decision& decision);
+
+// The first repair of the answer (query, and its tree made against the
+// allowed tables) found, one edit before two (repair_edits.h: the likely
+// kinds first; two edits at different places, the pairs whose edits each
+// bring the answer nearer the reference on the witnesses first): a query
+// that the decision calls right (repairs) against reference under the
+// policies, on the databases allowed. decided is the answer's own decision
+// against reference: nothing where it calls the answer right; where it
+// shows the answer wrong, its database is a witness too. A candidate is
+// decided only where it agrees with the reference on every witness and on
+// each database on which the decision showed an earlier candidate wrong.
+// Nothing where none is found within options' budget (which counts the
+// answer's own decision). The same answer gives the same repair, whatever
+// was asked before. Raises nothing but std::bad_alloc.
+std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery& answer,
+                               std::string_view query, const Decision& decided,
+                               const TreeQuery& reference, RowPolicy rows, ColumnPolicy columns,
                                const RepairOptions& options = RepairOptions{});

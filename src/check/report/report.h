@@ -54,7 +54,8 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "referenceRows","answerSchema","referenceSchema","missing":[{"row",
 //  "count"}],"excess":[...],"order","error","rule","limit",
 //  "counterexample","details":[...]}],"decision","decisionPoints",
-//  "decisionPointsPossible","decisionTest","hints"}]}],
+//  "decisionPointsPossible","decisionTest","hints","reference",
+//  "staffNotes":[...]}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
 //  "totals":{"submissions","allRight","points","pointsPossible"}}
 // A counterexample is {"input","rows","instanceRows","certified",
@@ -67,16 +68,23 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // null where the decision is off); a submission's and the totals' sum
 // those. hints is null where the answer has none (hints.h), else
 // {"levels","where":{"first","last","text"},"kind","kinds","repair":
-// {"query","right","rows","says","means"},"texts":[{"name","says"}]}:
-// levels is how many the exercise gives (1 to 3); kinds the names of the
-// kinds kind says (hints.h, kindNames), empty where level 2 is not given;
-// right "proved" or "up-to", says and means its words (verdict.h's, for its
-// rows); a level past those given, or that found nothing, is null.
+// {"query","right","rows","says","means"},"step":{"kind","first","last",
+// "row","missing","instance"},"texts":[{"name","says"}]}: levels is how
+// many the exercise gives (1 to 3); kinds the names of the kinds kind says
+// (hints.h, kindNames), empty where level 2 is not given; right "proved"
+// or "up-to", says and means its words (verdict.h's, for its rows); step
+// where the answer goes wrong on the smallest tables, null where none was
+// found; a level past those given, or that found nothing, is null.
 // The words a host shows are the plain report's, in the report: an
 // instance's details (the lines under it, its smallest tables aside), a
 // counterexample's headings, the decision's test (decisionTest: {"name",
 // "verdict","earned","details"}, null where the decision is off; earned
-// says whether it passes) and each hint level given (texts).
+// says whether it passes) and each hint level given (texts). reference is
+// the number (from 1) of the reference the decision found the answer
+// nearest (the one it equals where it is right; answer_decisions.h), null
+// where it was not decided; staffNotes the notes for the course's staff
+// alone (references of the exercise that differ on an allowed database),
+// which no host shows a student.
 // Every key is always present; null where it does not apply.
 std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
 
@@ -84,7 +92,8 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // instance, numbered "E.I", with its points, its details as output, and
 // the visibility "after_due_date" for a hidden instance; after them, where
 // the decision is on, the decision's test with its points, which says what
-// the decision found (tagged with its kind) or that it was not tried.
+// the decision found (tagged with its kind) or that it was not tried; then
+// a test per hint level given, and a hidden test per staff note.
 // Each line of a test's output is shown as shown_text.h says: cut after
 // kLineShown characters, and an error's query around the place where
 // reading stopped, with a caret under it.

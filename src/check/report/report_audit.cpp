@@ -4,20 +4,15 @@
 
 namespace {
 
-std::string_view survivalName(Survival survival) {
-  switch (survival) {
-    case Survival::CAUGHT:
-      return "caught";
-    case Survival::SURVIVED:
-      return "survived";
-    case Survival::EQUIVALENT:
-      return "equivalent";
-    case Survival::EQUIVALENT_UP:
-      return "equivalent-up-to";
-    case Survival::UNDECIDED:
-      return "undecided";
-  }
-  return "caught";
+// What became of a mutant, as the reports name it: caught by an instance,
+// or what the decision found of it (verdict.h's table).
+std::string_view survivalName(const MutantAudit& m) {
+  if (!m.caughtBy.empty() || !m.decided) return "caught";
+  return decisionKindEntry(*m.decided).survival;
+}
+
+bool decidedAs(const MutantAudit& m, DecisionKind kind) {
+  return m.caughtBy.empty() && m.decided == kind;
 }
 
 struct AuditCounts {
@@ -72,12 +67,13 @@ AuditCounts countsOf(const Sheet& sheet, const std::vector<MutantAudit>& mutants
   AuditCounts counts;
   for (const MutantAudit& m : mutants) {
     ++counts.mutants;
-    if (m.survival == Survival::CAUGHT) ++counts.caught;
-    if (m.survival == Survival::CAUGHT && caughtByHidden(sheet, m)) ++counts.caughtHidden;
-    if (m.survival == Survival::SURVIVED) ++counts.survived;
-    if (m.survival == Survival::EQUIVALENT) ++counts.equivalent;
-    if (m.survival == Survival::EQUIVALENT_UP) ++counts.equivalentUp;
-    if (m.survival == Survival::UNDECIDED) ++counts.undecided;
+    const bool caught = !m.caughtBy.empty();
+    if (caught) ++counts.caught;
+    if (caught && caughtByHidden(sheet, m)) ++counts.caughtHidden;
+    if (decidedAs(m, DecisionKind::WRONG)) ++counts.survived;
+    if (decidedAs(m, DecisionKind::PROVED)) ++counts.equivalent;
+    if (decidedAs(m, DecisionKind::UP_TO)) ++counts.equivalentUp;
+    if (decidedAs(m, DecisionKind::UNDECIDED)) ++counts.undecided;
   }
   return counts;
 }
@@ -91,7 +87,7 @@ std::string sheetName(const Sheet& sheet) {
 bool auditClean(const std::vector<ReferenceAudit>& audits) {
   for (const ReferenceAudit& audit : audits) {
     for (const MutantAudit& m : audit.mutants) {
-      if (m.survival == Survival::SURVIVED) return false;
+      if (decidedAs(m, DecisionKind::WRONG)) return false;
     }
   }
   return true;
@@ -115,7 +111,7 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
            "\n";
     out += "  reference: " + audit.query + "\n";
     for (const MutantAudit& m : audit.mutants) {
-      if (hidden && m.survival == Survival::CAUGHT && !caughtByHidden(sheet, m)) {
+      if (hidden && !m.caughtBy.empty() && !caughtByHidden(sheet, m)) {
         std::string by;
         for (const std::string& instance : m.caughtBy) by += (by.empty() ? "" : ", ") + instance;
         out += "  caught by visible instances only (" + by +
@@ -126,7 +122,7 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
       }
     }
     for (const MutantAudit& m : audit.mutants) {
-      if (m.survival == Survival::SURVIVED) {
+      if (decidedAs(m, DecisionKind::WRONG)) {
         out += "  survives, every instance accepts it " + where(m.mutant) + ":\n";
         out += "    " + m.mutant.query + "\n";
         out += "    the fewest rows on which it differs from the reference (" + rowsText(m.rows) +
@@ -135,13 +131,13 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
       }
     }
     for (const MutantAudit& m : audit.mutants) {
-      if (m.survival == Survival::EQUIVALENT) {
+      if (decidedAs(m, DecisionKind::PROVED)) {
         out += "  equivalent to the reference, proved: no data can catch it " + where(m.mutant) +
                ":\n    " + m.mutant.query + "\n";
-      } else if (m.survival == Survival::EQUIVALENT_UP) {
+      } else if (decidedAs(m, DecisionKind::UP_TO)) {
         out += "  equivalent to the reference on every database of up to " + rowsText(m.rows) +
                " " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
-      } else if (m.survival == Survival::UNDECIDED) {
+      } else if (decidedAs(m, DecisionKind::UNDECIDED)) {
         out += "  not decided " + where(m.mutant) + ":\n    " + m.mutant.query + "\n";
       }
     }
@@ -176,13 +172,13 @@ std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
       json.key("change").string(m.mutant.change);
       json.key("first").number(m.mutant.first);
       json.key("last").number(m.mutant.last);
-      json.key("survival").string(survivalName(m.survival));
+      json.key("survival").string(survivalName(m));
       json.key("caughtBy").beginArray();
       for (const std::string& instance : m.caughtBy) json.string(instance);
       json.endArray();
-      json.key("catchingInput").stringOrNull(m.survival == Survival::SURVIVED, m.catchingInput);
+      json.key("catchingInput").stringOrNull(decidedAs(m, DecisionKind::WRONG), m.catchingInput);
       json.key("rows").numberOrNull(
-          m.survival == Survival::SURVIVED || m.survival == Survival::EQUIVALENT_UP, m.rows);
+          decidedAs(m, DecisionKind::WRONG) || decidedAs(m, DecisionKind::UP_TO), m.rows);
       json.endObject();
     }
     json.endArray();

@@ -1,6 +1,8 @@
 #include "check/report/report_details.h"
 
+#include "check/hints/query_place.h"
 #include "check/report/shown_text.h"
+#include "check/run/run.h"
 #include "check/sheet/lines.h"
 #include "text/chars.h"
 
@@ -101,15 +103,36 @@ const Counterexample* shownCounterexample(const InstanceResult& result, bool sho
   return showRows && result.counterexample ? &*result.counterexample : nullptr;
 }
 
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example) {
+std::string counterexampleInput(const Counterexample& example, std::string_view query) {
+  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  return std::string(query) + "\n# the fewest rows" + from +
+         " on which this answer and the reference differ\n" + tablesText(example.tables);
+}
+
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example,
+                         std::string_view query) {
   if (example == nullptr) return;
   lines.push_back(counterexampleHeading(*example));
-  for (const std::string& line : indentedLines(example->input, "  ")) lines.push_back(line);
-  lines.emplace_back(kAnswerGives);
-  for (const std::string& line : indentedLines(example->answerResult, "  ")) lines.push_back(line);
-  lines.emplace_back(kReferenceGives);
-  for (const std::string& line : indentedLines(example->referenceResult, "  "))
+  for (const std::string& line : indentedLines(counterexampleInput(*example, query), "  "))
     lines.push_back(line);
+  lines.emplace_back(kAnswerGives);
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example->answerResult)), "  "))
+    lines.push_back(line);
+  lines.emplace_back(kReferenceGives);
+  for (const std::string& line :
+       indentedLines(printedResult(Relation(example->referenceResult)), "  "))
+    lines.push_back(line);
+}
+
+std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer) {
+  std::vector<std::string> notes;
+  const Exercise* exercise = sheet.findExercise(answer.exercise);
+  if (exercise == nullptr) return notes;
+  for (const ReferenceDifference& difference : answer.staffNotes) {
+    notes.push_back(differenceText(*exercise, difference));
+  }
+  return notes;
 }
 
 namespace {
@@ -124,12 +147,12 @@ std::string withRows(std::string_view text, std::size_t rows) {
 
 }  // namespace
 
-RightKindWords rightKindWords(RightKind kind, std::size_t rows) {
-  const RightKindEntry& entry = rightKindEntry(kind);
+DecisionKindWords decisionKindWords(DecisionKind kind, std::size_t rows) {
+  const DecisionKindEntry& entry = decisionKindEntry(kind);
   return {withRows(entry.says, rows), withRows(entry.means, rows), withRows(entry.next, rows)};
 }
 
-DecisionTest decisionTest(const AnswerResult& answer) {
+DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;
   test.earned = answer.decisionPoints && answer.decisionPoints->earned;
   if (!answer.decision) {
@@ -138,21 +161,26 @@ DecisionTest decisionTest(const AnswerResult& answer) {
     return test;
   }
   const AnswerDecision& decision = *answer.decision;
-  const RightKindWords words = rightKindWords(decision.kind, decision.rows);
+  const DecisionKindEntry& kind = decisionKindEntry(decision.kind);
+  const DecisionKindWords words = decisionKindWords(decision.kind, decision.rows);
   test.verdict = words.says;
   test.verdict[0] = toLowerAscii(test.verdict[0]);
   test.details.push_back(words.means);
-  if (decision.kind == RightKind::UP_TO && decision.cutShort) {
+  if (decision.kind == DecisionKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));
   }
-  if (rightKindEntry(decision.kind).earnsPoints && answer.decisionPoints &&
-      !answer.decisionPoints->earned) {
+  const bool refuted = kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned;
+  if (refuted) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");
-  } else if (!words.next.empty()) {
-    test.details.push_back(words.next);
   }
+  if (kind.earnsPoints && references > 1 && answer.reference) {
+    test.details.push_back("your answer gives the result of the exercise's reference " +
+                           std::to_string(*answer.reference + 1) + " (of " +
+                           std::to_string(references) + ")");
+  }
+  if (!refuted && !words.next.empty()) test.details.push_back(words.next);
   if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
 }
@@ -166,11 +194,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     if (level == 1) {
       text.name += ", where";
       if (hint.where) {
-        const TextSpan span = hint.where->span;
-        text.says = span.first == span.last
-                        ? "column " + std::to_string(span.first)
-                        : "columns " + std::to_string(span.first) + "-" + std::to_string(span.last);
-        text.says += ": " + hint.where->text;
+        text.says = columnsText(hint.where->span) + ": " + hint.where->text;
       } else {
         text.says = kNoRepair;
       }
@@ -180,7 +204,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     } else {
       text.name += ", repair";
       if (hint.repair) {
-        std::string right = rightKindWords(hint.repair->right, hint.repair->rows).says;
+        std::string right = decisionKindWords(hint.repair->right, hint.repair->rows).says;
         right[0] = toLowerAscii(right[0]);
         text.says = hint.repair->query + " (" + right + ")";
       } else {

@@ -2,7 +2,9 @@
 // text report and Gradescope's: a few lines, without indentation.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/grade/checker.h"
@@ -26,6 +28,11 @@ std::string pointsText(long long points, long long possible);
 // excess".
 std::vector<std::string> verdictDetails(const InstanceResult& result, bool showRows);
 
+// A counterexample to the answer query as a runnable raeval input file:
+// the query on line 1, a comment on line 2 (where its tables come from),
+// then the tables.
+std::string counterexampleInput(const Counterexample& example, std::string_view query);
+
 // What a report says above a counterexample's input file: "the smallest
 // tables that show it (3 rows of 24, and no fewer rows can), as a raeval
 // input file:"; and above each of its two results.
@@ -37,34 +44,44 @@ inline constexpr const char* kReferenceGives = "and the reference gives:";
 // are not shown.
 const Counterexample* shownCounterexample(const InstanceResult& result, bool showRows);
 
-// Appends to lines the lines that show a counterexample, where there is
-// one: its heading, its input file and both results, each under its own.
-void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example);
+// Appends to lines the lines that show a counterexample to the answer
+// query, where there is one: its heading, its input file and both results,
+// each under its own.
+void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example,
+                         std::string_view query);
 
 // The words of a kind of right (verdict.h's table) for a decision or a
 // repair of rows rows: "N rows" in them made "4 rows", "1 row".
-struct RightKindWords {
+struct DecisionKindWords {
   std::string says;   // "Right up to 4 rows"
   std::string means;  // "no database of up to 4 rows in all tells it from ..."
   std::string next;   // what to do with it; empty where nothing is said
 };
-RightKindWords rightKindWords(RightKind kind, std::size_t rows);
+DecisionKindWords decisionKindWords(DecisionKind kind, std::size_t rows);
 
 // What the reports say of an answer's decision test (where the decision is
 // on): its verdict in a few words, "right up to 4 rows" or "not tried",
 // whether it earns its points (a test passes only where it does), and the
-// lines that explain it; the database on which the answer is wrong, where
-// there is one, is the decision's counterexample (counterexampleLines).
+// lines that explain it, of an exercise of several references (references:
+// how many it has) the one the answer equals among them; the database on
+// which the answer is wrong, where there is one, is the decision's
+// counterexample (counterexampleLines).
 struct DecisionTest {
   std::string verdict;
   bool earned = false;
   std::vector<std::string> details;
   const Counterexample* counterexample = nullptr;
 };
-DecisionTest decisionTest(const AnswerResult& answer);
+DecisionTest decisionTest(const AnswerResult& answer, std::size_t references);
 
 // The name of the decision's test in the reports.
 inline constexpr const char* kDecisionTestName = "every database the sheet allows";
+
+// What the reports show the course's staff, never a student, of the
+// references of an answer's exercise that differ on a database the sheet
+// allows: a note each; and the name of such a note.
+std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer);
+inline constexpr const char* kStaffNoteName = "staff note";
 
 // What the reports say of one hint level given: its name ("hint 1,
 // where") and what it says ("columns 23-33: LT(age, 39)").

@@ -1,9 +1,11 @@
 #include <optional>
 #include <utility>
 
+#include "check/hints/step_words.h"
 #include "check/report/report.h"
 #include "check/report/report_details.h"
 #include "check/report/shown_text.h"
+#include "check/run/run.h"
 #include "io/json_writer.h"
 
 namespace {
@@ -25,18 +27,18 @@ void lines(JsonWriter& json, const char* name, const std::vector<std::string>& l
   json.endArray();
 }
 
-void counterexampleJson(JsonWriter& json, const Counterexample* c) {
+void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_view query) {
   if (c == nullptr) {
     json.null();
     return;
   }
   json.beginObject();
-  json.key("input").string(c->input);
+  json.key("input").string(counterexampleInput(*c, query));
   json.key("rows").number(c->rows);
   json.key("instanceRows").number(c->instanceRows);
   json.key("certified").boolean(c->certified);
-  json.key("answerResult").string(c->answerResult);
-  json.key("referenceResult").string(c->referenceResult);
+  json.key("answerResult").string(printedResult(Relation(c->answerResult)));
+  json.key("referenceResult").string(printedResult(Relation(c->referenceResult)));
   json.key("heading").string(counterexampleHeading(*c));
   json.key("answerHeading").string(kAnswerGives);
   json.key("referenceHeading").string(kReferenceGives);
@@ -45,7 +47,7 @@ void counterexampleJson(JsonWriter& json, const Counterexample* c) {
   json.endObject();
 }
 
-void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
+void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown, std::string_view query) {
   json.beginObject();
   json.key("instance").string(r.instance);
   json.key("visible").boolean(r.visible);
@@ -83,38 +85,40 @@ void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown) {
   json.key("rule").stringOrNull(r.verdict == Verdict::NOT_ALLOWED, r.rule);
   json.key("limit").stringOrNull(r.verdict == Verdict::LIMIT, r.limit);
   json.key("counterexample");
-  counterexampleJson(json, shownCounterexample(r, shown));
+  counterexampleJson(json, shownCounterexample(r, shown), query);
   lines(json, "details", verdictDetails(r, shown));
   json.endObject();
 }
 
 // The decision of an answer: {"kind","rows","counterexample"}, or null;
 // its words are its test's (decisionTestJson).
-void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision) {
+void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision,
+                  std::string_view query) {
   json.key("decision");
   if (!decision) {
     json.null();
     return;
   }
   json.beginObject();
-  json.key("kind").string(rightKindName(decision->kind));
+  json.key("kind").string(decisionKindName(decision->kind));
   json.key("rows").numberOrNull(
-      decision->kind == RightKind::UP_TO || decision->kind == RightKind::WRONG, decision->rows);
+      decision->kind == DecisionKind::UP_TO || decision->kind == DecisionKind::WRONG,
+      decision->rows);
   json.key("counterexample");
-  counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr);
+  counterexampleJson(json, decision->counterexample ? &*decision->counterexample : nullptr, query);
   json.endObject();
 }
 
 // The decision's test, where the decision is on: {"name","verdict",
 // "earned","details"}, its words as the other reports say them; null where
 // the decision is off.
-void decisionTestJson(JsonWriter& json, const AnswerResult& answer) {
+void decisionTestJson(JsonWriter& json, const AnswerResult& answer, std::size_t references) {
   json.key("decisionTest");
   if (!answer.decisionPoints) {
     json.null();
     return;
   }
-  const DecisionTest test = decisionTest(answer);
+  const DecisionTest test = decisionTest(answer, references);
   json.beginObject();
   json.key("name").string(kDecisionTestName);
   json.key("verdict").string(test.verdict);
@@ -124,10 +128,11 @@ void decisionTestJson(JsonWriter& json, const AnswerResult& answer) {
 }
 
 // An answer's hints: {"levels","where":{"first","last","text"},"kind",
-// "kinds","repair":{"query","right","rows","says","means"},"texts":[{"name",
-// "says"}]}, each level past those given null (kinds empty); null where
-// the answer has none. The repair's says and means are its kind of right's
-// words (verdict.h) for its rows.
+// "kinds","repair":{"query","right","rows","says","means"},"step":{"kind",
+// "first","last","row","missing","instance"},"texts":[{"name","says"}]},
+// each level past those given null (kinds empty), and the step where none
+// was found; null where the answer has none. The repair's says and means
+// are its kind of right's words (verdict.h) for its rows.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -156,11 +161,24 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   if (hint->repair) {
     json.beginObject();
     json.key("query").string(hint->repair->query);
-    json.key("right").string(rightKindName(hint->repair->right));
+    json.key("right").string(decisionKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
-    const RightKindWords words = rightKindWords(hint->repair->right, hint->repair->rows);
+    const DecisionKindWords words = decisionKindWords(hint->repair->right, hint->repair->rows);
     json.key("says").string(words.says);
     json.key("means").string(words.means);
+    json.endObject();
+  } else {
+    json.null();
+  }
+  json.key("step");
+  if (hint->step) {
+    json.beginObject();
+    json.key("kind").string(stepKindName(hint->step->kind));
+    json.key("first").number(hint->step->span.first);
+    json.key("last").number(hint->step->span.last);
+    json.key("row").string(hint->step->row);
+    json.key("missing").boolean(explainsMissingRow(hint->step->kind));
+    json.key("instance").stringOrNull(!hint->step->instance.empty(), hint->step->instance);
     json.endObject();
   } else {
     json.null();
@@ -194,16 +212,21 @@ void answerJson(JsonWriter& json, const Sheet& sheet, const AnswerResult& answer
   const Exercise* exercise = sheet.findExercise(answer.exercise);
   for (const InstanceResult& r : answer.instances) {
     const Instance* instance = exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, r);
-    instanceJson(json, r, rowsShown(instance, r));
+    instanceJson(json, r, rowsShown(instance, r), answer.query);
   }
   json.endArray();
-  decisionJson(json, answer.decision);
+  decisionJson(json, answer.decision, answer.query);
   const bool decides = answer.decisionPoints.has_value();
   json.key("decisionPoints").numberOrNull(decides, decides ? answer.decisionPoints->points : 0);
   json.key("decisionPointsPossible")
       .numberOrNull(decides, decides ? answer.decisionPoints->pointsPossible : 0);
-  decisionTestJson(json, answer);
+  decisionTestJson(json, answer, exercise == nullptr ? 1 : exercise->references.size());
   hintJson(json, answer.hint);
+  json.key("reference")
+      .numberOrNull(answer.reference.has_value(), answer.reference.value_or(0) + 1);
+  json.key("staffNotes").beginArray();
+  for (const std::string& note : staffNoteTexts(sheet, answer)) json.string(note);
+  json.endArray();
   json.endObject();
 }
 
@@ -341,7 +364,7 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
       if (r.verdict == Verdict::MISSING) first += ": no answer to " + answer.exercise;
       const bool shown = rowsShown(instance, r);
       std::vector<std::string> details = verdictDetails(r, shown);
-      counterexampleLines(details, shownCounterexample(r, shown));
+      counterexampleLines(details, shownCounterexample(r, shown), answer.query);
       gradescopeTest(
           json,
           {answer.exercise + " on " + r.instance + " (" + (r.visible ? "visible" : "hidden") + ")",
@@ -352,18 +375,19 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
     // The decision's test, with the exercise's decision points: it passes
     // where it earns them. It shows no hidden rows.
     if (answer.decisionPoints) {
-      const DecisionTest test = decisionTest(answer);
+      const DecisionTest test =
+          decisionTest(answer, exercise == nullptr ? 1 : exercise->references.size());
       const DecisionPoints& points = *answer.decisionPoints;
       std::vector<std::string> details = test.details;
-      counterexampleLines(details, test.counterexample);
+      counterexampleLines(details, test.counterexample, answer.query);
       gradescopeTest(json,
                      {answer.exercise + " on " + kDecisionTestName, number(answer.instances.size()),
                       points.points, points.pointsPossible, test.earned ? "passed" : "failed",
                       testOutput(test.verdict, answer, nullptr, details), "visible",
-                      answer.decision ? rightKindName(answer.decision->kind) : ""});
+                      answer.decision ? decisionKindName(answer.decision->kind) : ""});
     }
+    std::size_t tests = answer.instances.size() + (answer.decisionPoints ? 1 : 0);
     if (answer.hint) {
-      const std::size_t tests = answer.instances.size() + (answer.decisionPoints ? 1 : 0);
       const std::vector<HintText> hints = hintTexts(*answer.hint);
       // A level's test has no points, so the score stays; it is visible
       // now, as it shows no hidden row.
@@ -372,6 +396,12 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
             json, {answer.exercise + " " + hints[h].name, number(tests + h), 0, 0, "",
                    testOutput(hints[h].name, answer, nullptr, {hints[h].says}), "visible", "hint"});
       }
+      tests += hints.size();
+    }
+    // A staff note is a test no student ever sees: no points, hidden.
+    for (const std::string& note : staffNoteTexts(sheet, answer)) {
+      gradescopeTest(json, {answer.exercise + " " + kStaffNoteName, number(tests++), 0, 0, "", note,
+                            "hidden", "staff-note"});
     }
   }
   json.endArray();

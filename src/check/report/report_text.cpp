@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "check/report/report.h"
 #include "check/report/report_details.h"
 
@@ -27,6 +29,28 @@ std::string controlBytesShown(const std::string& text) {
     }
   }
   return shown;
+}
+
+// The staff notes, once each, after everything else: for the course's
+// staff, who read this report.
+std::string staffNotesText(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
+  std::vector<std::string> notes;
+  for (const SubmissionResult& submission : submissions) {
+    for (const AnswerResult& answer : submission.answers) {
+      for (std::string& note : staffNoteTexts(sheet, answer)) {
+        if (std::find(notes.begin(), notes.end(), note) == notes.end())
+          notes.push_back(std::move(note));
+      }
+    }
+  }
+  std::string out;
+  for (const std::string& note : notes) {
+    out += '\n';
+    out += kStaffNoteName;
+    out += ", for the course's staff only:\n";
+    for (const std::string& line : indentedLines(note, "  ")) addLine(out, "", line);
+  }
+  return out;
 }
 
 }  // namespace
@@ -74,16 +98,17 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
             exercise == nullptr ? nullptr : instanceOf(sheet, *exercise, instance);
         const bool shown = rowsShown(sheetInstance, instance);
         std::vector<std::string> lines = verdictDetails(instance, shown);
-        counterexampleLines(lines, shownCounterexample(instance, shown));
+        counterexampleLines(lines, shownCounterexample(instance, shown), answer.query);
         for (const std::string& line : lines) addLine(out, "    ", line);
       }
       if (answer.decisionPoints) {
-        const DecisionTest test = decisionTest(answer);
+        const DecisionTest test =
+            decisionTest(answer, exercise == nullptr ? 1 : exercise->references.size());
         out += "  " + std::string(kDecisionTestName) + ": " + test.verdict + ", " +
                pointsText(answer.decisionPoints->points, answer.decisionPoints->pointsPossible) +
                "\n";
         std::vector<std::string> lines = test.details;
-        counterexampleLines(lines, test.counterexample);
+        counterexampleLines(lines, test.counterexample, answer.query);
         for (const std::string& line : lines) addLine(out, "    ", line);
       }
       if (answer.hint) {
@@ -98,7 +123,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
            std::to_string(right) + " of " + std::to_string(submission.answers.size()) +
            (submission.answers.size() == 1 ? " exercise" : " exercises") + " right\n";
   }
-  if (submissions.size() < 2) return controlBytesShown(out);
+  if (submissions.size() < 2) return controlBytesShown(out + staffNotesText(sheet, submissions));
 
   out += "\nExercises:\n";
   long long points = 0;
@@ -113,5 +138,5 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   out += "Total: " + std::to_string(submissions.size()) + " submissions, " +
          std::to_string(submissionsAllRight(submissions)) + " all right, " +
          pointsText(points, possible) + "\n";
-  return controlBytesShown(out);
+  return controlBytesShown(out + staffNotesText(sheet, submissions));
 }

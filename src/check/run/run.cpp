@@ -12,21 +12,24 @@
 #include "model/value_view.h"
 #include "ops/forms.h"
 #include "ops/product.h"
+#include "ops/read_tree.h"
 #include "query/evaluator.h"
 
-Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
-                 QueryTrace* trace) {
+namespace {
+
+// Runs evaluate, which gives an operand, under limits: its result built,
+// or the error or limit it ran into.
+template <class Evaluate>
+Outcome runWithin(const Limits& limits, std::size_t& column, const Evaluate& evaluate) {
   Outcome outcome;
   EvaluationBudget budget(
       limits.work, limits.values,
       std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds));
   const BudgetScope scope(budget);
-  std::size_t column = 0;
   try {
-    Operand result = evaluateQuery(query, tables, kOperatorForms, &column, trace);
     // raeval prints a product row by row; the checker compares rows, so it
     // is built, within the budget.
-    outcome.result.emplace(buildRelation(std::move(result)));
+    outcome.result.emplace(buildRelation(evaluate()));
     outcome.kind = OutcomeKind::RESULT;
   } catch (const QueryError& error) {
     outcome.kind = OutcomeKind::ERROR;
@@ -43,11 +46,34 @@ Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limi
   return outcome;
 }
 
+}  // namespace
+
+Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
+                 QueryTrace* trace) {
+  std::size_t column = 0;
+  return runWithin(limits, column,
+                   [&] { return evaluateQuery(query, tables, kOperatorForms, &column, trace); });
+}
+
+std::optional<TreeQuery> readTreeQuery(std::string_view query, const TableRegistry& tables) {
+  std::optional<QueryNode> tree = readQueryTree(query, tables);
+  if (!tree) return std::nullopt;
+  try {
+    return TreeQuery(std::move(*tree), tables);
+  } catch (const QueryError&) {
+    return std::nullopt;
+  }
+}
+
+Outcome runTree(const TreeQuery& query, const TableRegistry& tables, const Limits& limits) {
+  std::size_t column = 0;
+  return runWithin(limits, column, [&] { return query.evaluate(tables); });
+}
+
 std::string printedResult(const Relation& result) {
   // The printer takes an operand; a result the checker prints is small.
-  Table copy(result.name(), result.schema(), result.rows());
   StringOutput out;
-  printTable(Operand(std::move(copy)), out);
+  printTable(Operand(ownTable(result)), out);
   return out.text();
 }
 
@@ -63,4 +89,23 @@ std::string printedSchema(const std::string& name, const Schema& schema) {
   const std::string& text = out.text();
   // The schema line alone: without its newline and the empty line after it.
   return text.substr(0, text.find('\n'));
+}
+
+std::string tablesText(const std::vector<Table>& tables) {
+  std::string text;
+  std::vector<ValueView> views;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    const Table& table = tables[t];
+    if (t > 0) text += "\n";
+    text += printedSchema(table.name, table.schema) + "\n";
+    table.rows().forEachDecoded(
+        views, [&text](const unsigned char*, const std::vector<ValueView>& values) {
+          text += printedRow(values.data(), values.size()) + "\n";
+        });
+  }
+  return text;
+}
+
+Table ownTable(const Relation& relation) {
+  return Table(relation.name(), relation.schema(), relation.rows());
 }

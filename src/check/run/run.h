@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/run/limits.h"
 #include "model/relation.h"
 #include "model/table.h"
+#include "ops/tree_query.h"
 
 class QueryTrace;
 
@@ -32,10 +34,23 @@ struct Outcome {
 };
 
 // Evaluates query on tables under limits, recording the reading in trace
-// when one is given. Raises nothing: an error becomes ERROR, and running
-// past the time or the values allowed, or out of memory, becomes LIMIT.
+// when one is given: raeval's own reading of the text, which places an
+// error in the query line. Raises nothing: an error becomes ERROR, and
+// running past the time or the values allowed, or out of memory, becomes
+// LIMIT.
 Outcome runQuery(std::string_view query, const TableRegistry& tables, const Limits& limits,
                  QueryTrace* trace = nullptr);
+
+// The query read once, to run on many databases whose tables have the
+// schemas of tables: its tree made ready (ops/tree_query.h). Nothing where
+// it does not read on them (runQuery then says where and why).
+std::optional<TreeQuery> readTreeQuery(std::string_view query, const TableRegistry& tables);
+
+// Evaluates query's tree on tables under limits, as runQuery does the text
+// the tree was read from: the same result, error or limit, the steps
+// counted alike; an error's column is 0 (a tree has no line). tables must
+// fit the query (TreeQuery::fits). Raises nothing.
+Outcome runTree(const TreeQuery& query, const TableRegistry& tables, const Limits& limits);
 
 // The result as raeval prints it: the schema line, one line per row and an
 // empty line.
@@ -44,3 +59,9 @@ std::string printedResult(const Relation& result);
 std::string printedRow(const Row& row);
 // A schema as raeval prints it: "Name(a int, b char(8))".
 std::string printedSchema(const std::string& name, const Schema& schema);
+// The tables as an input file holds them from line 3 on: each header line
+// and its rows as raeval prints them, an empty line between tables.
+std::string tablesText(const std::vector<Table>& tables);
+
+// The relation as a table of its own: its name, schema and rows, copied.
+Table ownTable(const Relation& relation);

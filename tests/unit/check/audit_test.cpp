@@ -74,20 +74,21 @@ TEST(AuditTest, ReportsWhatTheInstancesCatchAndDecidesTheRest) {
   ASSERT_EQ(above.mutants.size(), 2U);
   // x >= 1 keeps 2 and drops 0, as x > 1 does: only a row of 1 tells them apart.
   EXPECT_EQ(above.mutants[0].mutant.query, "SELECT(T, GTE(x, 1))");
-  EXPECT_EQ(above.mutants[0].survival, Survival::SURVIVED);
+  EXPECT_TRUE(above.mutants[0].caughtBy.empty());
+  EXPECT_EQ(above.mutants[0].decided, DecisionKind::WRONG);
   EXPECT_EQ(above.mutants[0].catchingInput,
             "SELECT(T, GTE(x, 1))\n# the fewest rows on which this mutant and the reference "
             "differ\nT(x int)\n1\n");
   EXPECT_EQ(above.mutants[0].rows, 1U);
   EXPECT_EQ(above.mutants[1].mutant.query, "SELECT(T, NOT(GT(x, 1)))");
-  EXPECT_EQ(above.mutants[1].survival, Survival::CAUGHT);
+  EXPECT_FALSE(above.mutants[1].decided.has_value());
   EXPECT_EQ(above.mutants[1].caughtBy, (std::vector<std::string>{"i"}));
 
   // As sets, a table of one column is its own projection: no data tells them apart.
   const ReferenceAudit& all = audits[1];
   ASSERT_EQ(all.mutants.size(), 1U);
   EXPECT_EQ(all.mutants[0].mutant.query, "T");
-  EXPECT_EQ(all.mutants[0].survival, Survival::EQUIVALENT);
+  EXPECT_EQ(all.mutants[0].decided, DecisionKind::PROVED);
   EXPECT_TRUE(all.mutants[0].catchingInput.empty());
 }
 

@@ -75,7 +75,7 @@ std::optional<std::size_t> bruteForce(const std::string& a, const std::string& b
     const bool found = everyDatabase(size, [&](const TableRegistry& registry) {
       std::size_t line = 0;
       if (!brokenConstraint(registry, constraints, line).empty()) return false;
-      return resultsDiffer(a, b, registry, rows, ColumnPolicy::POSITION, Limits{});
+      return textsDiffer(a, b, registry, rows, ColumnPolicy::POSITION);
     });
     if (found) return size;
   }
@@ -119,10 +119,10 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
       // The shown database is a smallest one: the brute force finds none
       // with fewer rows.
       if (brute) {
-        ASSERT_EQ(decision.kind, DecisionKind::DIFFERS) << what;
+        ASSERT_EQ(decision.kind, DecisionKind::WRONG) << what;
         EXPECT_LE(decision.rows, *brute) << what;
       }
-      if (decision.kind != DecisionKind::DIFFERS) {
+      if (decision.kind != DecisionKind::WRONG) {
         ASSERT_TRUE(decision.kind == DecisionKind::PROVED || decision.rows >= 3) << what;
         ++right;
         if (decision.kind == DecisionKind::PROVED) {
@@ -138,8 +138,7 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
       const TableRegistry& shown = decision.database;
       EXPECT_EQ(rowCount(shown, names), decision.rows) << what;
       EXPECT_TRUE(decision.certified) << what;
-      EXPECT_TRUE(resultsDiffer(mutant.query, query, shown, rows, ColumnPolicy::POSITION, Limits{}))
-          << what;
+      EXPECT_TRUE(textsDiffer(mutant.query, query, shown, rows, ColumnPolicy::POSITION)) << what;
       std::size_t line = 0;
       EXPECT_EQ(brokenConstraint(shown, allowed.constraints, line), "") << what;
       const std::vector<Table> whole = tablesNamed(shown, names);
@@ -153,8 +152,8 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
           }
           const TableRegistry smaller = selectRows(whole, fewer);
           const bool allowedStill = brokenConstraint(smaller, allowed.constraints, line).empty();
-          EXPECT_FALSE(allowedStill && resultsDiffer(mutant.query, query, smaller, rows,
-                                                     ColumnPolicy::POSITION, Limits{}))
+          EXPECT_FALSE(allowedStill &&
+                       textsDiffer(mutant.query, query, smaller, rows, ColumnPolicy::POSITION))
               << "a row could go: " << what;
         }
       }
@@ -199,7 +198,7 @@ const char* const kEveryBoatOfReservers =
 TEST(DecideTest, EveryBoatBothWays) {
   const Decision anyBoats = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
                                    RowPolicy::SET, ColumnPolicy::POSITION);
-  ASSERT_EQ(anyBoats.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(anyBoats.kind, DecisionKind::WRONG);
   EXPECT_EQ(anyBoats.rows, 1U);
   EXPECT_TRUE(anyBoats.certified);
   EXPECT_EQ(anyBoats.database.findTable("Sailors")->rowCount(), 1U);
@@ -207,7 +206,7 @@ TEST(DecideTest, EveryBoatBothWays) {
   DecideOptions options;
   const Decision someBoat = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
                                    RowPolicy::SET, ColumnPolicy::POSITION, options);
-  EXPECT_EQ(someBoat.kind, DecisionKind::BOUNDED);
+  EXPECT_EQ(someBoat.kind, DecisionKind::UP_TO);
   EXPECT_EQ(someBoat.rows, options.rows);
 }
 
@@ -228,7 +227,7 @@ TEST(DecideTest, ProvesWithoutMinusAndBoundsWithIt) {
   one.tables = {schemaOf("A", {{"a", 0}})};
   const Decision listed =
       decide(one, "UNION(A, A)", "A", RowPolicy::LIST, ColumnPolicy::POSITION, options);
-  EXPECT_EQ(listed.kind, DecisionKind::BOUNDED);
+  EXPECT_EQ(listed.kind, DecisionKind::UP_TO);
   const Decision asSets =
       decide(one, "UNION(A, A)", "PROJECT(A, a)", RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_EQ(asSets.kind, DecisionKind::PROVED);
@@ -261,7 +260,7 @@ TEST(DecideTest, ProvesBagsOfRowsThatNameTheirRows) {
   const Decision projected =
       decide(sailors(true), "PROJECT(" + std::string(bookings) + ", sailor, boat, day)", bookings,
              RowPolicy::BAG, ColumnPolicy::NAMES);
-  ASSERT_EQ(projected.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(projected.kind, DecisionKind::WRONG);
   EXPECT_EQ(projected.database.findTable("Reserves")->rowCount(), 2U);
 
   // A row of A, whose values B holds, read twice against once: the same
@@ -275,7 +274,7 @@ TEST(DecideTest, ProvesBagsOfRowsThatNameTheirRows) {
   EXPECT_EQ(decide(linked, twice, linkedOnce, RowPolicy::SET, ColumnPolicy::POSITION).kind,
             DecisionKind::PROVED);
   const Decision bags = decide(linked, twice, linkedOnce, RowPolicy::BAG, ColumnPolicy::POSITION);
-  ASSERT_EQ(bags.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(bags.kind, DecisionKind::WRONG);
   EXPECT_EQ(bags.rows, 3U);
   EXPECT_TRUE(bags.certified);
   EXPECT_EQ(bags.database.findTable("A")->rowCount(), 2U);
@@ -290,7 +289,7 @@ TEST(DecideTest, FindsTheSmallestDatabaseOfAnUnsortedMinus) {
   const Decision decision = decide(
       emp, "PROJECT(MINUS(Emp, SELECT(Emp, LTE(age, 30))), name, dept)",
       "PROJECT(SELECT(Emp, GT(age, 30)), name, dept)", RowPolicy::SET, ColumnPolicy::POSITION);
-  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(decision.kind, DecisionKind::WRONG);
   EXPECT_EQ(decision.rows, 2U);
   EXPECT_TRUE(decision.certified);
 }
@@ -301,7 +300,7 @@ TEST(DecideTest, TakesStringsBetweenCloseConstants) {
   one.tables = {schemaOf("T", {{"s", 5}})};
   const Decision decision = decide(one, "SELECT(T, GT(s, 'm'))", "SELECT(T, GTE(s, 'ma'))",
                                    RowPolicy::SET, ColumnPolicy::POSITION);
-  ASSERT_EQ(decision.kind, DecisionKind::DIFFERS);
+  ASSERT_EQ(decision.kind, DecisionKind::WRONG);
   EXPECT_EQ(decision.rows, 1U);
 }
 
@@ -364,11 +363,11 @@ TEST(DecideTest, NeverAFalseRight) {
   for (const Case& c : cases) {
     const Decision decision =
         decide(c.allowed, c.answer, c.reference, RowPolicy::SET, ColumnPolicy::POSITION);
-    ASSERT_EQ(decision.kind, DecisionKind::DIFFERS) << c.what;
+    ASSERT_EQ(decision.kind, DecisionKind::WRONG) << c.what;
     EXPECT_EQ(decision.rows, c.rows) << c.what;
     EXPECT_TRUE(decision.certified) << c.what;
-    EXPECT_TRUE(resultsDiffer(c.answer, c.reference, decision.database, RowPolicy::SET,
-                              ColumnPolicy::POSITION, Limits{}))
+    EXPECT_TRUE(textsDiffer(c.answer, c.reference, decision.database, RowPolicy::SET,
+                            ColumnPolicy::POSITION))
         << c.what;
     std::size_t line = 0;
     EXPECT_EQ(brokenConstraint(decision.database, c.allowed.constraints, line), "") << c.what;
@@ -396,12 +395,12 @@ TEST(DecideTest, ABudgetCutShortSaysTheSizeItFinished) {
   options.milliseconds = DecideOptions{}.milliseconds;
   const Decision whole = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers,
                                 RowPolicy::SET, ColumnPolicy::POSITION, options);
-  ASSERT_EQ(whole.kind, DecisionKind::BOUNDED);
+  ASSERT_EQ(whole.kind, DecisionKind::UP_TO);
   EXPECT_FALSE(whole.cutShort);
   options.work = whole.steps / 2;
   const Decision cut = decide(sailors(true), kEveryBoatOfAll, kEveryBoatOfReservers, RowPolicy::SET,
                               ColumnPolicy::POSITION, options);
-  ASSERT_EQ(cut.kind, DecisionKind::BOUNDED);
+  ASSERT_EQ(cut.kind, DecisionKind::UP_TO);
   EXPECT_TRUE(cut.cutShort);
   EXPECT_LT(cut.rows, options.rows);
   EXPECT_GT(cut.triedBySize[cut.rows], 0U);
@@ -415,7 +414,7 @@ TEST(DecideTest, ABudgetCutShortSaysTheSizeItFinished) {
   noTime.limits.milliseconds = 0;
   const Decision decided = decide(sailors(false), kEveryBoatOfAll, kEveryBoatOfReservers,
                                   RowPolicy::SET, ColumnPolicy::POSITION, noTime);
-  EXPECT_EQ(decided.kind, DecisionKind::DIFFERS);
+  EXPECT_EQ(decided.kind, DecisionKind::WRONG);
   EXPECT_EQ(decided.rows, 1U);
 }
 
@@ -482,16 +481,18 @@ TEST(DecideTest, CounterexamplesRunInRaeval) {
   const std::string& reference = sheet.exercises[0].references[0].query;
   for (const std::string& answer : answers) {
     const AnswerResult result = checkAnswer(sheet, sheet.exercises[0], answer);
-    ASSERT_TRUE(result.decision && result.decision->kind == RightKind::WRONG) << answer;
+    ASSERT_TRUE(result.decision && result.decision->kind == DecisionKind::WRONG) << answer;
     ASSERT_TRUE(result.decision->counterexample) << answer;
     const Counterexample& example = *result.decision->counterexample;
     EXPECT_TRUE(example.certified) << answer;
-    EXPECT_NE(example.answerResult, example.referenceResult) << answer;
-    const std::string tables = example.input.substr(example.input.find('\n') + 1);
+    const std::string answerResult = printedResult(Relation(example.answerResult));
+    const std::string referenceResult = printedResult(Relation(example.referenceResult));
+    EXPECT_NE(answerResult, referenceResult) << answer;
+    const std::string tables = tablesText(example.tables);
     for (const auto& [query, expected] :
-         {std::pair{answer, example.answerResult}, std::pair{reference, example.referenceResult}}) {
+         {std::pair{answer, answerResult}, std::pair{reference, referenceResult}}) {
       StringOutput out;
-      evaluateInput(query + "\n" + tables, out);
+      evaluateInput(query + "\n# its tables\n" + tables, out);
       EXPECT_TRUE(out.text().ends_with("\n\n" + expected)) << query << "\n" << out.text();
     }
   }

@@ -71,7 +71,7 @@ void expectDecided(const Sheet& sheet, const std::string& query) {
                                    RowPolicy::SET, ColumnPolicy::POSITION, options);
   EXPECT_NE(decision.kind, DecisionKind::UNDECIDED)
       << query << " is not decided: the decision does not read what it holds";
-  EXPECT_NE(decision.kind, DecisionKind::DIFFERS) << query << " differs from itself";
+  EXPECT_NE(decision.kind, DecisionKind::WRONG) << query << " differs from itself";
 }
 
 TEST(DecisionKindsTest, EveryOperatorIsDecided) {

@@ -82,6 +82,33 @@ TEST(HintsTest, ALongAnswersRepairIsNotSearched) {
   EXPECT_EQ(past.hint->kind, "the answer lacks rows it should give");
 }
 
+// An answer that no change of one or two places repairs: level 1 names the
+// step where it goes wrong on the smallest tables, level 2 says it with
+// their values. A repaired answer's level 2 says the step after the
+// repair's kind.
+TEST(HintsTest, AnAnswerFarFromRightGetsTheStepWhereItGoesWrong) {
+  const Sheet sheet = readSheet(kSheet, "s");
+  const std::string far = "PROJECT(SELECT(P, AND(GT(age, 40), EQ(name, 'Cid'))), name)";
+  const AnswerResult result = checkAnswer(sheet, sheet.exercises[0], far);
+  ASSERT_TRUE(result.hint && result.hint->step && result.hint->where && result.hint->kind);
+  EXPECT_FALSE(result.hint->repair);
+  EXPECT_EQ(result.hint->step->kind, StepKind::CONDITION_HOLDS);
+  EXPECT_EQ(result.hint->step->row, "'Cid'");
+  EXPECT_EQ(result.hint->step->instance, "people");
+  EXPECT_EQ(spanText(far, result.hint->step->span), "SELECT(P, AND(GT(age, 40), EQ(name, 'Cid')))");
+  EXPECT_EQ(result.hint->where->text, "GT(age, 40)");
+  EXPECT_EQ(*result.hint->kind,
+            "the row 'Cid' should not be there: your SELECT at columns 9-52 keeps it, as "
+            "`GT(age, 40)` holds where age is 45");
+  const AnswerResult near =
+      checkAnswer(sheet, sheet.exercises[0], "PROJECT(SELECT(P, LT(age, 39)), name)");
+  ASSERT_TRUE(near.hint && near.hint->kind && near.hint->repair && near.hint->step);
+  EXPECT_EQ(near.hint->where->text, "LT");
+  EXPECT_EQ(*near.hint->kind,
+            "a comparison's boundary; the row 'Bob' is missing: your SELECT at columns 9-30 drops "
+            "the one row it could come from, as `LT(age, 39)` is false where age is 39");
+}
+
 // Only a wrong result or a wrong schema gets a hint, and only where the
 // decision is on.
 TEST(HintsTest, OnlyAWrongResultOrSchemaGetsOne) {

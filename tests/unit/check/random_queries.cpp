@@ -1,6 +1,63 @@
 #include "random_queries.h"
 
+#include <algorithm>
+#include <optional>
 #include <tuple>
+
+#include "check/run/run.h"
+
+namespace {
+
+// A result as the oracle compares it: its schema's types (and names), and
+// its rows' printed lines.
+struct Printed {
+  std::string types;
+  std::string names;
+  std::vector<std::string> rows;
+};
+
+std::optional<Printed> printedRun(std::string_view query, const TableRegistry& tables) {
+  const Outcome ran = runQuery(query, tables, Limits{});
+  if (ran.kind != OutcomeKind::RESULT) return std::nullopt;
+  Printed printed;
+  for (const Attribute& attribute : ran.result->schema()) {
+    printed.types += attribute.isChar() ? 'c' : 'i';
+    printed.types += std::to_string(attribute.length());
+    printed.types += ' ';
+    printed.names += attribute.name();
+    printed.names += ' ';
+  }
+  const std::string text = printedResult(*ran.result);
+  std::size_t at = text.find('\n') + 1;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == at) break;  // the empty line after the rows
+    printed.rows.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return printed;
+}
+
+}  // namespace
+
+bool textsDiffer(std::string_view a, std::string_view b, const TableRegistry& tables,
+                 RowPolicy rows, ColumnPolicy columns) {
+  std::optional<Printed> x = printedRun(a, tables);
+  std::optional<Printed> y = printedRun(b, tables);
+  if (!x || !y) return false;
+  if (x->types != y->types) return true;
+  if (columns == ColumnPolicy::NAMES && x->names != y->names) return true;
+  if (rows != RowPolicy::LIST) {
+    for (Printed* printed : {&*x, &*y}) {
+      std::sort(printed->rows.begin(), printed->rows.end());
+      if (rows == RowPolicy::SET) {
+        printed->rows.erase(std::unique(printed->rows.begin(), printed->rows.end()),
+                            printed->rows.end());
+      }
+    }
+  }
+  return x->rows != y->rows;
+}
 
 std::string RandomQueries::condition(const std::vector<std::string>& columns,
                                      const std::vector<std::string>& constants, int nesting) {

@@ -5,10 +5,21 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "check/sheet/sheet.h"
 #include "model/table.h"
+
+// The tests' own oracle of a difference, which shares nothing with the
+// checker's comparison: whether queries a and b both run on tables (by
+// raeval's reading of their texts) and give results that differ under the
+// policies, compared as their printed lines (the schema's types, and its
+// names under the names policy; the rows as lines, sorted and, as a set,
+// without repeats, unless as a list).
+bool textsDiffer(std::string_view a, std::string_view b, const TableRegistry& tables,
+                 RowPolicy rows, ColumnPolicy columns);
 
 class RandomQueries {
  public:

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "check/audit/audit.h"
-#include "check/compare/shrink.h"
+#include "check/decide/prepared_exercise.h"
 #include "check/run/run.h"
 #include "check/sheet/sheet.h"
-#include "ops/read_tree.h"
+#include "random_queries.h"
 
 namespace {
 
@@ -39,20 +39,23 @@ const Exercise& exerciseOf(const Sheet& sheet, const std::string& id) {
 }
 
 // The repair of answer to the exercise's first reference, given the
-// instances that show it wrong, as the checker gives them.
+// instances that show it wrong and its own decision, as the checker gives
+// them.
 std::optional<Repair> repairFor(const Sheet& sheet, const Exercise& exercise,
                                 const std::string& answer, RepairOptions options = {}) {
-  const TableRegistry& tables = sheet.instances[exercise.instances.front()].registry;
-  const std::optional<QueryNode> tree = readQueryTree(answer, tables);
+  const PreparedExercise prepared(sheet, exercise, Limits{}, options.decide);
+  const std::optional<TreeQuery> tree = readTreeQuery(answer, prepared.headers());
   if (!tree) return std::nullopt;
   const std::string& reference = exercise.references.front().query;
+  std::vector<bool> wrong;
   for (const std::size_t index : exercise.instances) {
     const TableRegistry& instance = sheet.instances[index].registry;
-    if (resultsDiffer(answer, reference, instance, exercise.rows, exercise.columns, Limits{})) {
-      options.witnesses.push_back(&instance);
-    }
+    wrong.push_back(textsDiffer(answer, reference, instance, exercise.rows, exercise.columns));
   }
-  return repairOf(allowedDatabases(sheet, exercise), *tree, answer, reference, exercise.rows,
+  options.witnesses = repairWitnesses(prepared, 0, wrong);
+  const Decision decided = decide(prepared.allowed(), *tree, *prepared.reference(0), exercise.rows,
+                                  exercise.columns, options.decide);
+  return repairOf(prepared.allowed(), *tree, answer, decided, *prepared.reference(0), exercise.rows,
                   exercise.columns, options);
 }
 
@@ -64,13 +67,12 @@ void expectRight(const Sheet& sheet, const Exercise& exercise, const std::string
   const std::string& reference = exercise.references.front().query;
   const Decision again = decide(allowedDatabases(sheet, exercise), repair.query, reference,
                                 exercise.rows, exercise.columns);
-  EXPECT_TRUE(again.kind == DecisionKind::PROVED || again.kind == DecisionKind::BOUNDED)
+  EXPECT_TRUE(again.kind == DecisionKind::PROVED || again.kind == DecisionKind::UP_TO)
       << answer << " -> " << repair.query;
   for (const std::size_t index : exercise.instances) {
     const TableRegistry& instance = sheet.instances[index].registry;
     EXPECT_EQ(runQuery(repair.query, instance, Limits{}).kind, OutcomeKind::RESULT);
-    EXPECT_FALSE(
-        resultsDiffer(repair.query, reference, instance, exercise.rows, exercise.columns, Limits{}))
+    EXPECT_FALSE(textsDiffer(repair.query, reference, instance, exercise.rows, exercise.columns))
         << answer << " -> " << repair.query << " on " << sheet.instances[index].name;
   }
   ASSERT_FALSE(repair.place.empty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/grade/checker.h"
+#include "check/run/run.h"
 #include "check/sheet/sheet.h"
 #include "io/driver.h"
 #include "io/output.h"
@@ -92,18 +93,18 @@ TEST(VerdictTest, AWrongResultNamesItsRowsAndShrinksToACounterexample) {
   const Counterexample& example = *small.counterexample;
   EXPECT_EQ(example.rows, 3U);
   EXPECT_EQ(example.instanceRows, 8U);
-  EXPECT_EQ(example.input, std::string(kJoinDropped) +
-                               "\n# the fewest rows of instance small on which this answer and "
-                               "the reference differ\n"
-                               "S(sid int, sname char(8))\n2,'Bob'\n\n"
-                               "R(sid int, bid int)\n2,11\n\n"
-                               "B(bid int, color char(4))\n10,'red'\n");
-  EXPECT_EQ(example.answerResult, "S(sname char(8))\n'Bob'\n\n");
-  EXPECT_EQ(example.referenceResult, "S(sname char(8))\n\n");
+  EXPECT_EQ(example.instance, "small");
+  EXPECT_EQ(tablesText(example.tables),
+            "S(sid int, sname char(8))\n2,'Bob'\n\n"
+            "R(sid int, bid int)\n2,11\n\n"
+            "B(bid int, color char(4))\n10,'red'\n");
+  const std::string answerResult = printedResult(Relation(example.answerResult));
+  EXPECT_EQ(answerResult, "S(sname char(8))\n'Bob'\n\n");
+  EXPECT_EQ(printedResult(Relation(example.referenceResult)), "S(sname char(8))\n\n");
   // The counterexample runs in raeval and gives the answer's result.
   StringOutput out;
-  evaluateInput(example.input, out);
-  EXPECT_TRUE(out.text().ends_with("\n\n" + example.answerResult)) << out.text();
+  evaluateInput(std::string(kJoinDropped) + "\n# its tables\n" + tablesText(example.tables), out);
+  EXPECT_TRUE(out.text().ends_with("\n\n" + answerResult)) << out.text();
 }
 
 TEST(VerdictTest, AHiddenInstanceKeepsItsCounterexampleUnlessTheSheetShowsIt) {
@@ -190,23 +191,23 @@ TEST(VerdictTest, TheDecisionIsATestWithPointsOfItsOwn) {
     bool decide;
     std::uint32_t milliseconds;  // the decision's budget
     Verdict verdict;
-    std::optional<RightKind> kind;  // the decision's, where it ran
+    std::optional<DecisionKind> kind;  // the decision's, where it ran
     int points;
     int pointsPossible;
     std::optional<int> decisionPoints;  // of decisionPointsPossible 2, where the decision is on
   };
   const std::vector<Case> cases = {
-      {"right, proved", "SELECT(T, GTE(x, 1))", true, 500, Verdict::RIGHT, RightKind::PROVED, 4, 4,
-       2},
+      {"right, proved", "SELECT(T, GTE(x, 1))", true, 500, Verdict::RIGHT, DecisionKind::PROVED, 4,
+       4, 2},
       {"right up to a size", "MINUS(PROJECT(T, x), PROJECT(SELECT(T, LT(x, 1)), x))", true, 500,
-       Verdict::RIGHT, RightKind::UP_TO, 4, 4, 2},
+       Verdict::RIGHT, DecisionKind::UP_TO, 4, 4, 2},
       {"right on every instance, wrong on a database", "T", true, 500, Verdict::WRONG_RESULT,
-       RightKind::WRONG, 2, 4, 0},
-      {"not decided", "T", true, 0, Verdict::RIGHT, RightKind::UNDECIDED, 2, 4, 0},
+       DecisionKind::WRONG, 2, 4, 0},
+      {"not decided", "T", true, 0, Verdict::RIGHT, DecisionKind::UNDECIDED, 2, 4, 0},
       {"wrong on an instance, not tried", "SELECT(T, GT(x, 1))", true, 500, Verdict::WRONG_RESULT,
        std::nullopt, 1, 4, 0},
       {"wrong on the hidden instance alone", "SELECT(T, LT(x, 3))", true, 500,
-       Verdict::WRONG_RESULT, RightKind::WRONG, 1, 4, 0},
+       Verdict::WRONG_RESULT, DecisionKind::WRONG, 1, 4, 0},
       {"missing", nullptr, true, 500, Verdict::MISSING, std::nullopt, 0, 4, 0},
       {"the decision off", "T", false, 500, Verdict::RIGHT, std::nullopt, 2, 2, std::nullopt},
       {"missing, the decision off", nullptr, false, 500, Verdict::MISSING, std::nullopt, 0, 2,
@@ -230,6 +231,49 @@ TEST(VerdictTest, TheDecisionIsATestWithPointsOfItsOwn) {
       EXPECT_EQ(answer.decisionPoints->pointsPossible, 2) << c.what;
     }
   }
+}
+
+// Two references that every instance takes alike and a database of one
+// row does not: an answer is decided against each, right where it equals
+// either (with every point), and named by the one it equals; a wrong one
+// aims at the one it agrees with on more of the databases that showed it
+// wrong. Where the decision is on, every answer carries the staff note.
+TEST(VerdictTest, AnyReferenceEarnsEveryPointAndTheNearestIsNamed) {
+  const Sheet sheet = readSheet(
+      "=== instance seen visible\nT(x int)\n0\n2\n"
+      "=== exercise pos\n--- reference SELECT(T, GT(x, 1))\n--- reference SELECT(T, GT(x, 0))\n",
+      "two");
+  const Exercise& exercise = sheet.exercises[0];
+  struct Case {
+    const char* answer;
+    Verdict verdict;
+    int points;
+    std::size_t reference;  // from 0
+  };
+  const std::vector<Case> cases = {
+      {"SELECT(T, GT(x, 1))", Verdict::RIGHT, 2, 0},
+      {"SELECT(T, GT(x, 0))", Verdict::RIGHT, 2, 1},
+      {"SELECT(T, GTE(x, 1))", Verdict::RIGHT, 2, 1},
+      // Wrong against both: on 1 against the first (which the second takes
+      // alike), on 9 or more against the second.
+      {"SELECT(T, AND(GT(x, 0), LT(x, 9)))", Verdict::WRONG_RESULT, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const AnswerResult answer = checkAnswer(sheet, exercise, c.answer);
+    EXPECT_EQ(answer.verdict, c.verdict) << c.answer;
+    EXPECT_EQ(answer.points, c.points) << c.answer;
+    EXPECT_EQ(answer.reference, std::optional<std::size_t>(c.reference)) << c.answer;
+    ASSERT_EQ(answer.staffNotes.size(), 1U) << c.answer;
+    const ReferenceDifference& note = answer.staffNotes[0];
+    EXPECT_EQ(note.reference, 1U);
+    EXPECT_EQ(tablesText(note.database), "T(x int)\n1\n");
+  }
+  CheckOptions off;
+  off.decide = false;
+  const AnswerResult undecided = checkAnswer(sheet, exercise, "SELECT(T, GT(x, 0))", off);
+  EXPECT_EQ(undecided.verdict, Verdict::RIGHT);
+  EXPECT_TRUE(undecided.staffNotes.empty());
+  EXPECT_FALSE(undecided.reference);
 }
 
 TEST(VerdictTest, ARunawayAnswerGetsLimitAndTheNextAnswerIsChecked) {

@@ -35,6 +35,43 @@ TEST(CheckCommandLine, HelpAndVersionWinOverWhatFollows) {
   EXPECT_EQ(parseCheckCommand({"--version"}).mode, CheckCommand::Mode::VERSION);
 }
 
+// Each numeric option at the most it takes, and past it: a value that would
+// overflow what the checker keeps is refused, never wrapped or clamped.
+TEST(CheckCommandLine, RefusesNumbersPastWhatTheLimitsHold) {
+  EXPECT_DOUBLE_EQ(parseCheckCommand({"--time-limit=4294967", "s", "a"}).timeLimitSeconds,
+                   4294967);
+  EXPECT_DOUBLE_EQ(parseCheckCommand({"--time-limit=0.0001", "s", "a"}).timeLimitSeconds, 0.0001);
+  EXPECT_EQ(parseCheckCommand({"--work-limit=999999999999", "s", "a"}).workLimit, 999999999999);
+  EXPECT_EQ(parseCheckCommand({"--memory-limit=0000000000064", "s", "a"}).memoryLimitMiB, 64);
+  EXPECT_EQ(parseCheckCommand({"--decide-rows=999999999999", "s", "a"}).decideRows, 999999999999);
+  EXPECT_EQ(parseCheckCommand({"--decide-work=999999999999", "s", "a"}).decideWork, 999999999999);
+  const std::string huge(400, '9');
+  const std::pair<std::string, std::string> cases[] = {
+      {"--time-limit=4294967.5", "--time-limit needs a number up to 4294967, not '4294967.5'"},
+      {"--time-limit=9300000000000000",
+       "--time-limit needs a number up to 4294967, not '9300000000000000'"},
+      {"--time-limit=" + huge, "--time-limit needs a number up to 4294967, not '" + huge + "'"},
+      {"--work-limit=1000000000000",
+       "--work-limit needs a number up to 999999999999, not '1000000000000'"},
+      {"--work-limit=18446744073709551617",
+       "--work-limit needs a number up to 999999999999, not '18446744073709551617'"},
+      {"--memory-limit=" + huge,
+       "--memory-limit needs a number up to 999999999999, not '" + huge + "'"},
+      {"--decide-rows=9223372036854775808",
+       "--decide-rows needs a number up to 999999999999, not '9223372036854775808'"},
+      {"--decide-work=99999999999999999999",
+       "--decide-work needs a number up to 999999999999, not '99999999999999999999'"},
+  };
+  for (const auto& [option, message] : cases) {
+    try {
+      parseCheckCommand({option, "s.sheet", "a"});
+      ADD_FAILURE() << "accepted: " << option;
+    } catch (const CheckError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+  }
+}
+
 TEST(CheckCommandLine, PracticeTakesTheSheetAlone) {
   const CheckCommand command = parseCheckCommand({"--practice", "--memory-limit=8", "s.sheet"});
   EXPECT_EQ(command.mode, CheckCommand::Mode::PRACTICE);
