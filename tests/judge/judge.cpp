@@ -8,8 +8,9 @@
 // several references, some giving hints, some deciding with a small budget
 // of work), writes each sheet and answer file into WORK-FOLDER, and asserts
 // of each claim, against the reference the report names: proved: no
-// database the judge can build within the sheet's constraints tells the
-// answer from the reference; right up to N rows: none of N rows or fewer
+// database the judge can build within the sheet's constraints (keys,
+// foreign keys, never-empty tables and checks, each held by the judge's
+// own code) tells the answer from the reference; right up to N rows: none of N rows or fewer
 // does; wrong: the counterexample printed keeps the constraints, has the
 // rows it says and tells them apart; certified: no database of fewer rows
 // does; a repair: decided right (proved, or up to one row or more), it
@@ -203,7 +204,7 @@ struct Claimant {
 // The answer held against a reference.
 Claimant claimantOf(const Schema& schema, const Query& reference, const Query& answer,
                     const Policies& policies) {
-  std::vector<Value> constants;
+  std::vector<Value> constants = checkConstants(schema);
   collectConstants(reference, constants);
   collectConstants(answer, constants);
   std::vector<std::string> read;
@@ -219,6 +220,7 @@ Claimant claimantOf(const Schema& schema, const Query& reference, const Query& a
 Claimant claimantOfRepair(const Schema& schema, const Query& reference, const Query& answer,
                           const std::string& repair, const Policies& policies) {
   std::vector<Value> constants = constantsOfText(repair);
+  for (Value& value : checkConstants(schema)) constants.push_back(std::move(value));
   collectConstants(reference, constants);
   collectConstants(answer, constants);
   std::vector<std::string> read;
@@ -248,6 +250,11 @@ class PairJudge {
     const Json& decision = answer_["decision"];
     const std::string kind = decision.isNull() ? "" : decision["kind"].text;
     ++tally_.verdicts[kind.empty() ? "not decided: " + answer_["verdict"].text : "decided " + kind];
+    if (std::any_of(sheet_.schema.tables.begin(), sheet_.schema.tables.end(),
+                    [](const TableDef& t) { return !t.checks.empty(); })) {
+      ++tally_.verdicts[kind.empty() ? "not decided, with checks"
+                                     : "decided " + kind + ", with checks"];
+    }
     // Each policy's proofs rest on an argument of their own.
     if (kind == "proved") ++tally_.verdicts["decided proved, rows " + exercise_.policies.rows];
     if (references_.size() > 1) {
@@ -527,6 +534,10 @@ class PairJudge {
       }
     }
     std::vector<std::string> found;
+    if (std::any_of(schema.tables.begin(), schema.tables.end(),
+                    [](const TableDef& t) { return !t.checks.empty(); })) {
+      found.push_back("checks");
+    }
     if (unreadReached)
       found.push_back("never-empty table with a foreign key out of the tables read");
     if (cycle) found.push_back("cycle of foreign keys");
@@ -636,7 +647,7 @@ Sheet makeSheet(Random& random, std::size_t count, std::size_t firstId) {
       static constexpr std::uint64_t kSmallWork[] = {20000, 3000, 400, 60};
       sheet.decideWork = kSmallWork[random() % 4];
     }
-    const Pools instancePools = valuePools({}, true);
+    const Pools instancePools = valuePools(checkConstants(sheet.schema), true);
     std::optional<Database> visible;
     for (int tries = 0; tries < 20 && !visible; ++tries) {
       visible = randomDatabaseOfSize(sheet.schema, 2 + random() % 5, instancePools, random);

@@ -82,6 +82,51 @@ std::string columnList(const TableDef& table, const std::vector<std::size_t>& co
 
 }  // namespace
 
+namespace {
+
+Value operandValue(const Operand& operand, const TableDef& table, const Row& row) {
+  switch (operand.kind) {
+    case Operand::kColumn:
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].name == operand.text) return row.at(c);
+      }
+      return Value::ofText("no such column");
+    case Operand::kInt:
+      return Value::ofInt(operand.number);
+    case Operand::kText:
+      return Value::ofText(operand.text);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool holds(const Condition& condition, const TableDef& table, const Row& row) {
+  switch (condition.kind) {
+    case Condition::kAnd:
+      return holds(condition.parts[0], table, row) && holds(condition.parts[1], table, row);
+    case Condition::kOr:
+      return holds(condition.parts[0], table, row) || holds(condition.parts[1], table, row);
+    case Condition::kNot:
+      return !holds(condition.parts[0], table, row);
+    case Condition::kCompare:
+      break;
+  }
+  const Value l = operandValue(condition.left, table, row);
+  const Value r = operandValue(condition.right, table, row);
+  // Values of two kinds are neither equal nor less, either way.
+  const bool equal = l == r;
+  const bool less = l.isInt == r.isInt && l < r;
+  const bool greater = l.isInt == r.isInt && r < l;
+  const std::string& op = condition.op;
+  if (op == "EQ") return equal;
+  if (op == "NEQ") return !equal;
+  if (op == "LT") return less;
+  if (op == "LTE") return less || equal;
+  if (op == "GT") return greater;
+  return greater || equal;  // GTE
+}
+
 std::string brokenConstraint(const Schema& schema, const Database& db) {
   for (std::size_t t = 0; t < schema.tables.size(); ++t) {
     const TableDef& table = schema.tables[t];
@@ -93,6 +138,13 @@ std::string brokenConstraint(const Schema& schema, const Database& db) {
           return "a value of the wrong type in " + table.name;
         if (row[c].isInt && (row[c].number < 0 || row[c].number > 2147483647)) {
           return "an int out of range in " + table.name;
+        }
+      }
+    }
+    for (const Condition& check : table.checks) {
+      for (const Row& row : db[t]) {
+        if (!holds(check, table, row)) {
+          return "a row of " + table.name + " breaks a check: " + writtenRow(row);
         }
       }
     }

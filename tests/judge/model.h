@@ -35,12 +35,32 @@ struct Column {
   bool isInt = true;
 };
 
+struct Operand {
+  enum Kind { kColumn, kInt, kText } kind = kColumn;
+  std::string text;  // the column's name, or the string constant
+  std::int64_t number = 0;
+};
+
+struct Condition {
+  enum Kind { kCompare, kAnd, kOr, kNot } kind = kCompare;
+  std::string op;  // EQ, NEQ, LT, LTE, GT, GTE
+  Operand left, right;
+  std::vector<Condition> parts;
+};
+
 struct TableDef {
   std::string name;
   std::vector<Column> columns;
   std::vector<std::size_t> key;  // the key's columns; empty: no key
   bool neverEmpty = false;
+  // Conditions on its columns that every row obeys (the sheet's "--- check").
+  std::vector<Condition> checks;
 };
+
+// Whether condition holds for row of table, as raeval evaluates a SELECT's
+// condition: values of two kinds are never equal nor less than each other;
+// ints by value, strings byte by byte.
+bool holds(const Condition& condition, const TableDef& table, const Row& row);
 
 // from's columns fromColumns, row by row, are a row of to's toColumns.
 struct ForeignKey {

@@ -103,11 +103,9 @@ std::vector<Column> resultColumns(const Schema& schema, const Query& query) {
   return {};
 }
 
-namespace {
-
-void collectConditionConstants(const Condition& condition, std::vector<Value>& into) {
+void collectConstants(const Condition& condition, std::vector<Value>& into) {
   if (condition.kind != Condition::kCompare) {
-    for (const Condition& part : condition.parts) collectConditionConstants(part, into);
+    for (const Condition& part : condition.parts) collectConstants(part, into);
     return;
   }
   for (const Operand* operand : {&condition.left, &condition.right}) {
@@ -116,10 +114,8 @@ void collectConditionConstants(const Condition& condition, std::vector<Value>& i
   }
 }
 
-}  // namespace
-
 void collectConstants(const Query& query, std::vector<Value>& into) {
-  if (query.kind == Query::kSelect) collectConditionConstants(query.condition, into);
+  if (query.kind == Query::kSelect) collectConstants(query.condition, into);
   for (const Query& operand : query.operands) collectConstants(operand, into);
 }
 
@@ -318,6 +314,29 @@ std::pair<Query, Condition> join(const Schema& schema, Random& random) {
 }
 
 }  // namespace
+
+Condition makeCheck(const TableDef& table, Random& random) {
+  const int roll = std::uniform_int_distribution<int>(0, 9)(random);
+  if (roll >= 7) {
+    Condition c;
+    c.kind = roll == 7 ? Condition::kAnd : roll == 8 ? Condition::kOr : Condition::kNot;
+    c.parts = {makeCheck(table, random)};
+    if (c.kind != Condition::kNot) c.parts.push_back(makeCheck(table, random));
+    return c;
+  }
+  const Column& left = oneOf(table.columns, random);
+  std::vector<Column> alike;
+  for (const Column& c : table.columns) {
+    if (c.isInt == left.isInt && c.name != left.name) alike.push_back(c);
+  }
+  const std::string& op = oneOf(kComparisons, random);
+  if (!alike.empty() && chance(random, 0.4)) {
+    return compare(op, column(left.name), column(oneOf(alike, random).name));
+  }
+  return compare(op, column(left.name),
+                 left.isInt ? Operand{Operand::kInt, {}, intConstant(random)}
+                            : Operand{Operand::kText, textConstant(random), 0});
+}
 
 Query makeReference(const Schema& schema, Random& random) {
   const TableDef& t = oneOf(schema.tables, random);

@@ -10,19 +10,6 @@
 
 namespace judge {
 
-struct Operand {
-  enum Kind { kColumn, kInt, kText } kind = kColumn;
-  std::string text;  // the column's name, or the string constant
-  std::int64_t number = 0;
-};
-
-struct Condition {
-  enum Kind { kCompare, kAnd, kOr, kNot } kind = kCompare;
-  std::string op;  // EQ, NEQ, LT, LTE, GT, GTE
-  Operand left, right;
-  std::vector<Condition> parts;
-};
-
 struct Query {
   enum Kind { kTable, kSelect, kProject, kProduct, kRename, kUnion, kMinus } kind = kTable;
   std::string name;                  // the table's, or RENAME's new name
@@ -38,8 +25,9 @@ std::string written(const Condition& condition);
 // of a name.
 std::vector<Column> resultColumns(const Schema& schema, const Query& query);
 
-// The constants a query compares with.
+// The constants a query compares with, and those a condition does.
 void collectConstants(const Query& query, std::vector<Value>& into);
+void collectConstants(const Condition& condition, std::vector<Value>& into);
 // The tables a query reads.
 void collectTables(const Query& query, std::vector<std::string>& into);
 // Whether a UNION or MINUS of query reads an operand that is not a PROJECT,
@@ -54,6 +42,12 @@ const std::vector<std::string>& textPool();
 
 // A reference query over schema, of one of the shapes exercises have.
 Query makeReference(const Schema& schema, Random& random);
+
+// A condition for every row of table to obey, as a sheet's "--- check"
+// states one: a comparison of a column with a constant of its kind or with
+// another column of its kind (never an int with a string, which a sheet may
+// not check), or NOT, AND or OR of such.
+Condition makeCheck(const TableDef& table, Random& random);
 
 // A student's answer to reference: a mistake of a usual kind, or a rewrite
 // that keeps its meaning, or the reference itself. kind receives its name.

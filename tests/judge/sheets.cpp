@@ -42,6 +42,11 @@ Schema makeSchema(Random& random) {
       table.key = all;
     }
     table.neverEmpty = chance(random, 0.25);
+    // Now and then a condition or two its rows obey.
+    if (chance(random, 0.3)) {
+      const std::size_t checks = 1 + upTo(random, 1);
+      for (std::size_t k = 0; k < checks; ++k) table.checks.push_back(makeCheck(table, random));
+    }
     schema.tables.push_back(table);
   }
   const std::size_t fks = upTo(random, count == 1 ? 1 : 3);
@@ -94,6 +99,14 @@ void addInt(std::set<Value>& into, std::int64_t n) {
 }
 
 }  // namespace
+
+std::vector<Value> checkConstants(const Schema& schema) {
+  std::vector<Value> constants;
+  for (const TableDef& table : schema.tables) {
+    for (const Condition& check : table.checks) collectConstants(check, constants);
+  }
+  return constants;
+}
 
 Pools valuePools(const std::vector<Value>& constants, bool wide) {
   std::set<Value> ints;
@@ -215,6 +228,11 @@ std::string schemaText(const Schema& schema) {
   }
   for (const TableDef& table : schema.tables) {
     if (table.neverEmpty) text += "--- never-empty " + table.name + "\n";
+  }
+  for (const TableDef& table : schema.tables) {
+    for (const Condition& check : table.checks) {
+      text += "--- check " + table.name + " " + written(check) + "\n";
+    }
   }
   return text;
 }

@@ -13,7 +13,8 @@
 namespace judge {
 
 // 1 to 4 tables of int and char columns; keys, composite ones too; foreign
-// keys, a table's into itself and cycles too; never-empty tables.
+// keys, a table's into itself and cycles too; never-empty tables; checks,
+// conditions a table's rows obey.
 Schema makeSchema(Random& random);
 
 // The values a column of each type takes.
@@ -22,6 +23,9 @@ struct Pools {
   std::vector<Value> texts;
   const std::vector<Value>& of(const Column& c) const { return c.isInt ? ints : texts; }
 };
+
+// The constants the checks of schema compare with.
+std::vector<Value> checkConstants(const Schema& schema);
 
 // The values a search over databases for queries with these constants
 // tries: every constant, the values just below, between and above them, and

@@ -1,6 +1,7 @@
 #include "check/answers/answers.h"
 
 #include "check/sheet/lines.h"
+#include "io/line_reader.h"
 #include "text/byte_order_mark.h"
 
 namespace {
@@ -14,9 +15,9 @@ std::string placed(const std::string& path, std::size_t line, const std::string&
 }  // namespace
 
 std::string queryOfInputFile(std::string_view inputFileText) {
-  const std::string_view text = withoutByteOrderMark(inputFileText);
-  const std::vector<TextLine> first = splitLines(text.substr(0, text.find('\n')));
-  return first.empty() ? std::string() : std::string(first.front().text);
+  // raeval's own reader: its first line is the query, whatever it holds.
+  LineReader lines(inputFileText);
+  return std::string(lines.readLine());
 }
 
 std::string exerciseOfFileName(std::string_view fileName) {

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
-// The query of a student's raeval input file: its first line, after a
-// leading UTF-8 byte-order mark and without a final carriage return. The
-// file's own tables are not read: each instance's tables are used instead.
+// The query of a student's raeval input file: its first line as raeval
+// reads it (io/line_reader.h), with raeval's own reader: up to the first
+// LF, after a leading UTF-8 byte-order mark, without a carriage return that
+// ends it; a carriage return anywhere else stays (lines that end in CR alone
+// are one line). The file's own tables are not read: each instance's tables
+// are used instead.
 std::string queryOfInputFile(std::string_view inputFileText);
 
 // The exercise id an input file answers, by its file name: the name less a

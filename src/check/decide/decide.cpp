@@ -202,6 +202,8 @@ SearchPlan planSearch(const AllowedDatabases& allowed, const TreeQuery& answer,
       space.classes.markRelevant(*from);
     }
   }
+  // The checks' comparisons and constants, as a query's are.
+  addChecks(space.classes, allowed.constraints.checks, space.tables);
   const std::vector<std::optional<std::size_t>> brought =
       rowsBroughtBy(space.tables, allowed.constraints);
   const bool ordered = rows == RowPolicy::LIST;
@@ -384,6 +386,7 @@ const Decision& Decider::upTo(std::size_t rows) {
         [&](const TableRegistry& database) {
           ++decision.tried;
           ++decision.triedBySize.back();
+          if (options_.visited) options_.visited(database);
           const Comparison compared =
               compareOn(query_, reference_, database, rows_, columns_, options_.limits);
           if (compared == Comparison::AGREE) return false;

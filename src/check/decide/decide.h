@@ -6,6 +6,13 @@
 // apart is a smallest one. The search is bounded by work, never by the
 // clock (a time limit stays only as a safety net that decides nothing).
 //
+// A check on a table's rows only takes databases away, and only those with
+// a row that breaks it: any rows taken from a database that keeps every
+// check keep them too. So the argument below, which takes rows away from a
+// database that shows a difference, stays within the databases the checks
+// allow; and the checks' constants join the values tried, so each database
+// tried keeps a check exactly where every database it stands for does.
+//
 // Where both queries are free of MINUS, each is a union of branches that
 // read a fixed number of rows, and a row set that shows a difference keeps
 // showing it with every other row taken away (with the rows its foreign
@@ -24,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +99,9 @@ struct DecideOptions {
   // What each evaluation may spend; its time is not, on the decision's
   // small databases: values are counted instead.
   Limits limits;
+  // Where given, shown every database the search tries, before the two
+  // queries run on it (for tests that hold each one to the constraints).
+  std::function<void(const TableRegistry&)> visited;
 };
 
 // What a sheet allows: its tables (names and schemas, in sheet order; rows

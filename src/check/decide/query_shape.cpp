@@ -144,34 +144,11 @@ class Shaper {
   }
 
  private:
-  // The comparisons of a condition: each joins the two columns it compares,
-  // or adds its constant to the column's constants. A form or an operand
-  // not known here leaves the shape unknown.
+  // The comparisons of a condition (value_classes.h's addComparisons). A
+  // form or an operand not known there leaves the shape unknown.
   void condition(const ConditionNode& node, const Schema& schema,
                  const std::vector<ColumnRef>& columns) {
-    const ConditionKeyword* form = conditionKeywordOf(node.kind);
-    if (form == nullptr) {
-      shape_.known = false;
-      return;
-    }
-    if (form->argumentsAreConditions) {
-      for (const ConditionNode& operand : node.operands) condition(operand, schema, columns);
-      return;
-    }
-    if (node.operands.size() != 2) {
-      shape_.known = false;
-      return;
-    }
-    const ConditionNode& leftNode = node.operands[0];
-    const ConditionNode& rightNode = node.operands[1];
-    const std::optional<ColumnRef> left = attribute(leftNode, schema, columns);
-    const std::optional<ColumnRef> right = attribute(rightNode, schema, columns);
-    if ((!left && !leftNode.literal) || (!right && !rightNode.literal)) shape_.known = false;
-    if (left) classes_.markRelevant(*left);
-    if (right) classes_.markRelevant(*right);
-    if (left && right) classes_.join(*left, *right);
-    if (left && !right && rightNode.literal) classes_.addConstant(*left, *rightNode.literal);
-    if (right && !left && leftNode.literal) classes_.addConstant(*right, *leftNode.literal);
+    if (!addComparisons(classes_, node, schema, columns)) shape_.known = false;
   }
 
   // Adds to found the positions in schema of the columns an EQ of the
@@ -194,13 +171,6 @@ class Shaper {
     const std::ptrdiff_t at = findAttribute(schema, node.attribute);
     if (at < 0) return std::nullopt;
     return static_cast<std::size_t>(at);
-  }
-
-  static std::optional<ColumnRef> attribute(const ConditionNode& node, const Schema& schema,
-                                            const std::vector<ColumnRef>& columns) {
-    const std::optional<std::size_t> at = position(node, schema);
-    if (!at || *at >= columns.size()) return std::nullopt;
-    return columns[*at];
   }
 
   const std::vector<Table>& tables_;

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "query/keywords.h"
+
 ValueClasses::ValueClasses(const std::vector<Table>& tables) {
   for (const Table& table : tables) {
     offsets_.push_back(isChar_.size());
@@ -87,4 +89,52 @@ std::vector<Value> ValueClasses::constants(std::size_t valueClass) const {
   std::sort(found.begin(), found.end(), valueLess);
   found.erase(std::unique(found.begin(), found.end(), valueEquals), found.end());
   return found;
+}
+
+namespace {
+
+std::optional<ColumnRef> columnRead(const ConditionNode& node, const Schema& schema,
+                                    const std::vector<ColumnRef>& columns) {
+  if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
+  const int at = findAttribute(schema, node.attribute);
+  if (at < 0 || static_cast<std::size_t>(at) >= columns.size()) return std::nullopt;
+  return columns[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+bool addComparisons(ValueClasses& classes, const ConditionNode& condition, const Schema& schema,
+                    const std::vector<ColumnRef>& columns) {
+  const ConditionKeyword* form = conditionKeywordOf(condition.kind);
+  if (form == nullptr) return false;
+  if (form->argumentsAreConditions) {
+    bool known = true;
+    for (const ConditionNode& operand : condition.operands) {
+      known = addComparisons(classes, operand, schema, columns) && known;
+    }
+    return known;
+  }
+  if (condition.operands.size() != 2) return false;
+  const ConditionNode& leftNode = condition.operands[0];
+  const ConditionNode& rightNode = condition.operands[1];
+  const std::optional<ColumnRef> left = columnRead(leftNode, schema, columns);
+  const std::optional<ColumnRef> right = columnRead(rightNode, schema, columns);
+  if (left) classes.markRelevant(*left);
+  if (right) classes.markRelevant(*right);
+  if (left && right) classes.join(*left, *right);
+  if (left && !right && rightNode.literal) classes.addConstant(*left, *rightNode.literal);
+  if (right && !left && leftNode.literal) classes.addConstant(*right, *leftNode.literal);
+  return (left || leftNode.literal) && (right || rightNode.literal);
+}
+
+void addChecks(ValueClasses& classes, const std::vector<RowCheck>& checks,
+               const std::vector<Table>& tables) {
+  for (const RowCheck& check : checks) {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      if (tables[t].name != check.table) continue;
+      std::vector<ColumnRef> columns;
+      for (std::size_t c = 0; c < tables[t].schema.size(); ++c) columns.push_back({t, c});
+      addComparisons(classes, check.tree, tables[t].schema, columns);
+    }
+  }
 }

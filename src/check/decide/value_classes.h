@@ -10,8 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "check/sheet/constraints.h"
 #include "model/table.h"
 #include "model/value.h"
+#include "query/query_tree.h"
 
 // A column of a stored table: the table's index in the search's list of
 // tables and the column's position in its schema.
@@ -54,3 +56,19 @@ class ValueClasses {
   mutable std::size_t count_ = 0;
   mutable bool numbered_ = false;
 };
+
+// What a condition read against schema does with the columns it compares,
+// added to classes: the two columns a comparison compares are joined, a
+// constant a column is compared with is added to its constants, and every
+// column compared is relevant. columns: by position in schema, the stored
+// column it holds. False where the condition holds a form or an operand
+// not known here (what is known is added all the same).
+bool addComparisons(ValueClasses& classes, const ConditionNode& condition, const Schema& schema,
+                    const std::vector<ColumnRef>& columns);
+
+// Every check's comparisons (addComparisons) on the columns of its table of
+// tables: so that each database made stands for every one whose values
+// order alike against the checks' constants too, and each either keeps a
+// check or breaks it with all those it stands for.
+void addChecks(ValueClasses& classes, const std::vector<RowCheck>& checks,
+               const std::vector<Table>& tables);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "check/run/run.h"
+#include "io/printer.h"
+#include "model/query_error.h"
 #include "model/relation.h"
 
 namespace {
@@ -65,8 +67,10 @@ std::string printedColumns(const ColumnList& columns) {
   return text + ")";
 }
 
+std::string printedCheck(const RowCheck& check) { return check.table + " " + check.condition; }
+
 std::string brokenConstraint(const TableRegistry& registry, const Constraints& constraints,
-                             std::size_t& line) {
+                             std::size_t& line, std::optional<BrokenRow>* where) {
   for (const NonEmpty& table : constraints.nonEmpty) {
     const Table* found = registry.findTable(table.table);
     if (found == nullptr || found->rows().empty()) {
@@ -104,6 +108,34 @@ std::string brokenConstraint(const TableRegistry& registry, const Constraints& c
         return "foreign key " + printedColumns(foreign.from) + " -> " + printedColumns(foreign.to) +
                ": " + printedRow(row) + " is not in " + foreign.to.table;
       }
+    }
+  }
+  for (const RowCheck& check : constraints.checks) {
+    const Table* table = registry.findTable(check.table);
+    if (table == nullptr) continue;
+    std::size_t at = 0;
+    std::string broken;
+    std::vector<ValueView> views;
+    table->rows().forEachDecoded(
+        views, [&](const unsigned char*, const std::vector<ValueView>& values) {
+          if (!broken.empty()) return;
+          bool obeys = false;
+          try {
+            obeys = check.read->evaluate(values);
+          } catch (const QueryError&) {
+            // A row too short for the condition obeys nothing.
+          }
+          if (!obeys) {
+            broken = "check " + printedCheck(check) + ": the row " +
+                     printedRow(values.data(), values.size()) + " does not obey it";
+          } else {
+            ++at;
+          }
+        });
+    if (!broken.empty()) {
+      line = check.line;
+      if (where != nullptr) *where = BrokenRow{check.table, at};
+      return broken;
     }
   }
   return {};

@@ -175,7 +175,7 @@ class SheetReader {
 
   static const std::array<Block, 4> kBlocks;
   static const std::array<Section<Sheet>, 3> kSheetSections;
-  static const std::array<Section<Constraints>, 3> kSchemaSections;
+  static const std::array<Section<Constraints>, 4> kSchemaSections;
   static const std::array<Section<ExerciseDraft>, 10> kExerciseSections;
   static const std::array<InstanceOption, 2> kInstanceOptions;
 
@@ -343,6 +343,17 @@ class SheetReader {
                              std::string_view rest) {
     readConstraint(constraints.nonEmpty, section, &readNonEmpty, rest);
   }
+  // A check is read against the schema's tables: its condition names
+  // their columns.
+  void readCheckSection(Constraints& constraints, const TextLine& section, std::string_view rest) {
+    try {
+      constraints.checks.push_back(readCheck(rest, sheet_.schema));
+      constraints.checks.back().line = section.number;
+    } catch (const SchemaError& error) {
+      fail(section.number, error.what());
+    }
+    noContent("check");
+  }
 
   void readSheetInstance(const TextLine& header, std::string_view rest) {
     readInstance(header, rest, false);
@@ -425,7 +436,9 @@ class SheetReader {
            "a table of instance " + quoted(instance.name) + " does not load: " + error.message());
     }
     for (const HeaderRead& read : headers) {
-      if (read.stored) instance.tableNames.push_back(read.name);
+      if (!read.stored) continue;
+      instance.tableNames.push_back(read.name);
+      instance.tableLines.push_back(tables[read.line - 1].number);
     }
     if (instance.tableNames.empty()) {
       fail(header.number, "instance " + quoted(instance.name) + " has no table");
@@ -633,10 +646,11 @@ const std::array<SheetReader::Section<Sheet>, 3> SheetReader::kSheetSections = {
     {"decision", false, &SheetReader::readSheetDecision},
     {"hints", false, &SheetReader::readSheetHints},
 }};
-const std::array<SheetReader::Section<Constraints>, 3> SheetReader::kSchemaSections = {{
+const std::array<SheetReader::Section<Constraints>, 4> SheetReader::kSchemaSections = {{
     {"key", true, &SheetReader::readKeySection},
     {"foreign-key", true, &SheetReader::readForeignKeySection},
     {"never-empty", true, &SheetReader::readNeverEmptySection},
+    {"check", true, &SheetReader::readCheckSection},
 }};
 const std::array<SheetReader::Section<ExerciseDraft>, 10> SheetReader::kExerciseSections = {{
     {"text", false, &SheetReader::readExerciseText},

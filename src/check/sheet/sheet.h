@@ -21,6 +21,8 @@
 //   --- foreign-key TABLE(COLUMN, ...) -> TABLE(COLUMN, ...)
 //                                    every row's columns are a row there
 //   --- never-empty TABLE            the table has a row at least
+//   --- check TABLE CONDITION        every row obeys the condition, as a
+//                                    SELECT on the table reads it
 //   === instance NAME visible|hidden [points N] [counterexample shown|hidden]
 //   TABLES...                        as in an input file from its line 3 on
 //   === exercise ID                  ID: letters, digits, "_", "-", "."
@@ -111,6 +113,9 @@ struct Instance {
   TableRegistry registry;
   // The names of the tables in registry, in the order they were defined.
   std::vector<std::string> tableNames;
+  // The sheet's line of each of those tables' header, in the same order: a
+  // table's rows stand on the lines after it, row r at its line + 1 + r.
+  std::vector<std::size_t> tableLines;
 };
 
 struct Reference {
@@ -172,7 +177,8 @@ struct Sheet {
 // sheet_validation.h runs the references). Raises SheetError for: a text
 // with no exercise, an unknown block or section, a second schema, a
 // schema's header that does not read, a constraint that does not read or
-// names a table or column the schema lacks, an unknown policy value,
+// names a table or column the schema lacks (a check whose condition the
+// engine does not read, or that compares an int with a string), an unknown policy value,
 // hints value or instance option, a duplicate exercise id or instance name, an unknown
 // instance name, an exercise without a reference or without an instance, a
 // bad forbid/require keyword, points that are no whole number or that add

@@ -1,10 +1,16 @@
 #include "check/sheet/sheet_schema.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "check/run/run.h"
 #include "io/printer.h"
+#include "model/query_error.h"
 #include "model/value_view.h"
+#include "ops/read_tree.h"
+#include "query/keywords.h"
+#include "text/char_stream.h"
 
 namespace {
 
@@ -71,6 +77,78 @@ NonEmpty readNonEmpty(std::string_view text) {
   return table;
 }
 
+namespace {
+
+// The kind of value an operand of a condition read against schema gives, a
+// string or not; none for what is no operand (or names no column).
+std::optional<bool> operandIsString(const ConditionNode& node, const Schema& schema) {
+  if (node.kind == ConditionKind::LITERAL && node.literal) return node.literal->isString();
+  if (node.kind != ConditionKind::ATTRIBUTE) return std::nullopt;
+  const int at = findAttribute(schema, node.attribute);
+  if (at < 0) return std::nullopt;
+  return schema[static_cast<std::size_t>(at)].isChar();
+}
+
+// Refuses a comparison of an int with a string anywhere in node: it is the
+// same for every row, and a check of one is a slip.
+void refuseMixedKinds(const ConditionNode& node, const Schema& schema) {
+  const ConditionKeyword* form = conditionKeywordOf(node.kind);
+  if (form == nullptr) return;
+  if (form->argumentsAreConditions) {
+    for (const ConditionNode& operand : node.operands) refuseMixedKinds(operand, schema);
+    return;
+  }
+  if (node.operands.size() != 2) return;
+  const std::optional<bool> left = operandIsString(node.operands[0], schema);
+  const std::optional<bool> right = operandIsString(node.operands[1], schema);
+  if (!left || !right || *left == *right) return;
+  throw SchemaError(printCondition(node) + " compares an int with a string, which holds for " +
+                    (node.kind == ConditionKind::NEQ ? "every row" : "no row"));
+}
+
+}  // namespace
+
+RowCheck readCheck(std::string_view text, const std::vector<Table>& tables) {
+  const std::string whole = trimmed(text);
+  const std::size_t space = whole.find(' ');
+  RowCheck check;
+  check.table = whole.substr(0, space);
+  if (space != std::string::npos) check.condition = trimmed(std::string_view(whole).substr(space));
+  if (check.table.empty() || check.condition.empty()) {
+    throw SchemaError("expected TABLE CONDITION, found \"" + whole + "\"");
+  }
+  const Table* table = findTable(tables, check.table);
+  if (table == nullptr) throw SchemaError("no table " + check.table + " in the schema");
+  // A SELECT's condition runs to the ")" that balances the parentheses
+  // opened in it, quotes or not: the check's must be all of its text.
+  int depth = 0;
+  for (const char c : check.condition) {
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) break;
+  }
+  if (depth != 0) {
+    throw SchemaError("the parentheses of \"" + check.condition +
+                      "\" do not balance (quotes do not keep them apart, as in a SELECT)");
+  }
+  CharStream stream(check.condition);
+  try {
+    check.read = std::make_shared<const Condition>(table->schema, stream, true);
+  } catch (const QueryError& error) {
+    throw SchemaError("the condition does not read: " + error.message());
+  }
+  const std::string after = trimmed(
+      std::string_view(check.condition).substr(std::min(stream.column(), check.condition.size())));
+  if (!after.empty()) throw SchemaError("text after the condition: \"" + after + "\"");
+  TableRegistry alone;
+  alone.registerTable(Table("T", table->schema));
+  const std::optional<QueryNode> select =
+      readQueryTree("SELECT(T, " + check.condition + ")", alone);
+  if (!select || !select->condition) throw SchemaError("the condition does not read");
+  check.tree = *select->condition;
+  refuseMixedKinds(check.tree, table->schema);
+  return check;
+}
+
 void checkConstraintColumns(const std::vector<Table>& tables, const Key& key) {
   for (std::size_t i = 0; i < key.key.columns.size(); ++i) columnOf(tables, key.key, i);
 }
@@ -94,32 +172,54 @@ void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& ta
 }
 
 std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
-                             const std::vector<std::string>& instanceTables) {
+                             const std::vector<std::string>& instanceTables,
+                             std::string_view against) {
   for (const Table& table : schema) {
     const Table* found = instance.findTable(table.name);
-    if (found == nullptr) return "table " + table.name + " of the schema is missing";
+    if (found == nullptr) {
+      return "table " + table.name + " of " + std::string(against) + " is missing";
+    }
     const std::string expected = printedSchema(table.name, table.schema);
     const std::string given = printedSchema(found->name, found->schema);
     if (given != expected) {
       std::string difference = "table " + given;
-      difference += " differs from the schema's ";
+      difference += " differs from ";
+      difference += against;
+      difference += "'s ";
       difference += expected;
       return difference;
     }
-    // A row shorter than its header: the loader keeps one as it is.
-    std::string shortRow;
-    std::vector<ValueView> views;
-    found->rows().forEachDecoded(
-        views, [&](const unsigned char*, const std::vector<ValueView>& row) {
-          if (shortRow.empty() && row.size() < table.schema.size())
-            shortRow = "table " + table.name + " has a row of " + std::to_string(row.size()) +
-                       " of its " + std::to_string(table.schema.size()) +
-                       " values: " + printedRow(row.data(), row.size());
-        });
-    if (!shortRow.empty()) return shortRow;
   }
   for (const std::string& name : instanceTables) {
-    if (findTable(schema, name) == nullptr) return "table " + name + " is not in the schema";
+    if (findTable(schema, name) == nullptr) {
+      return "table " + name + " is not in " + std::string(against);
+    }
   }
   return {};
+}
+
+std::string rowDifference(const Table& table, std::size_t& row) {
+  // The loader keeps a row as it is written: its values' number and kinds
+  // are its own.
+  std::string difference;
+  std::size_t at = 0;
+  std::vector<ValueView> views;
+  table.rows().forEachDecoded(views, [&](const unsigned char*,
+                                         const std::vector<ValueView>& values) {
+    if (!difference.empty()) return;
+    const std::string printed = printedRow(values.data(), values.size());
+    if (values.size() != table.schema.size()) {
+      difference = "table " + table.name + " has a row of " + std::to_string(values.size()) +
+                   " of its " + std::to_string(table.schema.size()) + " values: " + printed;
+    }
+    for (std::size_t c = 0; c < values.size() && difference.empty(); ++c) {
+      const Attribute& column = table.schema[c];
+      if (values[c].isString == column.isChar()) continue;
+      difference = "table " + table.name + " has " + printedRow(&values[c], 1) + " in its " +
+                   (column.isChar() ? "char" : "int") + " column " + column.name() + ": " + printed;
+    }
+    if (difference.empty()) ++at;
+  });
+  row = at;
+  return difference;
 }

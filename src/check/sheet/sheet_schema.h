@@ -7,6 +7,7 @@
 //   --- key Sailors(sid)
 //   --- foreign key Reserves(sid) -> Sailors(sid)
 //   --- never empty Sailors
+//   --- check Sailors GT(rating, 0)
 //
 // Each reader takes the text after the section's words and returns what it
 // read, or raises SchemaError with what is wrong; the sheet's reader adds
@@ -36,6 +37,11 @@ Key readKey(std::string_view text);
 ForeignKey readForeignKey(std::string_view text);
 // The argument of "--- never empty": a table's name.
 NonEmpty readNonEmpty(std::string_view text);
+// The argument of "--- check": a table of tables, a blank, then a condition
+// that the engine reads against its schema as a SELECT on it reads one
+// ("Flight NEQ(orig, dest)"), with nothing after it; a comparison of two
+// kinds, the same for every row (an int column with a string), is refused.
+RowCheck readCheck(std::string_view text, const std::vector<Table>& tables);
 
 // Raises SchemaError where a constraint names a table or a column that
 // tables lacks, or a foreign key's two sides differ in their number of
@@ -44,9 +50,18 @@ void checkConstraintColumns(const std::vector<Table>& tables, const Key& key);
 void checkConstraintColumns(const std::vector<Table>& tables, const ForeignKey& foreign);
 void checkConstraintColumns(const std::vector<Table>& tables, const NonEmpty& table);
 
-// What keeps an instance's tables from agreeing with the schema: a table of
+// What keeps an instance's tables from agreeing with schema: a table of
 // the schema it lacks, a table the schema lacks, a header that differs
-// (names, types and declared lengths, in order), or a row with fewer values
-// than its header. Empty when they agree.
+// (names, types and declared lengths, in order). against names the schema
+// in the message ("the schema", or the instance whose tables stand for
+// one). Empty when they agree.
 std::string schemaDifference(const std::vector<Table>& schema, const TableRegistry& instance,
-                             const std::vector<std::string>& instanceTables);
+                             const std::vector<std::string>& instanceTables,
+                             std::string_view against);
+
+// What keeps a table's rows from agreeing with its own header: the first
+// row with fewer or more values than the header has columns, or with a
+// value of the other kind than its column's (a string in an int column, a
+// number in a char one), and that row's place (from 0) in row. Empty when
+// every row agrees.
+std::string rowDifference(const Table& table, std::size_t& row);

@@ -1,5 +1,6 @@
 #include "check/validate/sheet_validation.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,29 +61,69 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
   }
 }
 
-// With a schema, an instance must hold its tables and keep its
-// constraints.
-void checkAgainstSchema(const Sheet& sheet, const Instance& instance) {
-  if (sheet.schemaLine == 0) return;
-  const std::string difference =
-      schemaDifference(sheet.schema, instance.registry, instance.tableNames);
-  if (!difference.empty()) {
-    throw SheetError(
-        sheet.path, instance.line,
-        "instance " + quoted(instance.name) + " does not agree with the schema: " + difference);
+// An instance must hold the schema's tables where there is one, each row as
+// its table's header says (as many values, each of its column's kind), and
+// keep the constraints: the decision's databases are of that kind, and an
+// instance outside them could tell two answers apart that the decision
+// calls equal. A row's fault, and a check a row breaks, are refused at the
+// row's line.
+void checkInstance(const Sheet& sheet, const Instance& instance) {
+  const auto refuse = [&](std::size_t line, const std::string& message) {
+    throw SheetError(sheet.path, line, "instance " + quoted(instance.name) + " " + message);
+  };
+  if (sheet.schemaLine != 0) {
+    const std::string difference =
+        schemaDifference(sheet.schema, instance.registry, instance.tableNames, "the schema");
+    if (!difference.empty()) refuse(instance.line, "does not agree with the schema: " + difference);
+  }
+  for (std::size_t t = 0; t < instance.tableNames.size(); ++t) {
+    std::size_t row = 0;
+    const std::string difference =
+        rowDifference(*instance.registry.findTable(instance.tableNames[t]), row);
+    if (!difference.empty()) {
+      refuse(instance.tableLines[t] + 1 + row,
+             "has a row that differs from its header: " + difference);
+    }
   }
   std::size_t line = 0;
-  const std::string broken = brokenConstraint(instance.registry, sheet.constraints, line);
-  if (!broken.empty()) {
-    throw SheetError(sheet.path, instance.line,
-                     "instance " + quoted(instance.name) + " breaks the " + broken + " (line " +
-                         std::to_string(line) + ")");
+  std::optional<BrokenRow> row;
+  const std::string broken = brokenConstraint(instance.registry, sheet.constraints, line, &row);
+  if (broken.empty()) return;
+  // A check is broken by a row: refused at the row's line.
+  std::size_t at = instance.line;
+  for (std::size_t t = 0; row && t < instance.tableNames.size(); ++t) {
+    if (instance.tableNames[t] == row->table) at = instance.tableLines[t] + 1 + row->row;
+  }
+  refuse(at, "breaks the " + broken + " (line " + std::to_string(line) + ")");
+}
+
+// Without a schema, the decision takes an exercise's first instance's tables
+// for every database's: each of its instances must declare the same ones,
+// with the same headers.
+void checkAgainstFirstInstance(const Sheet& sheet, const Exercise& exercise) {
+  if (sheet.schemaLine != 0) return;
+  const Instance& first = sheet.instances[exercise.instances.front()];
+  std::vector<Table> tables;
+  for (const std::string& name : first.tableNames) {
+    tables.push_back(first.registry.findTable(name)->withoutRows());
+  }
+  for (const std::size_t index : exercise.instances) {
+    const Instance& instance = sheet.instances[index];
+    const std::string difference = schemaDifference(tables, instance.registry, instance.tableNames,
+                                                    "instance " + quoted(first.name));
+    if (!difference.empty()) {
+      throw SheetError(sheet.path, instance.line,
+                       "instance " + quoted(instance.name) + " does not agree with instance " +
+                           quoted(first.name) + ", the first of exercise " + quoted(exercise.id) +
+                           ": " + difference);
+    }
   }
 }
 
 }  // namespace
 
 void validateSheet(const Sheet& sheet, const Limits& limits) {
-  for (const Instance& instance : sheet.instances) checkAgainstSchema(sheet, instance);
+  for (const Instance& instance : sheet.instances) checkInstance(sheet, instance);
+  for (const Exercise& exercise : sheet.exercises) checkAgainstFirstInstance(sheet, exercise);
   for (const Exercise& exercise : sheet.exercises) validateExercise(sheet, exercise, limits);
 }

@@ -21,6 +21,7 @@
 #include "check/grade/checker.h"
 #include "check/run/run.h"
 #include "check/sheet/constraints.h"
+#include "check/sheet/sheet_schema.h"
 #include "io/driver.h"
 #include "io/output.h"
 #include "random_queries.h"
@@ -90,6 +91,10 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
   constrained.constraints.keys.push_back({{"A", {"a"}}, 1});
   constrained.constraints.foreignKeys.push_back({{"B", {"b"}}, {"A", {"a"}}, 2});
   constrained.constraints.nonEmpty.push_back({"A", 3});
+  // Checks that rule out values of the queries' gaps and the least one.
+  AllowedDatabases checked = plain;
+  checked.constraints.checks = {readCheck("A NEQ(a, 2)", plain.tables),
+                                readCheck("B OR(LT(b, 1), GT(b, 3))", plain.tables)};
   TableRegistry sample;
   sample.registerTable(tableOf("A", {"a"}, {{1}, {3}, {2}}));
   sample.registerTable(tableOf("B", {"b"}, {{3}, {1}}));
@@ -109,7 +114,8 @@ TEST(DecideTest, AgreesWithTheEngineOnEveryDatabaseUpToTheBound) {
     while (mutants.size() > 3)
       mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
     for (const Mutant& mutant : mutants) {
-      const AllowedDatabases& allowed = random.below(2) == 0 ? plain : constrained;
+      const std::uint64_t which = random.below(3);
+      const AllowedDatabases& allowed = which == 0 ? plain : which == 1 ? constrained : checked;
       const RowPolicy rows = static_cast<RowPolicy>(random.below(3));
       const std::string what = mutant.query + " against " + query;
       const Decision decision =

@@ -77,6 +77,7 @@ TEST(SheetTest, ReadsBlocksSectionsPoliciesAndInstances) {
   EXPECT_EQ(wide.points, 3);
   EXPECT_FALSE(wide.counterexampleShown);
   EXPECT_EQ(wide.tableNames, (std::vector<std::string>{"T"}));  // the second T is dropped
+  EXPECT_EQ(wide.tableLines, (std::vector<std::size_t>{13}));   // the sheet's line of its header
   EXPECT_EQ(wide.registry.findTable("T")->schema.size(), 2U);
 
   const Instance& own = sheet.instances[2];
