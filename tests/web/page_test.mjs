@@ -1397,7 +1397,8 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   expect(await tabTo(page, '#verdict .hint-next')).toBe(true);
   await page.keyboard.press('Enter');
   const where = hints.locator('.hint[data-level="1"]');
-  await expect(where).toContainText(/^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.$/);
+  await expect(where).toContainText(
+    /^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
   const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?: to ([0-9]+))?/);
   const named = await where.locator('code').textContent();
   expect(query.slice(Number(first) - 1, Number(last ?? first))).toBe(named);
@@ -1474,10 +1475,13 @@ test('an answer far from right: hint 1 names the step where it goes wrong and op
   // Level 2: the row missing, the step and the comparison false for a value
   // of the smallest tables.
   await page.keyboard.press('Enter');
-  await expect(hints.locator('.hint[data-level="2"]')).toHaveText(new RegExp(
+  const what = hints.locator('.hint[data-level="2"]');
+  await expect(what.locator('p').first()).toHaveText(new RegExp(
     '^What kind of mistake: the row \'[A-Za-z]+\',[0-9]+ is missing: your SELECT at columns ' +
     `${first}-${first + select.length - 1} drops the one row it could come from, as \`GT\\(age, 50\\)\` is false ` +
     'where age is [0-9]+\\.$'));
+  // What the smallest tables show, named, links to its entry in the help.
+  await expect(what.locator('.hint-help a')).toHaveAttribute('href', /^help\.html#mistake-rows-[a-z-]+$/);
   await atBothWidths(page, '26-hint-step-what', async () => {
     await hints.scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
