@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "process_time.h"
 #include "check/answers/answers.h"
 #include "check/audit/audit.h"
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 #include "model/evaluation_budget.h"
+#include "process_time.h"
 
 namespace {
 

@@ -79,8 +79,7 @@ Operand finishTwoOperandForm(Query& /*query*/, char /*current*/, RowUse /*use*/,
 // PRODUCT reads like UNION, but its operands stay unbuilt and so does its
 // result. Where the rows will be needed as a table, the product is refused
 // here, before anything else is read, if it could not be built.
-Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use,
-                      std::span<Operand> operands) {
+Operand finishProduct(Query& /*query*/, char /*current*/, RowUse use, std::span<Operand> operands) {
   return productOperand(std::move(operands[0]), std::move(operands[1]), use);
 }
 

@@ -16,8 +16,7 @@
 #include "text/chars.h"
 #include "text/reading_steps.h"
 
-Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm,
-                     QueryTrace* trace) {
+Condition::Condition(const Schema& schema, CharStream& text, bool operatorForm, QueryTrace* trace) {
   if (operatorForm) {
     read(schema, text, trace);
     layOut();
@@ -303,7 +302,8 @@ std::size_t Condition::valuesNeeded() const {
   while (!nodes.empty()) {
     const Condition* node = nodes.back();
     nodes.pop_back();
-    if (node->kind_ == ConditionKind::ATTRIBUTE) needed = std::max(needed, node->attributeIndex() + 1);
+    if (node->kind_ == ConditionKind::ATTRIBUTE)
+      needed = std::max(needed, node->attributeIndex() + 1);
     if (node->left_) nodes.push_back(node->left_.get());
     if (node->right_) nodes.push_back(node->right_.get());
   }

@@ -20,16 +20,16 @@ Operand lookUp(const TableRegistry& registry, const std::string& name) {
 }
 
 // The recording of what evaluateExpression read.
-void recordWord(QueryTrace& trace, std::string_view label, TokenKind kind,
-                                  std::size_t first, std::size_t last, std::size_t open) {
+void recordWord(QueryTrace& trace, std::string_view label, TokenKind kind, std::size_t first,
+                std::size_t last, std::size_t open) {
   trace.label(std::string(label));
   trace.token(kind, first, last);
   if (open != 0) trace.token(TokenKind::OPEN, open, open);
 }
 
 // The same for an operator keyword and the "(" after it.
-void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
-                                  std::size_t last, std::size_t open) {
+void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first, std::size_t last,
+                std::size_t open) {
   trace.form(kind, first, last);
   trace.token(TokenKind::KEYWORD, first, last, kind);
   trace.token(TokenKind::OPEN, open, open);
@@ -38,8 +38,8 @@ void recordForm(QueryTrace& trace, OperatorKind kind, std::size_t first,
 // The "(" after word has been consumed: the form the word names (the word
 // spans the columns first to last). Raises for a word that is no keyword,
 // and for a form inside kMaxFormDepth others.
-const OperatorForm& findForm(const Query& query, const std::string& word,
-                                               std::size_t first, std::size_t last) {
+const OperatorForm& findForm(const Query& query, const std::string& word, std::size_t first,
+                             std::size_t last) {
   QueryTrace* const trace = query.trace;
   const std::size_t open = query.text.column();
   for (const OperatorForm& form : query.forms) {

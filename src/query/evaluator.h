@@ -38,8 +38,7 @@ using OperandStep = Operand (*)(Operand operand);
 // after an operand (separator.h): reads the rest of its arguments from the
 // query (current holds the last character that step read), calls its
 // operator and returns the result; use says how the enclosing form reads it.
-using FormFinish = Operand (*)(Query& query, char current, RowUse use,
-                               std::span<Operand> operands);
+using FormFinish = Operand (*)(Query& query, char current, RowUse use, std::span<Operand> operands);
 
 // An operator (its keyword is kOperatorKeywords') and its form: how many
 // operands it reads first, and how, then the rest. The evaluator reads the

@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AnswerResult repaired = checkAnswer(sheet, exercise, result.hint->repair->query, options);
     for (const InstanceResult& instance : repaired.instances) {
       if (instance.verdict != Verdict::RIGHT && instance.verdict != Verdict::LIMIT) {
-        fault("a repair that is wrong on an instance", answer + " -> " + result.hint->repair->query);
+        fault("a repair that is wrong on an instance",
+              answer + " -> " + result.hint->repair->query);
       }
     }
   }

@@ -24,6 +24,7 @@ std::string valueText(const Value& value) { return printedRow(Row{value}); }
 // as a table holds them, "rating 35".
 std::string valuesText(const std::vector<AttributeValue>& values, std::string_view between) {
   std::vector<std::string> items;
+  items.reserve(values.size());
   for (const AttributeValue& value : values)
     items.push_back(value.attribute + std::string(between) + valueText(value.value));
   return listed(items);

@@ -56,9 +56,9 @@ inline constexpr std::array<StepKindEntry, 11> kStepKinds = {{
 
 // Whether the table holds every kind once: an entry for each, no more.
 constexpr bool everyStepKindListedOnce() {
-  constexpr int kinds = static_cast<int>(StepKind::KEPT) + 1;
-  if (static_cast<int>(kStepKinds.size()) != kinds) return false;
-  for (int k = 0; k < kinds; ++k) {
+  constexpr int kKindCount = static_cast<int>(StepKind::KEPT) + 1;
+  if (static_cast<int>(kStepKinds.size()) != kKindCount) return false;
+  for (int k = 0; k < kKindCount; ++k) {
     int found = 0;
     for (const StepKindEntry& entry : kStepKinds) found += entry.kind == static_cast<StepKind>(k);
     if (found != 1) return false;

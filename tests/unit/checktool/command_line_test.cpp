@@ -38,8 +38,7 @@ TEST(CheckCommandLine, HelpAndVersionWinOverWhatFollows) {
 // Each numeric option at the most it takes, and past it: a value that would
 // overflow what the checker keeps is refused, never wrapped or clamped.
 TEST(CheckCommandLine, RefusesNumbersPastWhatTheLimitsHold) {
-  EXPECT_DOUBLE_EQ(parseCheckCommand({"--time-limit=4294967", "s", "a"}).timeLimitSeconds,
-                   4294967);
+  EXPECT_DOUBLE_EQ(parseCheckCommand({"--time-limit=4294967", "s", "a"}).timeLimitSeconds, 4294967);
   EXPECT_DOUBLE_EQ(parseCheckCommand({"--time-limit=0.0001", "s", "a"}).timeLimitSeconds, 0.0001);
   EXPECT_EQ(parseCheckCommand({"--work-limit=999999999999", "s", "a"}).workLimit, 999999999999);
   EXPECT_EQ(parseCheckCommand({"--memory-limit=0000000000064", "s", "a"}).memoryLimitMiB, 64);
