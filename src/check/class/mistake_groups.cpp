@@ -184,50 +184,6 @@ std::vector<ApartGroup> apartGroupsOf(std::span<const AnswerResult* const> answe
   return groups;
 }
 
-std::string_view editKindName(EditKind kind) {
-  switch (kind) {
-    case EditKind::BOUNDARY:
-      return "boundary";
-    case EditKind::COMPARISON:
-      return "comparison";
-    case EditKind::CONSTANT:
-      return "constant";
-    case EditKind::AND_OR:
-      return "and-or";
-    case EditKind::NOT_REMOVED:
-      return "not-removed";
-    case EditKind::NOT_ADDED:
-      return "not-added";
-    case EditKind::CONDITION_DROPPED:
-      return "condition-dropped";
-    case EditKind::CONDITION_ADDED:
-      return "condition-added";
-    case EditKind::LINK_DROPPED:
-      return "link-dropped";
-    case EditKind::LINK_MISSING:
-      return "link-missing";
-    case EditKind::ATTRIBUTE:
-      return "attribute";
-    case EditKind::PROJECT_LIST:
-      return "project-list";
-    case EditKind::PROJECT_DROPPED:
-      return "project-dropped";
-    case EditKind::PROJECT_MISSING:
-      return "project-missing";
-    case EditKind::MINUS_SWAPPED:
-      return "minus-swapped";
-    case EditKind::UNION_SWAPPED:
-      return "union-swapped";
-    case EditKind::UNION_MINUS:
-      return "union-minus";
-    case EditKind::UNSORTED_MERGE:
-      return "unsorted-merge";
-    case EditKind::RENAME_MISSING:
-      return "rename-missing";
-  }
-  return {};
-}
-
 std::string_view groupKindName(GroupKind kind) {
   switch (kind) {
     case GroupKind::REPAIR:
@@ -246,18 +202,3 @@ std::string_view groupKindName(GroupKind kind) {
   return {};
 }
 
-std::string_view shownKindName(ShownKind kind) {
-  switch (kind) {
-    case ShownKind::COLUMNS:
-      return "columns";
-    case ShownKind::EXTRA_AND_MISSING:
-      return "extra-and-missing";
-    case ShownKind::EXTRA:
-      return "extra";
-    case ShownKind::MISSING:
-      return "missing";
-    case ShownKind::ORDER:
-      return "order";
-  }
-  return {};
-}

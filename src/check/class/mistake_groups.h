@@ -81,11 +81,10 @@ std::vector<MistakeGroup> mistakeGroupsOf(std::span<const AnswerResult* const> a
 // not decided.
 std::vector<ApartGroup> apartGroupsOf(std::span<const AnswerResult* const> answers);
 
-// The names of the kinds, as the JSON report writes them: "boundary",
-// "link-missing"; "repair", "error"; "extra-and-missing".
-std::string_view editKindName(EditKind kind);
+// The name of a group's kind, as the JSON report writes it: "repair",
+// "error" (an edit's and a shown kind's are the hints' own: editKindName,
+// shownKindName).
 std::string_view groupKindName(GroupKind kind);
-std::string_view shownKindName(ShownKind kind);
 
 // The smallest tables that show an answer wrong, of those its results
 // hold (an instance's, which the checker makes only where the instance's

@@ -15,32 +15,35 @@ namespace {
 
 struct KindEntry {
   EditKind kind;
+  // The name reports and the page's help give it: "boundary".
+  std::string_view name;
   // "{1}" and "{2}" stand for the names the edit fills in.
   std::string_view sentence;
 };
 
 // In the order repairs try them: the likely mistakes first.
 constexpr std::array<KindEntry, 19> kKinds = {{
-    {EditKind::BOUNDARY, "a comparison's boundary"},
-    {EditKind::NOT_REMOVED, "a NOT too many"},
-    {EditKind::COMPARISON, "a comparison that tests the wrong way"},
-    {EditKind::CONSTANT, "a constant that is not the one asked for"},
-    {EditKind::AND_OR, "AND and OR mixed up"},
-    {EditKind::CONDITION_DROPPED, "a condition too many"},
-    {EditKind::PROJECT_LIST, "the attributes a PROJECT keeps are not the ones asked for"},
-    {EditKind::MINUS_SWAPPED, "MINUS takes rows the other way round"},
-    {EditKind::UNION_SWAPPED, "UNION's operands the other way round"},
-    {EditKind::UNION_MINUS, "UNION and MINUS mixed up"},
-    {EditKind::UNSORTED_MERGE,
+    {EditKind::BOUNDARY, "boundary", "a comparison's boundary"},
+    {EditKind::NOT_REMOVED, "not-removed", "a NOT too many"},
+    {EditKind::COMPARISON, "comparison", "a comparison that tests the wrong way"},
+    {EditKind::CONSTANT, "constant", "a constant that is not the one asked for"},
+    {EditKind::AND_OR, "and-or", "AND and OR mixed up"},
+    {EditKind::CONDITION_DROPPED, "condition-dropped", "a condition too many"},
+    {EditKind::PROJECT_LIST, "project-list",
+     "the attributes a PROJECT keeps are not the ones asked for"},
+    {EditKind::MINUS_SWAPPED, "minus-swapped", "MINUS takes rows the other way round"},
+    {EditKind::UNION_SWAPPED, "union-swapped", "UNION's operands the other way round"},
+    {EditKind::UNION_MINUS, "union-minus", "UNION and MINUS mixed up"},
+    {EditKind::UNSORTED_MERGE, "unsorted-merge",
      "{1} reads rows that are not sorted: it is a set {2} only on sorted operands"},
-    {EditKind::PROJECT_MISSING, "a PROJECT is missing"},
-    {EditKind::ATTRIBUTE, "an attribute mixed up with another"},
-    {EditKind::LINK_MISSING, "the link between {1} and {2} is missing"},
-    {EditKind::LINK_DROPPED, "a link between two tables that should not be there"},
-    {EditKind::CONDITION_ADDED, "a condition is missing"},
-    {EditKind::RENAME_MISSING, "a RENAME is missing"},
-    {EditKind::PROJECT_DROPPED, "a PROJECT too many"},
-    {EditKind::NOT_ADDED, "a condition that says the opposite"},
+    {EditKind::PROJECT_MISSING, "project-missing", "a PROJECT is missing"},
+    {EditKind::ATTRIBUTE, "attribute", "an attribute mixed up with another"},
+    {EditKind::LINK_MISSING, "link-missing", "the link between {1} and {2} is missing"},
+    {EditKind::LINK_DROPPED, "link-dropped", "a link between two tables that should not be there"},
+    {EditKind::CONDITION_ADDED, "condition-added", "a condition is missing"},
+    {EditKind::RENAME_MISSING, "rename-missing", "a RENAME is missing"},
+    {EditKind::PROJECT_DROPPED, "project-dropped", "a PROJECT too many"},
+    {EditKind::NOT_ADDED, "not-added", "a condition that says the opposite"},
 }};
 
 std::size_t rankOf(EditKind kind) {
@@ -538,6 +541,15 @@ class Maker {
 }  // namespace
 
 std::string_view kindSentence(EditKind kind) { return kKinds[rankOf(kind)].sentence; }
+
+std::string_view editKindName(EditKind kind) { return kKinds[rankOf(kind)].name; }
+
+std::vector<std::string_view> editKindNames() {
+  std::vector<std::string_view> names;
+  names.reserve(kKinds.size());
+  for (const KindEntry& entry : kKinds) names.push_back(entry.name);
+  return names;
+}
 
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources) {

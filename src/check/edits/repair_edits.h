@@ -77,6 +77,11 @@ std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view qu
 // "a comparison's boundary".
 std::string_view kindSentence(EditKind kind);
 
+// The kind's name in reports, and its entry's in the page's help:
+// "boundary". editKindNames: every kind's, in the order repairs try them.
+std::string_view editKindName(EditKind kind);
+std::vector<std::string_view> editKindNames();
+
 // The query with both edits made, where their replaced texts are apart;
 // an empty text where they touch or overlap.
 std::string combinedQuery(std::string_view query, const RepairEdit& a, const RepairEdit& b);

@@ -15,11 +15,13 @@
 namespace {
 
 // The counterexample of a database on which query and reference differ:
-// its tables (names in sheet order), both results on them.
+// its tables (names in sheet order), both results on them, and the rows
+// the answer lacks and has too many of, compared as the exercise compares
+// them.
 std::optional<Counterexample> exampleOn(const TableRegistry& database,
                                         const std::vector<std::string>& names,
                                         const TreeQuery& query, const TreeQuery& reference,
-                                        const Limits& limits) {
+                                        const Exercise& exercise, const Limits& limits) {
   const Outcome answer = runTree(query, database, limits);
   const Outcome expected = runTree(reference, database, limits);
   if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
@@ -30,6 +32,10 @@ std::optional<Counterexample> exampleOn(const TableRegistry& database,
   example.answerResult = ownTable(*answer.result);
   example.referenceResult = ownTable(*expected.result);
   for (const Table& table : example.tables) example.rows += table.rowCount();
+  InstanceResult compared;
+  compareResults(*answer.result, *expected.result, exercise.rows, exercise.columns, compared);
+  example.missing = std::move(compared.missing);
+  example.excess = std::move(compared.excess);
   return example;
 }
 
@@ -205,8 +211,9 @@ class AnswerCheck {
     const RowSelection selection = shrinkDifference(
         whole, *answer, *reference, exercise.rows, exercise.columns,
         exercise_.allowed().constraints, options_.limits, options_.shrinkEvaluations);
-    std::optional<Counterexample> example = exampleOn(
-        selectRows(whole, selection), instance.tableNames, *answer, *reference, options_.limits);
+    std::optional<Counterexample> example =
+        exampleOn(selectRows(whole, selection), instance.tableNames, *answer, *reference, exercise,
+                  options_.limits);
     if (!example) return example;
     example->instance = instance.name;
     for (const Table& table : whole) example->instanceRows += table.rowCount();
@@ -217,8 +224,9 @@ class AnswerCheck {
     }
     const Decision& decision = decisions->against(r, example->rows - 1);
     if (decision.kind == DecisionKind::WRONG && decision.rows < example->rows) {
-      std::optional<Counterexample> smaller = exampleOn(
-          decision.database, decision.tableNames, *tree_, *exercise_.reference(r), options_.limits);
+      std::optional<Counterexample> smaller =
+          exampleOn(decision.database, decision.tableNames, *tree_, *exercise_.reference(r),
+                    exercise, options_.limits);
       if (smaller) {
         smaller->certified = decision.certified;
         return smaller;
@@ -370,7 +378,7 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
       result.cutShort = decision.cutShort;
       if (decision.kind == DecisionKind::WRONG) {
         result.counterexample = exampleOn(decision.database, decision.tableNames, *check.tree(),
-                                          *prepared.reference(nearest), options_.limits);
+                                          *prepared.reference(nearest), exercise, options_.limits);
         if (result.counterexample) result.counterexample->certified = decision.certified;
       }
     }

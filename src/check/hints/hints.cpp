@@ -1,6 +1,7 @@
 #include "check/hints/hints.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,33 @@ std::optional<ShownKind> shownKind(const Shown& shown) {
   return std::nullopt;
 }
 
+// What each kind shows, in a student's words, and its name in reports.
+struct ShownEntry {
+  ShownKind kind;
+  std::string_view name;
+  std::string_view sentence;
+};
+constexpr std::array<ShownEntry, 5> kShown = {{
+    {ShownKind::COLUMNS, "other-columns", "the answer's columns are not the ones asked for"},
+    {ShownKind::EXTRA_AND_MISSING, "rows-extra-and-missing",
+     "the answer gives rows it should not, and lacks rows it should give"},
+    {ShownKind::EXTRA, "rows-extra", "the answer gives rows it should not"},
+    {ShownKind::MISSING, "rows-missing", "the answer lacks rows it should give"},
+    {ShownKind::ORDER, "rows-order", "the answer's rows are right, in another order"},
+}};
+
+static_assert(everyKindListed(kShown, ShownKind::ORDER,
+                              [](const ShownEntry& entry) { return entry.kind; }),
+              "every shown kind has its entry in kShown");
+
+// The entry of kind (every kind has one, checked above).
+const ShownEntry& shownEntry(ShownKind kind) {
+  for (const ShownEntry& entry : kShown) {
+    if (entry.kind == kind) return entry;
+  }
+  return kShown.back();
+}
+
 // The tables of a counterexample, by name.
 TableRegistry tablesOf(const Counterexample& example) {
   TableRegistry tables;
@@ -83,20 +111,21 @@ std::pair<const Counterexample*, std::string> smallestShown(const WrongAnswer& a
 
 }  // namespace
 
-std::string_view shownSentence(ShownKind kind) {
-  switch (kind) {
-    case ShownKind::COLUMNS:
-      return "the answer's columns are not the ones asked for";
-    case ShownKind::EXTRA_AND_MISSING:
-      return "the answer gives rows it should not, and lacks rows it should give";
-    case ShownKind::EXTRA:
-      return "the answer gives rows it should not";
-    case ShownKind::MISSING:
-      return "the answer lacks rows it should give";
-    case ShownKind::ORDER:
-      return "the answer's rows are right, in another order";
-  }
-  return {};
+std::string_view shownSentence(ShownKind kind) { return shownEntry(kind).sentence; }
+
+std::string_view shownKindName(ShownKind kind) { return shownEntry(kind).name; }
+
+std::vector<std::string_view> kindNames(const Hint& hint) {
+  std::vector<std::string_view> names;
+  for (const EditKind kind : hint.repairKinds) names.push_back(editKindName(kind));
+  if (hint.shown) names.push_back(shownEntry(*hint.shown).name);
+  return names;
+}
+
+std::vector<std::string_view> hintKindNames() {
+  std::vector<std::string_view> names = editKindNames();
+  for (const ShownEntry& entry : kShown) names.push_back(entry.name);
+  return names;
 }
 
 std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer) {
@@ -174,9 +203,10 @@ std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& 
     if (!where.text.empty()) hint.where = std::move(where);
   }
   if (hint.levels >= 2) {
-    std::string kind = repair      ? repair->kind
-                       : hint.step ? std::string()
-                                   : std::string(hint.shown ? shownSentence(*hint.shown) : "");
+    std::string kind = repair ? repair->kind
+                       : hint.step
+                           ? std::string()
+                           : std::string(hint.shown ? shownEntry(*hint.shown).sentence : "");
     if (!stepWords.empty()) kind += (kind.empty() ? "" : "; ") + stepWords;
     if (!kind.empty()) hint.kind = std::move(kind);
   }

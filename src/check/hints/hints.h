@@ -69,6 +69,8 @@ enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 // What kind shows, in a student's words: "the answer lacks rows it should
 // give".
 std::string_view shownSentence(ShownKind kind);
+// Its name in reports: "rows-extra", "other-columns".
+std::string_view shownKindName(ShownKind kind);
 
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
@@ -152,3 +154,11 @@ struct StepFound {
   std::string sentence;
 };
 std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer);
+
+// The names of the kinds a hint's level 2 says (its repair's edits', else
+// what the smallest tables showed), as reports and the page's help name
+// them: "boundary", "rows-extra"; empty where it says none.
+std::vector<std::string_view> kindNames(const Hint& hint);
+
+// The name of every kind a hint may say, each once.
+std::vector<std::string_view> hintKindNames();

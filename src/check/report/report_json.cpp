@@ -72,7 +72,8 @@ void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown, std::st
   json.endObject();
 }
 
-// The decision of an answer: {"kind","rows","counterexample"}, or null.
+// The decision of an answer: {"kind","rows","counterexample"}, or null;
+// its words are its test's (decisionTestJson).
 void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision,
                   std::string_view query) {
   json.key("decision");
@@ -109,10 +110,11 @@ void decisionTestJson(JsonWriter& json, const AnswerResult& answer, std::size_t 
 }
 
 // An answer's hints: {"levels","where":{"first","last","text"},"kind",
-// "repair":{"query","right","rows"},"step":{"kind","first","last","row",
-// "missing","instance"},"texts":[{"name","says"}]}, each level past those
-// given null, and the step where none was found; null where the answer has
-// none.
+// "kinds","repair":{"query","right","rows","says","means"},"step":{"kind",
+// "first","last","row","missing","instance"},"texts":[{"name","says"}]},
+// each level past those given null (kinds empty), and the step where none
+// was found; null where the answer has none. The repair's says and means
+// are its kind of right's words (verdict.h) for its rows.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -132,12 +134,20 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
     json.null();
   }
   json.key("kind").stringOrNull(hint->kind.has_value(), hint->kind.value_or(""));
+  json.key("kinds").beginArray();
+  if (hint->levels >= 2) {
+    for (const std::string_view name : kindNames(*hint)) json.string(name);
+  }
+  json.endArray();
   json.key("repair");
   if (hint->repair) {
     json.beginObject();
     json.key("query").string(hint->repair->query);
     json.key("right").string(decisionKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
+    const DecisionKindWords words = decisionKindWords(hint->repair->right, hint->repair->rows);
+    json.key("says").string(words.says);
+    json.key("means").string(words.means);
     json.endObject();
   } else {
     json.null();
@@ -294,6 +304,8 @@ void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_v
   json.key("heading").string(counterexampleHeading(*c));
   json.key("answerHeading").string(kAnswerGives);
   json.key("referenceHeading").string(kReferenceGives);
+  rows(json, "missing", c->missing, true);
+  rows(json, "excess", c->excess, true);
   json.endObject();
 }
 
@@ -425,21 +437,6 @@ std::string verdictTableJson() {
     json.key("name").string(entry.name);
     json.key("precedence").number(entry.precedence);
     json.key("says").string(entry.says);
-    json.endObject();
-  }
-  json.endArray();
-  return std::move(json).take();
-}
-
-std::string decisionKindTableJson() {
-  JsonWriter json;
-  json.beginArray();
-  for (const DecisionKindEntry& entry : kDecisionKinds) {
-    json.beginObject();
-    json.key("name").string(entry.name);
-    json.key("says").string(entry.says);
-    json.key("means").string(entry.means);
-    json.key("earnsPoints").boolean(entry.earnsPoints);
     json.endObject();
   }
   json.endArray();
