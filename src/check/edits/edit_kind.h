@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // What an edit does to a query. Each comment says the edit; the table's
 // sentence says the mistake the edit repairs. NOT_ADDED stays the last:
@@ -113,6 +114,14 @@ constexpr std::size_t editKindRank(EditKind kind) {
 
 constexpr std::string_view editKindName(EditKind kind) {
   return kEditKinds[editKindRank(kind)].name;
+}
+
+// Every kind's name, in the order repairs try them.
+inline std::vector<std::string_view> editKindNames() {
+  std::vector<std::string_view> names;
+  names.reserve(kEditKinds.size());
+  for (const EditKindEntry& entry : kEditKinds) names.push_back(entry.name);
+  return names;
 }
 
 // The kind in words, with the "{1}" and "{2}" of the names an edit fills in:

@@ -121,6 +121,12 @@ class Maker {
     edit.place = place;
     edits_.push_back(std::move(edit));
   }
+  // An edit that puts one word, name or value for another.
+  void add(std::size_t begin, std::size_t end, std::string text, Swap swap, EditKind kind,
+           TextSpan place) {
+    add(begin, end, std::move(text), swapChange(swap), kind, place);
+    edits_.back().swap = std::move(swap);
+  }
 
   // The text at span put between before and after: an edit inside it can
   // be made too.
@@ -148,6 +154,7 @@ class Maker {
     std::string sentence = filledSentence(edit.kind, edit.names[0], edit.names[1]);
     add(begin, end, edit.query.substr(begin, madeEnd - begin), std::move(edit.change), edit.kind,
         edit.place, std::move(sentence));
+    edits_.back().swap = std::move(edit.swap);
   }
 
   // The edits of every node of tree. A PRODUCT is linked where a SELECT's
@@ -314,7 +321,7 @@ class Maker {
                                      ConditionKind::LTE, ConditionKind::EQ, ConditionKind::NEQ}) {
         if (to == node.kind) continue;
         const std::string name(keywordName(to));
-        add(begin, node.keyword.last, name, std::string(keywordName(node.kind)) + " -> " + name,
+        add(begin, node.keyword.last, name, Swap{std::string(keywordName(node.kind)), name},
             isBoundary(node.kind, to) ? EditKind::BOUNDARY : EditKind::COMPARISON, node.span);
       }
       const ConditionNode& a = node.operands[0];
@@ -354,7 +361,7 @@ class Maker {
       for (const std::int64_t step : {-1, 1}) {
         const std::int64_t moved = std::int64_t{value.number()} + step;
         if (moved < 0 || moved > INT32_MAX) continue;
-        add(begin, leaf.span.last, std::to_string(moved), written + " -> " + std::to_string(moved),
+        add(begin, leaf.span.last, std::to_string(moved), Swap{written, std::to_string(moved)},
             EditKind::BOUNDARY, leaf.span);
       }
     }
@@ -371,10 +378,7 @@ class Maker {
     for (const std::string& constant : candidates) {
       if (constant == written || made == kValuesTried) continue;
       ++made;
-      std::string change = written;
-      change += " -> ";
-      change += constant;
-      add(begin, leaf.span.last, constant, std::move(change), EditKind::CONSTANT, leaf.span);
+      add(begin, leaf.span.last, constant, Swap{written, constant}, EditKind::CONSTANT, leaf.span);
     }
   }
 
@@ -402,6 +406,7 @@ class Maker {
       }
       add(leaf.span.first - 1, leaf.span.last, other.name(), leaf.attribute + " -> " + other.name(),
           kind, leaf.span, sentence);
+      edits_.back().swap = Swap{leaf.attribute, other.name()};
     }
   }
 
@@ -553,6 +558,7 @@ class Maker {
         if (other.name() == name.text || !uniqueIn(scope, other.name())) continue;
         add(name.span.first - 1, name.span.last, other.name(), name.text + " -> " + other.name(),
             EditKind::PROJECT_LIST, name.span);
+        edits_.back().swap = Swap{name.text, other.name()};
       }
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/edits/edit_kind.h"
+#include "check/edits/swap.h"
 #include "model/table.h"
 #include "query/query_tree.h"
 
@@ -27,6 +28,9 @@ struct RepairEdit {
   // What was changed ("LT -> LTE"), its kind, and the kind in words, its
   // names filled in (edit_kind.h).
   std::string change;
+  // Where the edit puts one word, name or value for another ("LT" for
+  // "LTE", 39 for 40): the two, of which change is made.
+  std::optional<Swap> swap;
   EditKind kind = EditKind::BOUNDARY;
   std::string sentence;
   // The columns (from 1) of the answer that the edit changes: the

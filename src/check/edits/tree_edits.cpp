@@ -131,7 +131,7 @@ class Editor {
         node.form == OperatorKind::MINUS ? OperatorKind::UNION : OperatorKind::MINUS;
     const std::string other(operatorKeyword(otherKind));
     add([&](QueryNode& tree) { nodeAt(tree, path).form = otherKind; }, beginOf(node),
-        node.keyword.last, other, EditKind::UNION_MINUS, keyword + " -> " + other);
+        node.keyword.last, other, EditKind::UNION_MINUS, Swap{keyword, other});
     for (std::size_t kept = 0; kept < 2; ++kept) {
       add([&](QueryNode& tree) { liftOperand(nodeAt(tree, path), kept); }, beginOf(node),
           endOf(node), text(node.operands[kept]), EditKind::OPERAND_DROPPED,
@@ -295,7 +295,7 @@ class Editor {
       const std::string replacement(keywordName(neighbour.to));
       add([&, to = neighbour.to](QueryNode& tree) { at(tree).kind = to; }, beginOf(node),
           node.keyword.last, replacement, neighbour.kind,
-          std::string(keywordName(neighbour.from)) + " -> " + replacement);
+          Swap{std::string(keywordName(neighbour.from)), replacement});
     }
     if (node.kind == ConditionKind::AND) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -424,7 +424,8 @@ class Editor {
   // An edit: the tree changed by edit, the query's [begin, end) by text.
   template <class Edit>
   void add(const Edit& edit, std::size_t begin, std::size_t end, const std::string& text,
-           EditKind kind, std::string change, std::array<std::string, 2> names = {}) {
+           EditKind kind, std::string change, std::array<std::string, 2> names = {},
+           std::optional<Swap> swap = std::nullopt) {
     TreeEdit made;
     made.tree = tree_;
     edit(made.tree);
@@ -432,8 +433,16 @@ class Editor {
     made.kind = kind;
     made.change = std::move(change);
     made.names = std::move(names);
+    made.swap = std::move(swap);
     made.place = TextSpan{begin + 1, std::max(begin + 1, end)};
     visit_(std::move(made));
+  }
+  // An edit that puts one keyword for another.
+  template <class Edit>
+  void add(const Edit& edit, std::size_t begin, std::size_t end, const std::string& text,
+           EditKind kind, Swap swap) {
+    std::string change = swapChange(swap);
+    add(edit, begin, end, text, kind, std::move(change), {}, std::move(swap));
   }
 
   const QueryNode& tree_;

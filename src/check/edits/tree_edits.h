@@ -13,6 +13,7 @@
 
 #include "check/edits/edit_kind.h"
 #include "model/table.h"
+#include "check/edits/swap.h"
 #include "query/query_tree.h"
 
 struct TreeEdit {
@@ -32,6 +33,9 @@ struct TreeEdit {
   // names anything: the keyword of the UNION or MINUS left out, the two
   // columns swapped, the table replaced, the constant as written.
   std::array<std::string, 2> names;
+  // Where the edit puts one keyword for another ("GT" for "GTE", "MINUS"
+  // for "UNION"): the two; change then reads swapChange's words.
+  std::optional<Swap> swap;
   // The columns of the query's text that were changed.
   TextSpan place;
 };

@@ -117,6 +117,7 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
   std::vector<std::string> sentences;
   for (const RepairEdit* edit : edits) {
     repair.changes.push_back(edit->change);
+    repair.swaps.push_back(edit->swap);
     if (std::find(sentences.begin(), sentences.end(), edit->sentence) == sentences.end()) {
       sentences.push_back(edit->sentence);
       repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;

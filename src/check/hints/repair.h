@@ -25,8 +25,10 @@
 struct Repair {
   // The answer with the edits made, as a query line.
   std::string query;
-  // Each edit's change, in the order of their places ("LT -> LTE").
+  // Each edit's change, in the order of their places ("LT -> LTE"), and
+  // where it puts one word, name or value for another, the two (swap.h).
   std::vector<std::string> changes;
+  std::vector<std::optional<Swap>> swaps;
   // What kind of mistake it repairs, in words a first-week student
   // understands (edit_kind.h's kindSentence, names filled in): "a
   // comparison's boundary"; two edits' kinds joined by "; ", a sentence
