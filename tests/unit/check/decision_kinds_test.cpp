@@ -6,6 +6,8 @@
 // uses it silently undecided.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -53,13 +55,16 @@ std::string queryOf(OperatorKind kind) {
 // A condition of R's rows with the keyword at its root, made from its entry
 // alone: its arguments conditions or operands, as many as it takes.
 std::string conditionOf(const ConditionKeyword& entry) {
-  static constexpr std::string_view kConditions[] = {"EQ(a, 1)", "LT(b, 'y')"};
-  static constexpr std::string_view kOperands[] = {"a", "2"};
+  static constexpr std::array<std::string_view, 2> kConditions = {"EQ(a, 1)", "LT(b, 'y')"};
+  static constexpr std::array<std::string_view, 2> kOperands = {"a", "2"};
+  const std::array<std::string_view, 2>& arguments =
+      entry.argumentsAreConditions ? kConditions : kOperands;
   std::string text(entry.keyword);
   text += '(';
-  for (int i = 0; i < entry.arguments; ++i) {
+  const auto count = static_cast<std::size_t>(entry.arguments);
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) text += ", ";
-    text += (entry.argumentsAreConditions ? kConditions : kOperands)[i % 2];
+    text += arguments.at(i % arguments.size());
   }
   return text + ')';
 }
