@@ -14,7 +14,8 @@
 #                           equivalent rewrites of each bundled sheet's
 #                           references, decided against them (bench/decide.cpp)
 #   bench/run.sh --repairs  only the repairs: every audit mutant the decision
-#                           calls wrong, and pairs of them, repaired
+#                           calls wrong, and pairs of them, and students'
+#                           mistakes (the judge's), one and two, repaired
 #                           (bench/repairs.cpp)
 #   bench/run.sh --cases    only the answers that cost the grader most for
 #                           their size, each against its targets of processor
@@ -25,11 +26,17 @@
 #   bench/run.sh --wrong-steps   only the hints' steps where wrong answers go
 #                           wrong: every audit mutant, and pairs and triples
 #                           of them, checked with hints (bench/wrong_steps.cpp)
+#   bench/run.sh --class    only the class report: 2,000 submissions of the
+#                           employees and the university sheets' mistakes,
+#                           graded alone and with --class-report, the page's
+#                           size and its longest task in Chromium
+#                           (bench/class_report.py)
 #
 # Both runs end with the checker's figures (bench/check.py) and the
 # decision's (bench/decide.cpp), the repairs' (bench/repairs.cpp), the
-# hints' steps' (bench/wrong_steps.cpp) and the costly answers'
-# (bench/cases.py), unless --no-checker is given.
+# hints' steps' (bench/wrong_steps.cpp), the costly answers'
+# (bench/cases.py) and the class report's (bench/class_report.py), unless
+# --no-checker is given.
 #
 # Further options go to bench/bench.py (--sizes, --reps, --only, --small-runs,
 # --results).
@@ -47,6 +54,7 @@ repairs_only=0
 cases_only=0
 steps_only=0
 wrong_steps_only=0
+class_only=0
 raeval=build/default/raeval
 while (($#)); do
   case $1 in
@@ -57,6 +65,7 @@ while (($#)); do
     --cases) cases_only=1 ;;
     --steps) steps_only=1 ;;
     --wrong-steps) wrong_steps_only=1 ;;
+    --class) class_only=1 ;;
     --quick) args+=(--sizes "1000,10000,100000" --reps 3 --small-runs 200) ;;
     --raeval)
       if (($# < 2)); then
@@ -95,6 +104,16 @@ if ((steps_only)); then
   python3 bench/cases.py --write build/bench/cases
   exec build/default/steps-bench build/bench/cases examples/sheets/*.sheet
 fi
+class_report() {
+  for sheet in employees university; do
+    python3 bench/class_report.py --check build/default/raeval-check \
+      --sheet "examples/sheets/$sheet.sheet" --work "build/bench/class-$sheet"
+  done
+}
+if ((class_only)); then
+  class_report
+  exit
+fi
 
 work=build/bench
 mkdir -p "$work"
@@ -121,4 +140,6 @@ if ((checker)); then
   build/default/wrong-steps-bench examples/sheets/*.sheet
   echo
   python3 bench/cases.py build/default/raeval-check
+  echo
+  class_report
 fi

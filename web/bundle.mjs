@@ -1,6 +1,6 @@
 // Build step for the page's folder:
 //
-//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR REFERENCE MESSAGES_H KEYWORDS_H
+//   node bundle.mjs WEB_DIR SOURCE_WEB_DIR EXAMPLES_DIR REFERENCE MESSAGES_H KEYWORDS_H CHECKER_GUIDE
 //
 // The page's scripts are ES modules (SOURCE_WEB_DIR/*.js); esbuild bundles
 // them into classic scripts, so that the page also opens from disk, where
@@ -28,7 +28,10 @@
 //   troubleshooting rows that name it, each with an anchor that the page's explanations link to; the build
 //   fails when a message of MESSAGES_H has no entry or an entry no advice,
 //   and when the page's explanations (explain.js) name a message MESSAGES_H
-//   lacks or leave one of the output file's unexplained;
+//   lacks or leave one of the output file's unexplained; and from
+//   CHECKER_GUIDE (docs/checker.md), an entry for each kind of mistake a
+//   hint names, which the page's hints link to: the build fails when a kind
+//   the checker's engine names has none;
 // - WEB_DIR/sw.js, the service worker that keeps the page for offline use
 //   when it is served over HTTP(S) (sw_template.js).
 import {execFileSync} from 'node:child_process';
@@ -41,7 +44,7 @@ import {minify} from 'terser';
 import {EXPLAINED, NEVER_MET} from './explain.js';
 import {checkExplained, helpPage, keywordMeanings} from './help.mjs';
 
-const [webDir, sourceDir, examplesDir, reference, messagesHeader, keywordsHeader] = process.argv.slice(2);
+const [webDir, sourceDir, examplesDir, reference, messagesHeader, keywordsHeader, checkerGuide] = process.argv.slice(2);
 
 const examples = readdirSync(examplesDir)
   .filter((name) => name.endsWith('.txt'))
@@ -126,7 +129,8 @@ writeFileSync(join(webDir, 'checker.js'), await shipped(`// Made by web/bundle.m
 ${workerCode('raevalCheckerWorker', 'raeval-checker')}
 `));
 
-writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8')));
+writeFileSync(join(webDir, 'help.html'), helpPage(readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8'),
+  readFileSync(checkerGuide, 'utf8'), checker.hintKinds()));
 checkExplained(EXPLAINED, NEVER_MET, readFileSync(reference, 'utf8'), readFileSync(messagesHeader, 'utf8'));
 
 // The service worker, with the files it keeps: the page's own, fetched when

@@ -25,3 +25,9 @@ Module['check'] = function (sheet, id, query) {
       return sheetJson();
     }, OUT_OF_MEMORY), OUT_OF_MEMORY), OUT_OF_MEMORY);
 };
+
+// The name of every kind of mistake a hint may say (checker_engine.cpp).
+Module['hintKinds'] = function () {
+  _raevalHintKinds();
+  return sheetJson();
+};

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "check/grade/checker.h"
+#include "check/hints/hints.h"
 #include "check/report/report.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
@@ -52,9 +53,8 @@ const Sheet& sheetOf(std::string_view text) {
 
 // What the page shows of a sheet: its title, introduction, exercises, the
 // tables of its visible instances only (a hidden one is named, its tables
-// stay out of the page's view), and the verdicts and kinds of right its
-// checks can give, from the checker's tables (verdictTableJson and
-// decisionKindTableJson in check/report/report.h).
+// stay out of the page's view), and the verdicts its checks can give, from
+// the checker's table (verdictTableJson in check/report/report.h).
 std::string describeSheet(const Sheet& sheet) {
   JsonWriter json;
   json.beginObject();
@@ -82,7 +82,6 @@ std::string describeSheet(const Sheet& sheet) {
   }
   json.endArray();
   json.key("verdicts").raw(verdictTableJson());
-  json.key("rightKinds").raw(decisionKindTableJson());
   json.key("error").null();
   json.endObject();
   return std::move(json).take();
@@ -143,6 +142,19 @@ EMSCRIPTEN_KEEPALIVE int raevalCheck(const char* text, std::size_t size, const c
     submission.answers.push_back(
         lastSheet().grader->check(*exercise, std::string_view(query, querySize)));
     return jsonReport(sheet, {submission});
+  });
+}
+
+// The JSON at raevalSheetJson() is the name of every kind of mistake a
+// hint may say (check/hints/hints.h, hintKindNames), for the page's help.
+// Returns 0, or 1 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int raevalHintKinds() {
+  return keepSheetJson([] {
+    JsonWriter json;
+    json.beginArray();
+    for (const std::string_view name : hintKindNames()) json.string(name);
+    json.endArray();
+    return std::move(json).take();
   });
 }
 

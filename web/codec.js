@@ -155,3 +155,11 @@ export function queryLine(input) {
 
 // Whether bytes hold nothing but blanks (spaces, tabs, carriage returns).
 export const isBlank = (bytes) => bytes.every((b) => b === 0x20 || b === 0x09 || b === 0x0d);
+
+// A text of a file or a sheet as a person reads it, rather than edits it:
+// each byte of 0x80 or more that is not UTF-8 is the letter it stands for in
+// Windows-1252 (what browsers read Latin-1 as), so that a sheet saved in
+// Latin-1 reads "Genève" where the editor shows the byte itself.
+const LEGIBLE_BYTES = /[\uf780-\uf7ff]+/g;
+export const legibleText = (text) => text.replace(LEGIBLE_BYTES, (bytes) =>
+  new TextDecoder('windows-1252').decode(Uint8Array.from(bytes, (c) => c.charCodeAt(0) - RAW_BYTE)));

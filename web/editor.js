@@ -293,7 +293,8 @@ export class InputEditor {
 
   // Marks the error's place, [from, to) in the editor, with its message
   // as the mark's title; null takes the mark away. The mark follows edits.
-  markError(range, message) {
+  // reveal: the place is brought into the editor's view (reveal).
+  markError(range, message, reveal = false) {
     let marks = Decoration.none;
     if (range) {
       const to = range[1] > range[0] ? range[1] : Math.min(range[0] + 1, this.state.doc.length);
@@ -303,6 +304,7 @@ export class InputEditor {
     }
     if (marks.size === 0 && this.state.field(errorField).size === 0) return;
     this.dispatch({effects: setError.of(marks)});
+    if (reveal && marks.size) this.reveal(range[0]);
   }
 
   // The editor range of the query's inclusive byte columns first..last.
@@ -317,16 +319,46 @@ export class InputEditor {
     return [line.from, Math.max(line.to, line.from)];
   }
 
-  // Highlights a traced node's span; null takes the highlight away.
+  // Highlights a traced node's span, in the editor's view; null takes the
+  // highlight away.
   point(node) {
     let decorations = Decoration.none;
     if (node && this.traceIsCurrent()) {
       const [from, to] = this.queryRange(node.first, node.last);
       decorations = Decoration.set([Decoration.mark({class: 'span-mark'}).range(from, to)]);
-      this.dispatch({effects: [setPoint.of(decorations), EditorView.scrollIntoView(from)]});
+      this.dispatch({effects: setPoint.of(decorations)});
+      this.reveal(from);
       return;
     }
     this.dispatch({effects: setPoint.of(decorations)});
+  }
+
+  // Scrolls the editor, and nothing else, so that the position pos (a mark
+  // the page made: an error's place, a step pointed at, a hint's place) is
+  // in its view: the page itself stays where the student reads. A line far
+  // down is placed a third of the way down; its height, estimated until it
+  // is drawn, is measured again once it is.
+  reveal(pos) {
+    const view = this.view;
+    if (!view) return;
+    const place = (tries) => view.requestMeasure({
+      read: () => {
+        const scroller = view.scrollDOM;
+        const block = view.lineBlockAt(Math.min(pos, view.state.doc.length));
+        // The document's top within the scroller's content.
+        const origin = view.documentTop - scroller.getBoundingClientRect().top + scroller.scrollTop;
+        const top = origin + block.top;
+        const shown = top >= scroller.scrollTop && top + Math.min(block.height, scroller.clientHeight / 2) <=
+          scroller.scrollTop + scroller.clientHeight;
+        return shown ? null : Math.max(0, top - scroller.clientHeight / 3);
+      },
+      write: (scrollTop) => {
+        if (scrollTop === null) return;
+        view.scrollDOM.scrollTop = scrollTop;
+        if (tries > 1) requestAnimationFrame(() => place(tries - 1));
+      },
+    });
+    place(3);
   }
 
   // Marks the query's inclusive byte columns first..last as the place a
@@ -340,8 +372,8 @@ export class InputEditor {
     }
     const [from, to] = this.queryRange(first, last);
     const mark = Decoration.mark({class: 'hint-place', attributes: {title: 'The place to change'}});
-    this.dispatch({effects: [setHintPlace.of(Decoration.set([mark.range(from, to)])),
-      EditorView.scrollIntoView(from)]});
+    this.dispatch({effects: setHintPlace.of(Decoration.set([mark.range(from, to)]))});
+    this.reveal(from);
     return true;
   }
 

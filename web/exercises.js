@@ -18,7 +18,8 @@ const shownJson = (value) => (typeof value === 'string' ? jsonText(value)
   : Array.isArray(value) ? value.map(shownJson)
     : value && typeof value === 'object' ? Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shownJson(v)]))
       : value);
-import {bytesToText, isBlank, jsonText, latin1Bytes, queryLine, signName, textToBytes} from './codec.js';
+import {bytesToText, isBlank, jsonText, latin1Bytes, legibleText, queryLine, textToBytes} from './codec.js';
+import {otherBytesNote} from './bytes_note.js';
 import {hintsElement} from './hints.js';
 import {onChoice} from './menu_choice.js';
 import {appendText} from './output.js';
@@ -27,16 +28,35 @@ import {store} from './store.js';
 const $ = (id) => document.getElementById(id);
 
 
+// The rows an answer lacks and those it has too many of ({missing,
+// excess} of the report, each [{row, count}]), as the check lists them.
+export function rowDifferences({missing, excess}) {
+  const part = document.createDocumentFragment();
+  for (const [rows, what] of [[missing, 'Missing from your result'], [excess, 'In excess in your result']]) {
+    if (!rows || !rows.length) continue;
+    const label = document.createElement('span');
+    label.textContent = what + ': ';
+    const shown = document.createElement('code');
+    shown.className = 'rows';
+    appendText(shown, rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n'));
+    part.append(label, shown, ' ');
+  }
+  return part;
+}
+
 export class Exercises {
   // handlers: {engine (an EngineClient), state (the PageState, whose
   // exercise is the one open), open(source, name, bytes, label, quiet,
   // exercise), run() (resolves to {line, explained} of the run's error
   // line and its explanation's elements, or null), openCounterexample(name,
-  // bytes), closed() (the exercise was closed), queryText() (the editor's
-  // query line), markHint(first, last, queryText) (marks the query's
-  // columns where its line is still queryText, returning whether it did;
-  // first null takes the mark away), openStep(first, last) (opens the node
-  // of the operator tree at those columns, returning whether it did)}.
+  // bytes, expected) (expected: {query, result, missing, excess}, what the
+  // reference gives on them and how the answer checked differs),
+  // closed() (the exercise was closed), queryText() (the editor's query
+  // line), markHint(first, last, queryText) (marks the query's columns where
+  // its line is still queryText, returning whether it did; first null takes
+  // the mark away), openStep(first, last) (opens the node of the operator
+  // tree at those columns, returning whether it did), notice(text) (says
+  // text first in the page's notice)}.
   constructor(handlers) {
     this.handlers = handlers;
     this.state = handlers.state;
@@ -74,9 +94,15 @@ export class Exercises {
         this.refuse(file.name, `The sheet ${file.name} is refused: line ${described.error}`);
         return;
       }
+      // Kept as the edits are, so that a reload comes back to its exercise.
+      const kept = store.saveSheet(key, bytes);
       this.fillMenu();
       const first = described.exercises[0];
       if (first && this.state.opening === opening) this.choose(key, first.id);
+      if (!kept) {
+        this.handlers.notice(`This browser would not keep the sheet ${file.name} (its storage is full or ` +
+          'switched off): after a reload, open it again with Open a sheet… to come back to its exercises.');
+      }
     });
   }
 
@@ -87,17 +113,6 @@ export class Exercises {
     const reply = await this.handlers.engine.request(topic, message);
     if (reply?.type === 'failed') throw new Error(reply.reason);
     return shownJson(reply);
-  }
-
-  // The words for what the decision found of an answer right on every
-  // instance: its kind in a few words and what that means, as the engine's
-  // table "rightKinds" gives them ("Right up to 5 rows: no database of up
-  // to 5 rows in all tells ..."), or null where it was not decided.
-  rightKindSays(key, decision) {
-    const kind = this.sheets.get(key)?.described.rightKinds?.find((k) => k.name === decision?.kind);
-    if (!kind) return null;
-    const rows = (text) => text.replace('N rows', decision.rows === 1 ? '1 row' : `${decision.rows} rows`);
-    return `${rows(kind.says)}: ${rows(kind.means)}`;
   }
 
   // The engine's words for a verdict of the sheet kept under key.
@@ -125,18 +140,37 @@ export class Exercises {
   // Takes the bundled sheets ([{name, text, described}], each byte of text
   // one character, described what the checker's engine made of it when the
   // page was built), once: the menu lists their exercises then, and the
-  // checker's engine is loaded only when an exercise is open.
+  // checker's engine is loaded only when an exercise is open. The sheets
+  // opened from a file that the browser keeps are read then too, by that
+  // engine: resolves once they are in the menu as well.
   readBundled(sheets) {
     if (!this.bundledRead) {
       for (const sheet of sheets) {
         this.sheets.set('bundled:' + sheet.name, {name: sheet.name, bytes: latin1Bytes(sheet.text),
           described: shownJson(sheet.described)});
       }
-      this.bundledRead = Promise.resolve();
+      const kept = store.sheets().filter((key) => key.startsWith('file:') && !this.sheets.has(key));
+      this.bundledRead = Promise.all(kept.map((key) =>
+        this.read(key, key.slice('file:'.length), latin1Bytes(store.sheet(key))).catch(() => null)))
+        .then(() => this.fillMenu());
       this.fillMenu();
       this.prepareChecker();
     }
     return this.bundledRead;
+  }
+
+  // The exercise a source names ("exercise:KEY/ID"), once the sheets are
+  // read: {key, id}, or null where its sheet is not known (a sheet from a
+  // file that was not kept: the page then says how to open it again).
+  exerciseOf(source) {
+    const name = source.slice('exercise:'.length);
+    const [key, id] = [name.slice(0, name.lastIndexOf('/')), name.slice(name.lastIndexOf('/') + 1)];
+    if (this.sheets.has(key)) return {key, id};
+    if (key.startsWith('file:')) {
+      this.handlers.notice(`The sheet ${key.slice('file:'.length)} was not kept by this browser: open it ` +
+        'again with Open a sheet… to come back to its exercise, your edits with it.');
+    }
+    return null;
   }
 
   // With an exercise open, once the page's first file has run, the
@@ -280,6 +314,9 @@ export class Exercises {
       return;
     }
     this.showPanel(sheet.described.title || sheet.name, described, sheet.described.text);
+    // The note for teachers, with the first exercise of each sheet shown in
+    // this browser only.
+    $('teacher-note').hidden = !store.noteSheet(exercise.key);
     this.prepareChecker();
   }
 
@@ -294,16 +331,19 @@ export class Exercises {
 
   // Shows the panel of an exercise (null: of a sheet refused), with the
   // sheet's introduction (sheetText) above the exercise's own text.
+  // A sheet's words are shown as a person reads them: a Latin-1 sheet's
+  // letters as letters (codec.js, legibleText).
   showPanel(title, exercise, sheetText = '') {
     this.panel.hidden = false;
     $('exercise-title').replaceChildren();
-    appendText($('exercise-title'), exercise ? `${title}: ${exercise.id}` : title);
+    appendText($('exercise-title'), legibleText(exercise ? `${title}: ${exercise.id}` : title));
     for (const [id, text] of [['sheet-text', sheetText], ['exercise-text', exercise ? exercise.text : '']]) {
       $(id).replaceChildren();
-      appendText($(id), Exercises.paragraphs(text));
+      appendText($(id), legibleText(Exercises.paragraphs(text)));
       $(id).hidden = !text;
     }
     this.checkButton.disabled = !exercise;
+    $('teacher-note').hidden = true;
     this.verdict.replaceChildren();
     delete this.verdict.dataset.verdict;
   }
@@ -409,13 +449,23 @@ export class Exercises {
     // it found one the student may see.
     const found = result.decision?.counterexample;
     const allRight = result.instances.every((i) => this.isBest(key, i.verdict));
-    const kind = this.isBest(key, result.verdict) ? this.rightKindSays(key, result.decision) : null;
-    if (kind) {
+    // What the decision found of an answer right on every instance, as the
+    // checker's report says its test ("right up to 5 rows: no database of up
+    // to 5 rows in all tells it from the reference; ..."), and the lines
+    // that follow (what to do with it, where the checker says).
+    const test = result.decisionTest;
+    if (this.isBest(key, result.verdict) && test) {
       const line = document.createElement('p');
       line.className = 'right-kind';
-      line.dataset.kind = result.decision.kind;
-      line.textContent = kind + '.';
+      line.dataset.kind = result.decision?.kind ?? '';
+      line.textContent = `${test.verdict}: ${test.details[0] ?? ''}.`;
       box.append(line);
+      for (const detail of test.details.slice(1)) {
+        const more = document.createElement('p');
+        more.className = 'right-detail';
+        more.textContent = `${detail}.`;
+        box.append(more);
+      }
     }
     const bytes = result.verdict === 'wrong-result' && this.otherBytes(key);
     if (bytes) {
@@ -442,8 +492,6 @@ export class Exercises {
     const hints = hintsElement(result.hints, {
       mark: (first, last) => this.handlers.markHint(first, last, queryText),
       openStep: (first, last) => this.handlers.openStep(first, last),
-      rightSays: (repair) => `${this.rightKindSays(key, {kind: repair.right, rows: repair.rows})
-        .replace('your answer', 'this query')}.`,
     });
     if (hints) box.append(hints);
   }
@@ -453,15 +501,8 @@ export class Exercises {
   // the words that say the two never match; else null.
   otherBytes(key) {
     const query = bytesToText(queryLine(this.state.inputBytes()));
-    const typed = [...new Set(query.match(/[^\0-\x7f\u2400\u21b5\uf700-\uf7ff]/gu))];
-    const tables = this.sheets.get(key)?.described.instances.map((i) => i.tables ?? '').join('');
-    const raw = tables?.match(/[\uf780-\uf7ff]/)?.[0];
-    if (!typed.length || !raw) return null;
-    const hex = (letter) => [...textToBytes(letter)].map((b) => b.toString(16).toUpperCase()).join(' ');
-    return `Your query's ${typed.map((l) => `${l} (bytes ${hex(l)})`).join(', ')} ` +
-      `${typed.length > 1 ? 'are' : 'is'} written in UTF-8, while this sheet's tables write such letters in ` +
-      `other bytes, one each (as ${signName(raw.charCodeAt(0))}): they never match. Copy the letter from the ` +
-      'tables in the editor to use their byte.';
+    const tables = this.sheets.get(key)?.described.instances.map((i) => i.tables ?? '').join('') ?? '';
+    return otherBytesNote(query, tables, 'this sheet\'s tables');
   }
 
   // The button that opens a counterexample's file (its rows written as the
@@ -475,8 +516,12 @@ export class Exercises {
       : 'Open the smallest tables that show it';
     const tables = this.sheets.get(key)?.described.instances.find((i) => i.name === instanceName)?.tables ?? '';
     const file = Exercises.sheetRows(c.input, tables);
+    // What the reference gives on them, and the rows the answer checked
+    // lacks and has too many of there.
+    const expected = {query: c.input.slice(0, c.input.indexOf('\n')), result: c.referenceResult,
+      missing: c.missing, excess: c.excess};
     button.addEventListener('click', () =>
-      this.handlers.openCounterexample(`counterexample-${instanceName}.txt`, textToBytes(file)));
+      this.handlers.openCounterexample(`counterexample-${instanceName}.txt`, textToBytes(file), expected));
     return button;
   }
 
@@ -498,15 +543,7 @@ export class Exercises {
       part.append(instance.answerRows === instance.referenceRows
         ? `Your query gives ${rows(instance.answerRows)}, as many as the expected result, but the rows differ. `
         : `Your query gives ${rows(instance.answerRows)}, the expected result ${rows(instance.referenceRows)}. `);
-      for (const [rows, what] of [[instance.missing, 'Missing from your result'], [instance.excess, 'In excess in your result']]) {
-        if (!rows || !rows.length) continue;
-        const label = document.createElement('span');
-        label.textContent = what + ': ';
-        const shown = document.createElement('code');
-        shown.className = 'rows';
-        appendText(shown, rows.map((r) => r.row + (r.count > 1 ? ` (${r.count} times)` : '')).join('\n'));
-        part.append(label, shown, ' ');
-      }
+      part.append(rowDifferences(instance));
       if (instance.counterexample) part.append(this.counterexampleButton(key, instance.instance, instance.counterexample));
     }
     return part;

@@ -4,14 +4,13 @@
 // (the columns of the query line to change, and their text), marks that
 // place in the editor and opens in the operator tree the step where the
 // answer goes wrong on the smallest tables; level 2 what kind of mistake it
-// is, with the rows and values of those tables; level 3 the repaired query,
-// with how the checker's decision calls it right. Nothing here judges the
-// answer or changes its points.
+// is, with the rows and values of those tables and a link to each kind's
+// entry in help.html; level 3 the repaired query, with how the checker's
+// decision calls it right. What a level says is the checker's own sentence
+// (its "texts"), shown as it stands wherever the page has nothing to mark
+// or to set apart. Nothing here judges the answer or changes its points.
 
 // Each level's button and the words that lead its text.
-// What a level says where no repair was found, in the checker's words (a
-// test holds it to the checker's report).
-export const NO_REPAIR = 'no change of one or two places found that makes it right';
 const LEVELS = [
   {ask: 'Where?', says: 'Where'},
   {ask: 'What kind?', says: 'What kind of mistake'},
@@ -19,13 +18,12 @@ const LEVELS = [
 ];
 
 // The hints' element, its first level's button in it; null where hints is
-// null. hints: the answer's "hints" ({levels, where, kind, repair, step},
-// its strings as the page shows them). handlers: {mark(first, last): marks
-// the query's columns in the editor and returns whether it could (the
-// query is still the one checked), openStep(first, last): opens the step
-// at those columns in the operator tree and returns whether it could (the
-// tree is the query checked), rightSays(repair): the words for how the
-// decision calls the repair right}.
+// null. hints: the answer's "hints" ({levels, where, kind, kinds, repair,
+// step, texts}, its strings as the page shows them). handlers: {mark(first,
+// last): marks the query's columns in the editor and returns whether it
+// could (the query is still the one checked), openStep(first, last): opens
+// the step at those columns in the operator tree and returns whether it
+// could (the tree is the query checked)}.
 export function hintsElement(hints, handlers) {
   if (!hints || !(hints.levels > 0)) return null;
   const levels = Math.min(hints.levels, LEVELS.length);
@@ -74,10 +72,11 @@ function levelElement(hints, level, handlers) {
     element.textContent = text;
     return element;
   };
+  const says = hints.texts?.[level - 1]?.says ?? '';
   if (level === 1) {
     const where = hints.where;
     if (!where) {
-      line.append(`${NO_REPAIR}.`);
+      line.append(`${says}.`);
       return part;
     }
     const columns = where.first === where.last ? `column ${where.first}` : `columns ${where.first} to ${where.last}`;
@@ -90,11 +89,28 @@ function levelElement(hints, level, handlers) {
       line.append(' The step where it goes wrong is open in the operator tree.');
     }
   } else if (level === 2) {
-    line.append(`${hints.kind ?? 'nothing found to say'}.`);
+    line.append(`${says}.`);
+    // Each kind's entry in the help page: what it means and what to look at.
+    const kinds = hints.kinds ?? [];
+    if (kinds.length) {
+      const more = document.createElement('p');
+      more.className = 'hint-help';
+      more.append('More on ');
+      kinds.forEach((kind, i) => {
+        const link = document.createElement('a');
+        link.href = 'help.html#mistake-' + kind;
+        link.target = '_blank';
+        link.rel = 'noopener';
+        link.textContent = kinds.length === 1 ? 'this kind of mistake' : `the ${ORDINALS[i] ?? i + 1} kind`;
+        more.append(...(i === 0 ? [] : [i === kinds.length - 1 ? ' and ' : ', ']), link);
+      });
+      more.append(' in the help page.');
+      part.append(more);
+    }
   } else {
     const repair = hints.repair;
     if (!repair) {
-      line.append(`${NO_REPAIR}.`);
+      line.append(`${says}.`);
       return part;
     }
     line.append('this query is right.');
@@ -103,8 +119,10 @@ function levelElement(hints, level, handlers) {
     const right = document.createElement('p');
     right.className = 'hint-right';
     right.dataset.right = repair.right;
-    right.textContent = handlers.rightSays(repair);
+    right.textContent = `${repair.says}: ${repair.means}.`;
     part.append(query, right);
   }
   return part;
 }
+
+const ORDINALS = ['first', 'second', 'third'];

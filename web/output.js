@@ -36,7 +36,11 @@ export function appendText(parent, text) {
 // The output pane: the output file's text, its error line standing out. A
 // long text is drawn a screenful at a time: the pane holds a spacer as tall
 // as all its lines and only the lines in view, so that showing a result of
-// a hundred thousand rows costs what showing a screenful does.
+// a hundred thousand rows costs what showing a screenful does. Its lines
+// wrap to the pane's width, as a short text's do, each character one
+// column of the monospace font and a line broken at any character: a
+// line's height is then the number of rows its length takes, known
+// without drawing it.
 const DRAWN_WHOLE_LINES = 2000;
 const MARGIN_LINES = 40;
 
@@ -45,15 +49,27 @@ export class OutputView {
     this.element = element;
     this.text = '';
     this.starts = null;  // each line's start, when drawn a screenful at a time
+    this.rowStarts = null;  // then the row each line starts at, and the rows in all last
+    this.columns = 0;  // the columns of a row then
     this.errorStart = -1;
     this.pending = false;
-    element.addEventListener('scroll', () => {
-      if (!this.starts || this.pending) return;
-      this.pending = true;
-      requestAnimationFrame(() => {
-        this.pending = false;
-        this.drawInView();
-      });
+    element.addEventListener('scroll', () => this.drawSoon());
+    // A pane of another width wraps the lines anew, the line at its top kept there.
+    new ResizeObserver(() => {
+      if (!this.starts || this.measureColumns() === this.columns) return;
+      const top = this.lineAt(this.element.scrollTop / this.lineHeight);
+      this.layOut();
+      this.element.scrollTop = this.rowStarts[top] * this.lineHeight;
+      this.drawInView();
+    }).observe(element);
+  }
+
+  drawSoon() {
+    if (!this.starts || this.pending) return;
+    this.pending = true;
+    requestAnimationFrame(() => {
+      this.pending = false;
+      if (this.starts) this.drawInView();
     });
   }
 
@@ -73,6 +89,7 @@ export class OutputView {
       at = text.indexOf('\n', at + 1)) starts.push(at + 1);
     if (starts.length <= DRAWN_WHOLE_LINES) {
       this.starts = null;
+      this.rowStarts = null;
       this.element.classList.remove('windowed');
       // An empty pane is at its top: asking where its text is would make
       // the browser lay out the page at once.
@@ -100,18 +117,20 @@ export class OutputView {
     this.window.className = 'window';
     this.element.append(this.spacer, this.window);
     this.lineHeight = this.measureLine();
-    this.spacer.style.height = `${starts.length * this.lineHeight}px`;
+    this.layOut();
     const result = this.resultStart();
     let line = 0;
     while (line + 1 < starts.length && starts[line + 1] <= result) ++line;
-    this.element.scrollTop = endsInError ? this.element.scrollHeight : line * this.lineHeight;
+    this.element.scrollTop = endsInError ? this.element.scrollHeight : this.rowStarts[line] * this.lineHeight;
     this.drawInView();
     // The spacer may have grown to hold the error line whole.
     if (endsInError) this.element.scrollTop = this.element.scrollHeight;
   }
 
+  // The height of a row: half a block of two (an inline box would measure
+  // its font's height, not its rows').
   measureLine() {
-    const probe = document.createElement('span');
+    const probe = document.createElement('div');
     probe.textContent = 'M\nM';
     this.window.append(probe);
     const height = probe.getBoundingClientRect().height / 2 || 18;
@@ -119,19 +138,56 @@ export class OutputView {
     return height;
   }
 
-  drawInView() {
+  // The columns a row of the window holds, at least 1.
+  measureColumns() {
+    const probe = document.createElement('span');
+    probe.style.whiteSpace = 'pre';
+    probe.textContent = 'M'.repeat(100);
+    this.window.append(probe);
+    const width = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    return Math.max(1, Math.floor(this.window.clientWidth / (width || 8)));
+  }
+
+  // The row each line starts at, its lines wrapped to the pane's columns.
+  layOut() {
     const starts = this.starts;
-    const first = Math.max(0, Math.floor(this.element.scrollTop / this.lineHeight) - MARGIN_LINES);
-    const shown = Math.ceil(this.element.clientHeight / this.lineHeight) + 2 * MARGIN_LINES;
-    const last = Math.min(starts.length, first + shown);
+    this.columns = this.measureColumns();
+    const rowStarts = new Float64Array(starts.length + 1);
+    for (let line = 0; line < starts.length; ++line) {
+      const end = line + 1 < starts.length ? starts[line + 1] - 1 : this.text.length - (this.text.endsWith('\n') ? 1 : 0);
+      rowStarts[line + 1] = rowStarts[line] + Math.max(1, Math.ceil((end - starts[line]) / this.columns));
+    }
+    this.rowStarts = rowStarts;
+    this.spacer.style.height = `${rowStarts[starts.length] * this.lineHeight}px`;
+  }
+
+  // The line that the row (from 0, not a whole number perhaps) is of.
+  lineAt(row) {
+    let low = 0;
+    let high = this.starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (this.rowStarts[middle] <= row) low = middle;
+      else high = middle - 1;
+    }
+    return low;
+  }
+
+  drawInView() {
+    const {starts, rowStarts} = this;
+    const first = Math.max(0, this.lineAt(this.element.scrollTop / this.lineHeight) - MARGIN_LINES);
+    const rowsShown = Math.ceil(this.element.clientHeight / this.lineHeight) + MARGIN_LINES;
+    let last = this.lineAt(this.element.scrollTop / this.lineHeight + rowsShown) + 1 + MARGIN_LINES;
+    last = Math.min(starts.length, last);
     this.window.textContent = '';
-    this.window.style.transform = `translateY(${first * this.lineHeight}px)`;
+    this.window.style.transform = `translateY(${rowStarts[first] * this.lineHeight}px)`;
     this.append(this.window, starts[first], last < starts.length ? starts[last] : this.text.length);
     // The last lines drawn: the pane reaches the end of the window, an
     // error line that wraps included.
     if (last === starts.length) {
-      const end = first * this.lineHeight + this.window.getBoundingClientRect().height;
-      this.spacer.style.height = `${Math.max(starts.length * this.lineHeight, Math.ceil(end))}px`;
+      const end = rowStarts[first] * this.lineHeight + this.window.getBoundingClientRect().height;
+      this.spacer.style.height = `${Math.max(rowStarts[starts.length] * this.lineHeight, Math.ceil(end))}px`;
     }
   }
 

@@ -10,11 +10,12 @@ import {sheets as bundledSheets} from 'raeval:sheets';
 import {jsonText, bytesToText, isBlank, latin1Bytes, queryLine, textToBytes} from './codec.js';
 import {InputEditor} from './editor.js';
 import {EngineClient} from './engine_client.js';
-import {Exercises} from './exercises.js';
+import {otherBytesNote} from './bytes_note.js';
+import {Exercises, rowDifferences} from './exercises.js';
 import {explain} from './explain.js';
 import {LINK_LIMIT, makeLink, readLink} from './link.js';
 import {onChoice} from './menu_choice.js';
-import {endsInError, firstResultShown, markFirstResult} from './output.js';
+import {appendText, endsInError, firstResultShown, markFirstResult} from './output.js';
 import {PageState} from './page_state.js';
 import {DEFAULT_EXAMPLE, bundledExamples, outputView as startedOutputView, startingExample} from './started.js';
 import {OperatorTree} from './tree.js';
@@ -32,6 +33,7 @@ const treeElement = $('tree');
 const showFileButton = $('show-file');
 const resetButton = $('reset');
 const notice = $('notice');
+const expectedBox = $('expected');
 const linkField = $('link');
 
 const engine = new EngineClient();
@@ -60,9 +62,13 @@ function afterNextPaint() {
 // is built.
 const editorBuilt = firstRun ? firstRun.reply.then(afterNextPaint).then(() => editor.build())
   : Promise.resolve(editor.build());
+// A step chosen shows its table, brought into view (where the panes are
+// stacked, below the tree).
 const tree = new OperatorTree(treeElement, {
   point: (node) => editor.point(node),
-  choose: (node) => showNodeTable(node),
+  choose: (node) => {
+    if (showNodeTable(node)) bringIntoView();
+  },
 });
 
 function onEdit() {
@@ -103,6 +109,7 @@ function setPlace(text, isError = false) {
 function clearShown(treeNote = '') {
   editor.markError(null);
   outputView.clear();
+  expectedBox.hidden = true;
   explanation.replaceChildren();
   explanation.removeAttribute('aria-busy');
   explained();
@@ -190,7 +197,10 @@ function finishRun(result) {
   if (trace && trace.nodes.length) tree.show(trace);
   else if (untraced) tree.clear('This query nests too deeply for this browser to keep its tree.');
   else tree.clear(result.line > 0 ? 'The tables could not be read: no query was run.' : '');
-  if (endsInError(result)) {
+  showExpected(text);
+  if (!endsInError(result)) {
+    sayOtherBytes(input, text);
+  } else {
     state.awaitExplanation({result, trace, query: queryLine(input), text});
     if (editor.analysedText === text) {
       explainError();
@@ -204,6 +214,55 @@ function finishRun(result) {
   setRunning(false);
   if (asked) bringIntoView();
   markFirstResult();
+}
+
+// A letter typed beyond ASCII in the query of input (whose text is text)
+// never matches tables that write it in one byte: said above the output.
+function sayOtherBytes(input, text) {
+  const tables = text.includes('\n') ? text.slice(text.indexOf('\n') + 1) : '';
+  const note = otherBytesNote(bytesToText(queryLine(input)), tables, 'this file\'s tables');
+  if (!note) return;
+  const line = document.createElement('p');
+  line.className = 'other-bytes';
+  line.textContent = note;
+  explanation.append(line);
+}
+
+// What the reference gives on the smallest tables open (text: the text
+// run), beside the student's result: the rows the query checked lacks
+// marked in it, and the rows it has too many of listed, as the check lists
+// them. Shown while the tables are those opened; the rows while the query
+// is the one checked.
+function showExpected(text) {
+  const expected = state.expectedFor(text);
+  expectedBox.hidden = !expected;
+  if (!expected) return;
+  const result = $('expected-result');
+  result.replaceChildren();
+  const missing = new Set(expected.checked ? expected.missing.map((r) => r.row) : []);
+  const lines = expected.result.replace(/\n+$/, '').split('\n');
+  lines.forEach((line, i) => {
+    const end = i + 1 < lines.length ? '\n' : '';
+    if (missing.has(line)) {
+      const row = document.createElement('mark');
+      row.className = 'row-missing';
+      appendText(row, line);
+      const label = document.createElement('span');
+      label.className = 'row-label';
+      label.textContent = ' missing from your result';
+      result.append(row, label, end);
+    } else {
+      appendText(result, line + end);
+    }
+  });
+  const rows = $('expected-rows');
+  if (!expected.checked) {
+    rows.replaceChildren('Your query has changed since it was checked: compare its result below with this one.');
+  } else if (expected.missing.length || expected.excess.length) {
+    rows.replaceChildren(rowDifferences(expected));
+  } else {
+    rows.replaceChildren('Your result holds the same rows, in another order.');
+  }
 }
 
 // The result a person asked for, in view: the output pane from its top
@@ -262,9 +321,10 @@ function showOutputFile() {
   }
 }
 
-// Shows a traced node's table as the command line prints a result.
+// Shows a traced node's table as the command line prints a result; false
+// while a run goes on, which shows nothing else.
 function showNodeTable(node) {
-  if (state.running) return;
+  if (state.running) return false;
   output.dataset.state = 'running';
   const rowsKept = tree.trace.tracedRows;
   if (node.done) {
@@ -282,15 +342,16 @@ function showNodeTable(node) {
   output.setAttribute('aria-label', 'Table of ' + jsonText(node.label));
   showFileButton.disabled = false;
   output.dataset.state = 'done';
+  return true;
 }
 
 function describePlace(result, input, elapsed) {
   if (result.line > 0) {
     setPlace(`Reading stopped at line ${result.line} of the input file.`, true);
-    editor.markError(editor.lineRange(result.line), errorLineText());
+    editor.markError(editor.lineRange(result.line), errorLineText(), true);
   } else if (result.column > 0) {
     setPlace(`Reading stopped at column ${result.column} of the query.`, true);
-    editor.markError(editor.queryRange(result.column, result.column), errorLineText());
+    editor.markError(editor.queryRange(result.column, result.column), errorLineText(), true);
   } else if (result.status !== 0) {
     setPlace('The engine ran out of memory.', true);
   } else {
@@ -482,11 +543,18 @@ const exercises = new Exercises({
   // Check runs the query too; what it asked for is the verdict, above,
   // with the explanation of an error.
   run: runForCheck,
-  openCounterexample: (name, bytes) => openAnew('counterexample:' + name, name, bytes, name, true),
+  openCounterexample: (name, bytes, expected) => {
+    state.expectOn('counterexample:' + name, expected);
+    openAnew('counterexample:' + name, name, bytes, name, true);
+  },
   // The notice of the exercise's opening goes with it.
   closed: hideNotice,
   queryText: () => editor.queryLine(),
   markHint: (first, last, queryText) => editor.markHint(first, last, queryText),
+  notice: (text) => {
+    if (notice.hidden) showNotice(text);
+    else notice.prepend(text + ' ');
+  },
   // The tree is the query checked's: Check runs it.
   openStep: (first, last) => tree.open(first, last),
 });
@@ -585,8 +653,8 @@ async function start() {
     const opening = state.opening;
     await sheetsRead();
     if (state.opening !== opening) return;
-    const [key, id] = [last.slice('exercise:'.length, last.lastIndexOf('/')), last.slice(last.lastIndexOf('/') + 1)];
-    if (exercises.choose(key, id, true)) return;
+    const exercise = exercises.exerciseOf(last);
+    if (exercise && exercises.choose(exercise.key, exercise.id, true)) return;
   }
   if (last && !last.startsWith('example:')) {
     const original = PageState.keptOriginal(last);

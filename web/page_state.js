@@ -50,6 +50,26 @@ export class PageState {
     this.explaining = null;  // the last run's error while it waits for its analysis
     this.analyseTimer = 0;
     this.linking = 0;  // links asked for
+    // What the reference gives on a counterexample's tables, while that file
+    // is open: {source, query, result, missing, excess} (exercises.js).
+    this.expected = null;
+  }
+
+  // The counterexample about to be opened under source comes with what the
+  // reference gives on it; any other opening forgets it.
+  expectOn(source, expected) {
+    this.expected = {source, ...expected};
+  }
+
+  // What the reference gives on the tables text shows, where they are the
+  // counterexample's as opened: {query, result, missing, excess, checked},
+  // checked whether text's query line is the one checked. Null otherwise.
+  expectedFor(text) {
+    const expected = this.expected;
+    if (!expected || this.file.source !== expected.source) return null;
+    const tables = (t) => t.slice(t.indexOf('\n') + 1);
+    if (tables(text) !== tables(this.file.text)) return null;
+    return {...expected, checked: text.slice(0, text.indexOf('\n')) === expected.query};
   }
 
   // The transitions of a run, the only writers of running, lastRun and
@@ -147,6 +167,7 @@ export class PageState {
   async open(source, name, bytes, options = {}) {
     const opened = ++this.opening;
     if (this.file.source && this.file.source !== source) this.keep();
+    if (this.expected?.source !== source) this.expected = null;
     clearTimeout(this.saveTimer);
     this.edited = false;
     if (options.exercise !== undefined) this.setExercise(options.exercise);

@@ -42,10 +42,13 @@ export class OperatorTree {
     return jsonText(node.args ? node.label + '  ' + node.args : node.label);
   }
 
+  // Takes the rows away; a message ("Stopped.") stands in their place, and
+  // the element is then a note rather than a tree, which holds only rows.
   clear(message = '') {
     this.trace = null;
     this.rows = [];
     this.element.textContent = '';
+    this.element.setAttribute('role', message ? 'note' : 'tree');
     if (message) {
       const note = document.createElement('p');
       note.className = 'tree-note';

@@ -89,7 +89,8 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
     }
     const bool takesValue = name == "--work-limit" || name == "--memory-limit" ||
                             name == "--time-limit" || name == "--exercise" ||
-                            name == "--decide-rows" || name == "--decide-work";
+                            name == "--decide-rows" || name == "--decide-work" ||
+                            name == "--class-report";
     if (takesValue && !value) {
       if (i + 1 == arguments.size()) throw CheckError(name + " needs a value");
       value = arguments[++i];
@@ -124,6 +125,9 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       command.decideRows = *value == "0" ? 0 : positiveWholeNumber(name, *value);
     } else if (name == "--decide-work") {
       command.decideWork = positiveWholeNumber(name, *value);
+    } else if (name == "--class-report") {
+      if (value->empty()) throw CheckError("--class-report needs a file name");
+      command.classReport = *value;
     } else {
       throw CheckError("unknown option " + name);
     }
@@ -136,20 +140,32 @@ CheckCommand parseCheckCommand(const std::vector<std::string>& arguments) {
       if (!command.answerPaths.empty()) throw CheckError("--audit takes a SHEET and no ANSWER");
       if (command.batch || command.exercise || command.format == ReportFormat::GRADESCOPE)
         throw CheckError("--audit takes no --batch, --exercise or --gradescope");
+      if (command.classReport) throw CheckError("--audit takes no --class-report");
       break;
     case CheckCommand::Mode::PRACTICE:
       if (!command.answerPaths.empty()) throw CheckError("--practice takes a SHEET and no ANSWER");
       if (command.batch || command.exercise || formatGiven)
         throw CheckError("--practice takes no --batch, --exercise, --json or --gradescope");
+      if (command.classReport) throw CheckError("--practice takes no --class-report");
       break;
     case CheckCommand::Mode::CHECK:
       if (command.answerPaths.empty()) throw CheckError("no ANSWER given");
+      if (command.classReport && command.format == ReportFormat::GRADESCOPE)
+        throw CheckError("--class-report and --gradescope exclude each other");
       break;
     case CheckCommand::Mode::HELP:
     case CheckCommand::Mode::VERSION:
       break;  // returned as soon as read
   }
   return command;
+}
+
+std::string gradeBookPath(const std::string& htmlPath) {
+  const std::string ending = ".html";
+  if (htmlPath.size() > ending.size() &&
+      htmlPath.compare(htmlPath.size() - ending.size(), ending.size(), ending) == 0)
+    return htmlPath.substr(0, htmlPath.size() - ending.size()) + ".csv";
+  return htmlPath + ".csv";
 }
 
 bool asksForGradescope(const std::vector<std::string>& arguments) {
@@ -189,6 +205,11 @@ Options:
   --exercise ID        check exercise ID only; a .txt answer answers it
   --json               write the report as JSON
   --gradescope         write Gradescope's results.json
+  --class-report FILE  also write what the class got wrong as a page, FILE
+                       (one HTML file), each wrong answer grouped by its
+                       mistake, and the points per student per exercise
+                       beside it (FILE less .html, plus .csv); with --json,
+                       the same facts in the report's "class" section
   --work-limit N       the steps of work of one evaluation (default
                        200000000): each row an operator steps over, builds
                        or merges counts one; past it, the verdict is limit

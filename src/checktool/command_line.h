@@ -30,7 +30,14 @@ struct CheckCommand {
   // The steps of work the decision's search may take for one answer; the
   // decision's own default where not given.
   std::optional<long long> decideWork;
+  // Where the class report's page goes (its CSV beside it: gradeBookPath),
+  // where one is asked for.
+  std::optional<std::string> classReport;
 };
+
+// The grade book's CSV beside the class report's page at htmlPath: its
+// ".html" ending made ".csv", or ".csv" added where it has none.
+std::string gradeBookPath(const std::string& htmlPath);
 
 // Reads the arguments after the program's name. Options and operands may
 // come in any order; "--" ends the options; an option's value is the next

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "check/audit/audit.h"
+#include "check/class/class_report.h"
 #include "check/grade/checker.h"
 #include "check/report/report.h"
+#include "check/report/report_class.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
 #include "checktool/check_error.h"
@@ -101,6 +103,20 @@ SubmissionResult checkSubmission(const Sheet& sheet, const Submission& submissio
   return result;
 }
 
+// Raises CheckError where a file the class report would write is one that
+// the run reads (the sheet, an answer file): it would be lost.
+void refuseOverwritingInputs(const CheckCommand& command) {
+  for (const std::string& written : {*command.classReport, gradeBookPath(*command.classReport)}) {
+    std::vector<std::string> read = command.answerPaths;
+    read.push_back(command.sheetPath);
+    for (const std::string& path : read) {
+      std::error_code error;
+      if (std::filesystem::equivalent(written, path, error))
+        throw CheckError("--class-report would write over " + written + ", which this run reads");
+    }
+  }
+}
+
 int check(const Sheet& sheet, const CheckCommand& command) {
   if (command.exercise && sheet.findExercise(*command.exercise) == nullptr)
     throw CheckError("the sheet has no exercise " + *command.exercise);
@@ -108,6 +124,7 @@ int check(const Sheet& sheet, const CheckCommand& command) {
       command.batch
           ? readBatch(command.answerPaths, command.exercise)
           : std::vector<Submission>{readSubmission(command.answerPaths, command.exercise)};
+  if (command.classReport) refuseOverwritingInputs(command);
   if (command.format == ReportFormat::GRADESCOPE && submissions.size() != 1)
     throw CheckError("--gradescope reports one submission, not " +
                      std::to_string(submissions.size()));
@@ -120,6 +137,7 @@ int check(const Sheet& sheet, const CheckCommand& command) {
   if (command.decideWork) {
     options.decideOptions.work = static_cast<std::uint64_t>(*command.decideWork);
   }
+  options.mistakes = command.classReport.has_value();
   // Each exercise is made ready once, for every submission.
   Grader grader(sheet, options);
   std::vector<SubmissionResult> results;
@@ -130,12 +148,25 @@ int check(const Sheet& sheet, const CheckCommand& command) {
       progress.done(results.size());
     }
   }
+  std::optional<ClassReport> classReport;
+  if (command.classReport) {
+    std::vector<ClassSubmission> students;
+    students.reserve(results.size());
+    for (const SubmissionResult& result : results)
+      students.push_back({result.name, result.answers});
+    classReport = classReportOf(sheet, students);
+    const std::string gradeBook = gradeBookPath(*command.classReport);
+    writeWholeFile(*command.classReport,
+                   classPage(sheet, *classReport,
+                             std::filesystem::path(gradeBook).filename().generic_string()));
+    writeWholeFile(gradeBook, gradeBookCsv(*classReport));
+  }
   switch (command.format) {
     case ReportFormat::TEXT:
       write(textReport(sheet, results));
       break;
     case ReportFormat::JSON:
-      write(jsonReport(sheet, results));
+      write(jsonReport(sheet, results, classReport ? &*classReport : nullptr));
       break;
     case ReportFormat::GRADESCOPE:
       write(gradescopeReport(sheet, results.front()));

@@ -40,3 +40,18 @@ std::string readWholeFile(const std::string& path) {
   content.resize(length);
   return content;
 }
+
+void writeWholeFile(const std::string& path, const std::string& text) {
+  bool whole = false;
+  {
+    const OpenFile out{std::fopen(path.c_str(), "wb")};
+    if (out.file == nullptr) throw CheckError("cannot write " + path);
+    whole = std::fwrite(text.data(), 1, text.size(), out.file) == text.size() &&
+            std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
+  }
+  if (!whole) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw CheckError("cannot write " + path);
+  }
+}

@@ -146,12 +146,13 @@ BIG_ERROR = "PROJECT(Sailors," + " " * BIG + "sidd)"
 # stands under the character, not the byte.
 LATIN1_ERROR = b"PROJECT(SELECT(Sailors, EQ(sname, '\xc3\xa9\xe9')), sidx)"
 
-# The division over Loan instead of Member (library.sheet), which no change
-# of one or two places repairs, and what the hosts show of the hints that all-poetry
-# gives it: each level, the place of the table read that has no row for the one
-# missing, and the repair, which the checker could not fill, saying so.
+# The division over Loan instead of Member (library.sheet), poetry as the
+# genres from 'poetry' on, which no change of one or two places repairs, and
+# what the hosts show of the hints that all-poetry gives it: each level, the
+# place of the table read that has no row for the one missing, and the
+# repair, which the checker could not fill, saying so.
 POETRY_WRONG = ("MINUS(PROJECT(Loan, mid), PROJECT(MINUS(PRODUCT(PROJECT(Loan, mid), "
-                "PROJECT(SELECT(Book, EQ(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
+                "PROJECT(SELECT(Book, GTE(genre, 'poetry')), bid)), PROJECT(Loan, mid, bid)), mid))")
 POETRY_HINTS = ("hint 1, where", "hint 2, what", "hint 3, repair", "columns 15-18: Loan",
                 "no change of one or two places found that makes it right")
 # Under 39 where the sailors sheet's young-and-good asks for under 40: right

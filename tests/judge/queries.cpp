@@ -381,6 +381,56 @@ Query makeReference(const Schema& schema, Random& random) {
 
 namespace {
 
+bool conditionReads(const std::vector<Column>& columns, const Condition& condition) {
+  if (condition.kind != Condition::kCompare) {
+    return std::all_of(condition.parts.begin(), condition.parts.end(),
+                       [&](const Condition& part) { return conditionReads(columns, part); });
+  }
+  for (const Operand* operand : {&condition.left, &condition.right}) {
+    const bool found = operand->kind != Operand::kColumn ||
+                       std::any_of(columns.begin(), columns.end(),
+                                   [&](const Column& c) { return c.name == operand->text; });
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readsOver(const Schema& schema, const Query& query) {
+  if (!std::all_of(query.operands.begin(), query.operands.end(),
+                   [&](const Query& operand) { return readsOver(schema, operand); })) {
+    return false;
+  }
+  // The operands read: a table of the schema, a list of columns they have,
+  // as many names as a RENAME's operand has columns.
+  try {
+    switch (query.kind) {
+      case Query::kSelect:
+        return conditionReads(resultColumns(schema, query.operands[0]), query.condition);
+      case Query::kRename:
+        return resultColumns(schema, query.operands[0]).size() == query.columns.size();
+      case Query::kUnion:
+      case Query::kMinus: {
+        const std::vector<Column> left = resultColumns(schema, query.operands[0]);
+        const std::vector<Column> right = resultColumns(schema, query.operands[1]);
+        return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                          [](const Column& a, const Column& b) { return a.isInt == b.isInt; });
+      }
+      case Query::kTable:
+      case Query::kProject:
+      case Query::kProduct:
+        resultColumns(schema, query);
+        return true;
+    }
+  } catch (const std::logic_error&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
 // Every node of a tree, outermost first.
 void queryNodes(Query& query, std::vector<Query*>& into) {
   into.push_back(&query);
@@ -619,6 +669,86 @@ const std::vector<Kind>& kinds() {
          c.parts = {std::move(inner)};
          return true;
        }},
+      {"table-swapped", true,
+       [](const Schema& schema, Query& root, Random& random) {
+         std::vector<Query*> nodes;
+         queryNodes(root, nodes);
+         auto sites = having(nodes, [](const Query& q) { return q.kind == Query::kTable; });
+         if (sites.empty() || schema.tables.size() < 2) return false;
+         Query& q = *oneOf(sites, random);
+         const std::string before = q.name;
+         std::vector<std::string> others;
+         for (const TableDef& t : schema.tables) {
+           if (t.name == before) continue;
+           q.name = t.name;
+           if (readsOver(schema, root)) others.push_back(t.name);
+         }
+         q.name = before;
+         if (others.empty()) return false;
+         q.name = oneOf(others, random);
+         return true;
+       }},
+      {"number-quoted", true,
+       [](const Schema&, Query& root, Random& random) {
+         std::vector<Query*> nodes;
+         queryNodes(root, nodes);
+         auto sites = having(allConditions(nodes), [](const Condition& c) {
+           return isCompare(c) && c.right.kind == Operand::kInt;
+         });
+         if (sites.empty()) return false;
+         Operand& constant = oneOf(sites, random)->right;
+         constant = Operand{Operand::kText, std::to_string(constant.number), 0};
+         return true;
+       }},
+      {"operand-dropped", true,
+       [](const Schema&, Query& root, Random& random) {
+         std::vector<Query*> nodes;
+         queryNodes(root, nodes);
+         auto sites = having(nodes, [](const Query& q) {
+           return q.kind == Query::kUnion || q.kind == Query::kMinus;
+         });
+         if (sites.empty()) return false;
+         Query& q = *oneOf(sites, random);
+         Query kept = q.operands[random() % 2];
+         q = std::move(kept);
+         return true;
+       }},
+      {"link-column", true,
+       [](const Schema& schema, Query& root, Random& random) {
+         // A link of a SELECT over a PRODUCT, one of its columns replaced by
+         // another of the same type from the same side.
+         std::vector<Query*> nodes;
+         queryNodes(root, nodes);
+         std::vector<std::pair<Condition*, const Query*>> links;
+         for (Query* q : nodes) {
+           if (q->kind != Query::kSelect || q->operands[0].kind != Query::kProduct) continue;
+           std::vector<Condition*> parts;
+           conditionNodes(q->condition, parts);
+           for (Condition* c : parts) {
+             if (isCompare(*c) && c->left.kind == Operand::kColumn &&
+                 c->right.kind == Operand::kColumn) {
+               links.emplace_back(c, &q->operands[0]);
+             }
+           }
+         }
+         if (links.empty()) return false;
+         const auto [link, product] = oneOf(links, random);
+         Operand& changed = random() % 2 == 0 ? link->left : link->right;
+         for (const Query& side : product->operands) {
+           const std::vector<Column> columns = resultColumns(schema, side);
+           const auto own = std::find_if(columns.begin(), columns.end(),
+                                         [&](const Column& c) { return c.name == changed.text; });
+           if (own == columns.end()) continue;
+           std::vector<std::string> alike;
+           for (const Column& c : columns) {
+             if (c.isInt == own->isInt && c.name != own->name) alike.push_back(c.name);
+           }
+           if (alike.empty()) return false;
+           changed.text = oneOf(alike, random);
+           return readsOver(schema, root);
+         }
+         return false;
+       }},
       {"same", false, [](const Schema&, Query&, Random&) { return true; }},
       {"and-swapped", false,
        [](const Schema&, Query& root, Random& random) {
@@ -705,11 +835,15 @@ const std::vector<Kind>& kinds() {
 
 }  // namespace
 
-Query makeAnswer(const Schema& schema, const Query& reference, Random& random, std::string& kind) {
+namespace {
+
+// An answer of a kind drawn, for each try, among the mistakes where
+// mistakes says so and among the rewrites that keep the meaning otherwise.
+Query answerOf(const Schema& schema, const Query& reference, Random& random, std::string& kind,
+               const std::function<bool(Random&)>& mistakes) {
   const std::vector<Kind>& all = kinds();
   for (int attempt = 0; attempt < 30; ++attempt) {
-    // Mistakes three times in four.
-    const bool mistake = chance(random, 0.75);
+    const bool mistake = mistakes(random);
     std::vector<const Kind*> pool;
     for (const Kind& k : all) {
       if (k.mistake == mistake) pool.push_back(&k);
@@ -723,6 +857,17 @@ Query makeAnswer(const Schema& schema, const Query& reference, Random& random, s
   }
   kind = "same";
   return reference;
+}
+
+}  // namespace
+
+Query makeAnswer(const Schema& schema, const Query& reference, Random& random, std::string& kind) {
+  // Mistakes three times in four.
+  return answerOf(schema, reference, random, kind, [](Random& r) { return chance(r, 0.75); });
+}
+
+Query makeMistake(const Schema& schema, const Query& query, Random& random, std::string& kind) {
+  return answerOf(schema, query, random, kind, [](Random&) { return true; });
 }
 
 }  // namespace judge

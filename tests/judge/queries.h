@@ -53,4 +53,13 @@ Condition makeCheck(const TableDef& table, Random& random);
 // that keeps its meaning, or the reference itself. kind receives its name.
 Query makeAnswer(const Schema& schema, const Query& reference, Random& random, std::string& kind);
 
+// A mistake of a usual kind made in query, one that reads over schema; the
+// query itself, kind "same", where none fits. kind receives its name.
+Query makeMistake(const Schema& schema, const Query& query, Random& random, std::string& kind);
+
+// Whether query reads over schema: its tables are schema's, each name it
+// uses is a column where it is used, and the operands of each UNION and
+// MINUS have columns of the same types.
+bool readsOver(const Schema& schema, const Query& query);
+
 }  // namespace judge

@@ -7,8 +7,8 @@ calls to the operating system), model knows nothing of the machine, and
 every layer above takes what is below it. The checker (src/check/) is a
 house of rooms, each a layer of its own: one evaluation, the sheet, the
 answers files, the comparison of results, the decision, the edits of a
-query's tree, the audit, hints and repairs, grading, the sheet's
-validation and the reports, in that order. Files
+query's tree, the audit, hints and repairs, grading, a class's mistakes,
+the sheet's validation and the reports, in that order. Files
 directly in src/ (main.cpp) stand above them all. There is no exception.
 The check also fails on a cycle among the files, a header and its source
 counting as one (a.cpp includes b.h, whose b.cpp includes a.h), and on a
@@ -35,6 +35,7 @@ ENGINE = {"io", "ops", "query", "model", "text"}
 # The checker's rooms, lowest first; each may include the rooms before it.
 CHECK_ROOMS = ["check/run", "check/sheet", "check/answers", "check/compare", "check/decide",
                "check/edits", "check/audit", "check/whynot", "check/hints", "check/grade",
+               "check/class",
                "check/validate", "check/report"]
 for number, room in enumerate(CHECK_ROOMS):
     LAYERS[room] = ENGINE | set(CHECK_ROOMS[:number])

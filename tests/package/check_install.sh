@@ -3,7 +3,7 @@
 # what lands there: raeval and raeval-check in bin/, their compressed manual
 # pages in share/man/man1/, the README and its guides (docs/), the copyright
 # file, the changelog and the examples (the exercise sheets in
-# examples/sheets/) in share/doc/raeval/, the lintian overrides of static
+# examples/sheets/, the bundled class in examples/class/) in share/doc/raeval/, the lintian overrides of static
 # programs, the notebook extension and the hosts' module in
 # lib/python3/dist-packages/ with raeval-trace in lib/raeval/ (and their
 # package's copyright and changelog), nothing else; and that the
@@ -38,14 +38,15 @@ for guide in "$source/README.md" "$source"/docs/*.md; do
   cmp -s "$guide" "$prefix/share/doc/raeval/$relative" ||
     fail "share/doc/raeval/$relative is missing or differs from $relative"
 done
-for example in "$source"/examples/*.txt "$source"/examples/*.expected "$source"/examples/sheets/*.sheet; do
+for example in "$source"/examples/*.txt "$source"/examples/*.expected "$source"/examples/sheets/*.sheet \
+  "$source"/examples/class/*.answers "$source"/examples/class/*/*.txt; do
   relative=${example#"$source/examples/"}
   cmp -s "$example" "$prefix/share/doc/raeval/examples/$relative" ||
     fail "share/doc/raeval/examples/$relative is missing or differs"
 done
 
 unexpected=$(cd "$prefix" && find . -type f | sort |
-  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|docs/[^/]+\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/lintian/overrides/(python3-)?raeval|lib/python3/dist-packages/(raeval_host\.py|raeval_magic/__init__\.py)|lib/raeval/raeval-trace|share/doc/python3-raeval/(copyright|changelog\.gz))$')
+  grep -Ev '^\./(bin/raeval(-check)?|share/man/man1/raeval(-check)?\.1\.gz|share/doc/raeval/(README\.md|docs/[^/]+\.md|copyright|changelog\.gz)|share/doc/raeval/examples/[^/]+\.(txt|expected)|share/doc/raeval/examples/sheets/[^/]+\.sheet|share/doc/raeval/examples/class/([^/]+\.answers|[^/]+/[^/]+\.txt)|share/lintian/overrides/(python3-)?raeval|lib/python3/dist-packages/(raeval_host\.py|raeval_magic/__init__\.py)|lib/raeval/raeval-trace|share/doc/python3-raeval/(copyright|changelog\.gz))$')
 [[ -z $unexpected ]] || fail "installed files nobody asked for:"$'\n'"$unexpected"
 
 if [[ -x $prefix/bin/raeval ]]; then

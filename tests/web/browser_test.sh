@@ -14,15 +14,8 @@ mapfile -t paths < <(realpath -m "$@")
 export RAEVAL_WEB_DIR=${paths[0]} RAEVAL_SOURCE_DIR=${paths[1]} RAEVAL=${paths[2]} \
   RAEVAL_E2E_RUNNER=${paths[3]} RAEVAL_ARTEFACTS=${paths[4]}
 
-missing() {
-  if [[ -n ${RAEVAL_WEB_REQUIRED:-} ]]; then
-    echo "FAIL $*"
-    exit 1
-  fi
-  skip "$@"
-}
-command -v chromium >/dev/null || missing "chromium is not on the PATH"
-[[ -x $RAEVAL_SOURCE_DIR/node_modules/.bin/playwright ]] || missing "@playwright/test is not installed (npm ci)"
+source "$(dirname "$0")/browser_tools.sh"
+need_browser "$RAEVAL_SOURCE_DIR"
 [[ -f $RAEVAL_WEB_DIR/index.html ]] || missing "$RAEVAL_WEB_DIR/index.html is missing (make web)"
 mkdir -p "$RAEVAL_ARTEFACTS"
 cd "$RAEVAL_SOURCE_DIR/tests/web" && "$RAEVAL_SOURCE_DIR/node_modules/.bin/playwright" test --config playwright.config.mjs

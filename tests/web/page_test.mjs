@@ -13,6 +13,7 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {expect, test as base} from '@playwright/test';
 import {serve} from '../../bench/web_browser.mjs';
+import {expectAccessible as expectAccessibleIn} from './accessible.mjs';
 
 const webDir = process.env.RAEVAL_WEB_DIR;
 const sourceDir = process.env.RAEVAL_SOURCE_DIR;
@@ -116,13 +117,7 @@ async function shots(page, name) {
 }
 
 // axe-core's rules on the page as it stands: no violation.
-const axeSource = readFileSync(join(sourceDir, 'node_modules/axe-core/axe.min.js'), 'utf8');
-async function expectAccessible(page) {
-  if (!await page.evaluate(() => typeof window.axe !== 'undefined')) await page.evaluate(axeSource);
-  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
-    .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join('; ')}`));
-  expect(violations).toEqual([]);
-}
+const expectAccessible = (page) => expectAccessibleIn(page, sourceDir);
 
 // The page scrolls sideways: its content is wider than the window.
 const scrollsSideways = (page) => page.evaluate(() => document.documentElement.scrollWidth > innerWidth);
@@ -909,7 +904,7 @@ test('Back brings an exercise back whole; a check that fails says so; progress i
   await setQuery(page, employeesQuery);
   expect(await verdictOf(page)).toBe('right');
   await expect(page.locator('#verdict .right-kind')).toHaveText(
-    'Right, proved: no database the sheet allows, however large, tells your answer from the reference.');
+    'right, proved: no database the sheet allows, however large, tells it from the reference.');
   await settled(page);
   expect((await page.locator('#output').textContent()).endsWith('Emp(name char(20), dept char(8))\n\'Ann\',\'Sales\'\n' +
     '\'Carla\',\'IT\'\n\'Dan\',\'Sales\'\n\n')).toBe(true);
@@ -943,8 +938,8 @@ test('a right answer says which kind of right: proved, or on every database up t
   await openExercise(page, 'bundled:employees\nnot-it');
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
-    'rows in all tells your answer from the reference; larger ones were not tried.');
+  await expect(page.locator('#verdict .right-kind')).toHaveText('right up to 5 rows: no database of up to 5 ' +
+    'rows in all tells it from the reference; larger ones were not tried.');
   await shots(page, 'kind-up-to');
   await expectAccessible(page);
   // A wrong answer says no kind of right.
@@ -1332,20 +1327,28 @@ test('a right answer up to a size says what that means; a typed letter against a
   await openExercise(page, 'bundled:employees\nnot-it');
   await setQuery(page, 'MINUS(PROJECT(Emp, id, name), PROJECT(SELECT(Emp, EQ(dept, \'IT\')), id, name))');
   expect(await verdictOf(page)).toBe('right');
-  // What "up to" means, in the engine's words.
-  await expect(page.locator('#verdict .right-kind')).toHaveText('Right up to 5 rows: no database of up to 5 ' +
-    'rows in all tells your answer from the reference; larger ones were not tried.');
+  // What "up to" means, and what to do with it, in the checker's words.
+  await expect(page.locator('#verdict .right-kind')).toHaveText('right up to 5 rows: no database of up to 5 ' +
+    'rows in all tells it from the reference; larger ones were not tried.');
+  await expect(page.locator('#verdict .right-detail')).toHaveText('it is right as far as it was checked: keep it and ' +
+    'go on to the next exercise; the grade your teacher gives stands.');
   await atBothWidths(page, '24-right-up-to', async () => {
-    await page.locator('#verdict .right-kind').scrollIntoViewIfNeeded();
+    await page.locator('#verdict .right-detail').scrollIntoViewIfNeeded();
     expect(await inWindow(page, '#verdict .right-kind')).toBe(true);
+    expect(await inWindow(page, '#verdict .right-detail')).toBe(true);
   });
+  // Proved, nothing more is said.
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  await setQuery(page, employeesQuery);
+  expect(await verdictOf(page)).toBe('right');
+  await expect(page.locator('#verdict .right-detail')).toHaveCount(0);
   const sheet = Buffer.from('=== sheet Latin-1\n\n=== instance one visible\nT(n int, s char(10))\n' +
     '1, \'Ren\xe9\'\n2, \'Ada\'\n\n=== exercise rene\n--- text\nThe row of Ren\xe9.\n' +
     '--- reference SELECT(T, EQ(n, 1))\n', 'latin1');
   await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'latin1.sheet', mimeType: 'text/plain', buffer: sheet}));
   await setQuery(page, 'SELECT(T, EQ(s, \'René\'))');
   expect(await verdictOf(page)).toBe('wrong-result');
-  await expect(page.locator('#verdict .other-bytes')).toHaveText(/^Your query's é \(bytes C3 A9\) is written in UTF-8, while this sheet's tables write such letters in other bytes, one each \(as E9\)/);
+  await expect(page.locator('#verdict .other-bytes')).toHaveText(/^Your query's é \(bytes C3 A9\) is written in UTF-8, while this sheet's tables write such letters in other bytes, one each \(é as E9\)/);
   await atBothWidths(page, '24-latin1-typed', async () => {
     await page.locator('#verdict .other-bytes').scrollIntoViewIfNeeded();
     expect(await inWindow(page, '#verdict .other-bytes')).toBe(true);
@@ -1389,7 +1392,8 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   expect(await tabTo(page, '#verdict .hint-next')).toBe(true);
   await page.keyboard.press('Enter');
   const where = hints.locator('.hint[data-level="1"]');
-  await expect(where).toContainText(/^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
+  await expect(where).toContainText(
+    /^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
   const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?: to ([0-9]+))?/);
   const named = await where.locator('code').textContent();
   expect(query.slice(Number(first) - 1, Number(last ?? first))).toBe(named);
@@ -1418,7 +1422,7 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   const repaired = hints.locator('.hint[data-level="3"]');
   await expect(repaired).toBeFocused();
   await expect(hints.locator('.hint-next')).toHaveCount(0);
-  await expect(repaired.locator('.hint-right')).toHaveText(/^Right, proved: no database the sheet allows, however large, tells this query from the reference\.$|^Right up to [0-9]+ rows?: /);
+  await expect(repaired.locator('.hint-right')).toHaveText(/^Right, proved: no database the sheet allows, however large, tells it from the reference\.$|^Right up to [0-9]+ rows?: /);
   const repair = await repaired.locator('.hint-repair').textContent();
   expect(repair).not.toBe(query);
   await expect(mark).toHaveText(named);
@@ -1466,10 +1470,13 @@ test('an answer far from right: hint 1 names the step where it goes wrong and op
   // Level 2: the row missing, the step and the comparison false for a value
   // of the smallest tables.
   await page.keyboard.press('Enter');
-  await expect(hints.locator('.hint[data-level="2"]')).toHaveText(new RegExp(
+  const what = hints.locator('.hint[data-level="2"]');
+  await expect(what.locator('p').first()).toHaveText(new RegExp(
     '^What kind of mistake: the row \'[A-Za-z]+\',[0-9]+ is missing: your SELECT at columns ' +
     `${first}-${first + select.length - 1} drops the one row it could come from, as \`GT\\(age, 50\\)\` is false ` +
     'where age is [0-9]+\\.$'));
+  // What the smallest tables show, named, links to its entry in the help.
+  await expect(what.locator('.hint-help a')).toHaveAttribute('href', /^help\.html#mistake-rows-[a-z-]+$/);
   await atBothWidths(page, '26-hint-step-what', async () => {
     await hints.scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
@@ -1498,4 +1505,383 @@ test('only the hint levels a sheet gives are offered: one level, or none where i
   await setQuery(page, 'SELECT(T, GTE(n, 1))');
   expect(await verdictOf(page)).toBe('wrong-result');
   await expect(page.locator('#verdict .hints')).toHaveCount(0);
+});
+
+// A student's week: each friction of a first-year student's week of
+// exercises, as a state asserted at a desktop's width and at a phone's,
+// with axe-core run in it and its screenshots taken.
+
+// The native checker's JSON report on query as the answer to the bundled
+// sheet's exercise.
+function nativeCheck(sheet, exercise, query) {
+  const answer = join(work, `answer-${process.pid}.answers`);
+  writeFileSync(answer, `=== ${exercise}\n${query}\n`);
+  try {
+    return JSON.parse(execFileSync(join(raeval, '..', 'raeval-check'), ['--json', join(sourceDir, sheet), answer]));
+  } catch (error) {
+    return JSON.parse(error.stdout);
+  }
+}
+
+test('an exercise chosen from the keyboard leaves line 1 empty with the cursor on it: ArrowDown then Enter, or Enter held', async ({page}) => {
+  await openPage(page);
+  await page.waitForFunction(() => document.querySelectorAll('#exercise option').length > 1);
+  const chosen = async (press) => {
+    const before = await shownCount(page);
+    await page.locator('#exercise').focus();
+    await page.keyboard.press('ArrowDown');
+    await press();
+    await settled(page, before);
+  };
+  // The file as the exercise opens it: its line 1 empty, the cursor there.
+  const opened = async (id) => {
+    await expect(page.locator('#exercise-title')).toHaveText(new RegExp(`: ${id}$`));
+    expect(await editorText(page)).toMatch(new RegExp(`^\\nExercise ${id}, on the tables of tutorial\\nEmp\\(`));
+    expect(await page.evaluate(() => window.raevalPage.view.state.selection.main.head)).toBe(0);
+    expect(await page.evaluate(() => document.activeElement?.closest('#editor-host') !== null)).toBe(true);
+  };
+  await chosen(() => page.keyboard.press('Enter'));
+  await opened('over-thirty');
+  // Typed at once, the query goes to line 1, and Check takes it.
+  await page.keyboard.type(employeesQuery);
+  expect((await editorText(page)).startsWith(employeesQuery + '\nExercise over-thirty')).toBe(true);
+  expect(await verdictOf(page)).toBe('right');
+  // Enter held: its repeats reach nothing once the exercise is open.
+  await chosen(async () => {
+    await page.keyboard.down('Enter');
+    for (let repeat = 0; repeat < 4; ++repeat) {
+      await page.waitForTimeout(20);
+      await page.keyboard.down('Enter');
+    }
+    await page.keyboard.up('Enter');
+  });
+  await opened('floors');
+  await atBothWidths(page, 'week-1-keyboard-choice', async () => {
+    await expect(page.locator('#exercise-title')).toBeVisible();
+  });
+});
+
+test('the smallest tables show what is expected on them beside the student\'s result, the rows missing and extra marked', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  // Under 35 rather than over 30: rows missing and rows in excess.
+  const query = 'PROJECT(SELECT(Emp, LT(age, 35)), name, dept)';
+  await setQuery(page, query);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await andSettled(page, () => page.locator('#verdict li').first().locator('.open-counterexample').click());
+  const counter = await editorText(page);
+  expect(counter.startsWith(query + '\n')).toBe(true);
+  const box = page.locator('#expected');
+  await expect(box).toBeVisible();
+  await expect(box.locator('h3')).toHaveText('Expected on these tables');
+  // The reference's result on them, as the command line prints it, and the
+  // student's own in the output pane.
+  const reference = 'PROJECT(SELECT(Emp, GT(age, 30)), name, dept)';
+  const tail = (output) => output.slice(output.lastIndexOf('\n\n', output.length - 3) + 2);
+  const expected = tail(nativeOutput(counter.replace(query, reference)).toString());
+  expect(await box.locator('#expected-result').evaluate((pre) => {
+    const copy = pre.cloneNode(true);
+    copy.querySelectorAll('.row-label').forEach((label) => label.remove());
+    return copy.textContent;
+  })).toBe(expected.trimEnd());
+  expect(tail(await page.locator('#output').textContent())).toBe(tail(nativeOutput(counter).toString()));
+  // The rows missing from the student's result marked in the expected one;
+  // those in excess listed, as for a visible instance.
+  const missing = await box.locator('.row-missing').allTextContents();
+  expect(missing.length).toBeGreaterThan(0);
+  for (const row of missing) {
+    expect(expected.split('\n')).toContain(row);
+    expect(await page.locator('#output').textContent()).not.toContain(row + '\n');
+  }
+  // As the checker's report has them.
+  const {counterexample} = nativeCheck('examples/sheets/employees.sheet', 'over-thirty', query)
+    .submissions[0].answers[0].instances[0];
+  expect(missing).toEqual(counterexample.missing.map((r) => r.row));
+  const listed = await box.locator('#expected-rows').textContent();
+  for (const [rows, what] of [[counterexample.missing, 'Missing from your result: '], [counterexample.excess, 'In excess in your result: ']]) {
+    if (rows.length) expect(listed).toContain(what + rows.map((r) => r.row).join('\n'));
+    else expect(listed).not.toContain(what);
+  }
+  await atBothWidths(page, 'week-2-expected', async () => {
+    await box.scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#expected h3')).toBe(true);
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  // The query changed: the expected result stays, its marks go.
+  await runQuery(page, counter.replace(query, reference));
+  await expect(box).toBeVisible();
+  await expect(box.locator('.row-missing')).toHaveCount(0);
+  await expect(box.locator('#expected-rows')).toHaveText(/^Your query has changed since it was checked/);
+  // Other tables: nothing is said of them.
+  await runQuery(page, counter + '\nOther(x int)\n1\n');
+  await expect(box).toBeHidden();
+});
+
+test('stacked, the page stays where the student reads: pointing at the tree never scrolls it, a step tapped shows its table, Run its result', async ({page}) => {
+  await openPage(page);
+  const rows = page.locator('#tree .node');
+  const scrolled = () => page.evaluate(() => scrollY);
+  for (const [width, height] of [[1280, 800], [390, 844]]) {
+    await page.setViewportSize({width, height});
+    // Pointing at each step marks its part of the query, and the page stays.
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+    const at = await scrolled();
+    for (let row = 0; row < 3; ++row) {
+      await rows.nth(row).hover();
+      await page.waitForTimeout(150);
+      expect(await scrolled()).toBe(at);
+      await expect(page.locator('#editor .span-mark')).toHaveCount(1);
+    }
+  }
+  // Tapped, a step's table comes into view below the tree.
+  await rows.nth(1).click();
+  await expect(page.locator('#place')).toHaveText(/^The table of SELECT/);
+  await page.waitForTimeout(200);
+  expect(await inWindow(page, '#place')).toBe(true);
+  expect(await page.evaluate(() => document.querySelector('#output').getBoundingClientRect().top < innerHeight)).toBe(true);
+  await shot(page, 'week-3-step-tapped-390');
+  // Run, clicked with the mouse from the top of the page: its result comes
+  // into view and stays there, whatever the pointer is over then.
+  await page.evaluate(() => scrollTo(0, 0));
+  const box = await page.locator('#run').boundingBox();
+  await andSettled(page, () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2));
+  await page.waitForTimeout(300);
+  await page.mouse.move(box.x + box.width / 2 + 1, box.y + box.height / 2 + 1);
+  await page.waitForTimeout(300);
+  expect(await inWindow(page, '#output')).toBe(true);
+  await shot(page, 'week-3-run-result-390');
+  await expectAccessible(page);
+  await page.setViewportSize({width: 1280, height: 800});
+  await shot(page, 'week-3-run-result-1280');
+  await expectAccessible(page);
+});
+
+test('help says what PROJECT, UNION and MINUS do to order and duplicates, each hint kind has its entry, and no sentence reads like code', async ({page, context}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  const query = 'PROJECT(SELECT(Emp, GTE(age, 30)), name, dept)';
+  await setQuery(page, query);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await page.locator('#verdict .hint-next').click();
+  await page.locator('#verdict .hint-next').click();
+  const kinds = nativeCheck('examples/sheets/employees.sheet', 'over-thirty', query).submissions[0].answers[0].hints.kinds;
+  const links = page.locator('#verdict .hint[data-level="2"] .hint-help a');
+  await expect(links).toHaveCount(kinds.length);
+  expect(await links.evaluateAll((all) => all.map((a) => a.getAttribute('href')))).toEqual(kinds.map((k) => `help.html#mistake-${k}`));
+  await atBothWidths(page, 'week-5-hint-kind-linked', async () => {
+    await links.first().scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+  const [help] = await Promise.all([context.waitForEvent('page'), links.first().click()]);
+  await help.waitForLoadState();
+  expect(await help.evaluate(() => location.hash)).toBe(`#mistake-${kinds[0]}`);
+  await expect(help.locator(`#mistake-${kinds[0]} h3`)).toBeInViewport();
+  // What the operators do to order and duplicates, in a student's words.
+  const order = help.locator('#order-and-duplicates');
+  await expect(order).toContainText('PROJECT sorts its rows');
+  await expect(order).toContainText('keeps each row once');
+  await expect(order).toContainText('UNION and MINUS walk their two tables side by side');
+  await expect(order).toContainText('only when both are sorted and free of duplicates');
+  // The hint that an operand is unsorted has its entry, which links there.
+  await expect(help.locator('#mistake-unsorted-merge a[href="#order-and-duplicates"]')).toHaveCount(1);
+  // Every message's sentence reads as words: no entry stands for another's.
+  const raised = await help.locator('section[id] > p:first-of-type').allTextContents();
+  const whens = raised.filter((text) => text.startsWith('Raised when '));
+  expect(whens.length).toBeGreaterThan(20);
+  for (const when of whens) expect(when).not.toMatch(/^Raised when (as\b|[A-Z]\w*:)|_[0-9]/);
+  await atBothWidths(help, 'week-5-help-order', async () => {
+    await order.scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(help)).toBe(false);
+  });
+});
+
+test('the hint levels the checker fills show its own sentences, whatever it fills them with', async ({page}) => {
+  await openPage(page);
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  // Far from right: no change of one or two places makes it right.
+  const query = 'PROJECT(SELECT(Emp, AND(EQ(dept, \'IT\'), LT(age, 30))), name, dept)';
+  await setQuery(page, query);
+  expect(await verdictOf(page)).toBe('wrong-result');
+  const {hints} = nativeCheck('examples/sheets/employees.sheet', 'over-thirty', query).submissions[0].answers[0];
+  for (let level = 1; level <= hints.levels; ++level) await page.locator('#verdict .hint-next').click();
+  const said = await page.locator('#verdict .hint > p:first-child').allTextContents();
+  const leads = ['Where: ', 'What kind of mistake: ', 'A repair: '];
+  expect(said.length).toBe(hints.levels);
+  for (let level = 1; level <= hints.levels; ++level) {
+    const filled = level === 1 ? hints.where : level === 3 ? hints.repair : hints.kind;
+    if (!filled) expect(said[level - 1]).toBe(`${leads[level - 1]}${hints.texts[level - 1].says}.`);
+  }
+  expect(said[1]).toBe(`What kind of mistake: ${hints.texts[1].says}.`);
+  await atBothWidths(page, 'week-4-hints-far', async () => {
+    await page.locator('#verdict .hints').scrollIntoViewIfNeeded();
+    expect(await scrollsSideways(page)).toBe(false);
+  });
+});
+
+// A Latin-1 file of towns, Genève among them; the first byte of its tables
+// that is not UTF-8 is Zürich's ü (FC), not è (E8).
+const towns = Buffer.from('SELECT(Town, EQ(nom, \'Gen\xe8ve\'))\nTowns, saved in Latin-1\nTown(nom char(12))\n' +
+  '\'Z\xfcrich\'\n\'Gen\xe8ve\'\n', 'latin1');
+
+test('a letter typed against tables in Latin-1 is said to be other bytes, in free practice as on Check; a Latin-1 sheet reads as letters', async ({page}) => {
+  await openPage(page);
+  await upload(page, 'towns.txt', towns);
+  // As opened, the file's own byte matches.
+  await expect(page.locator('#tree .node').first().locator('.count')).toHaveText('1 row');
+  await expect(page.locator('#explanation .other-bytes')).toHaveCount(0);
+  // Typed, the letter is UTF-8: no row, and the page says why.
+  await setQuery(page, 'SELECT(Town, EQ(nom, \'Genève\'))');
+  await andSettled(page, () => page.locator('#run').click());
+  await expect(page.locator('#tree .node').first().locator('.count')).toHaveText('0 rows');
+  await expect(page.locator('#explanation .other-bytes')).toHaveText('Your query\'s è (bytes C3 A8) is written in ' +
+    'UTF-8, while this file\'s tables write such letters in other bytes, one each (è as E8): they never match. ' +
+    'Copy the letter from the tables in the editor to use their byte.');
+  await atBothWidths(page, 'week-7-free-practice-bytes', async () => {
+    await page.locator('#explanation').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#explanation .other-bytes')).toBe(true);
+  });
+  // A sheet in Latin-1: its text reads as letters; Check names the typed
+  // letter's bytes.
+  const sheet = Buffer.from('=== sheet Villes de Suisse\n--- text\nLes villes, en Latin-1.\n\n' +
+    '=== instance une visible\nTown(nom char(12))\n\'Z\xfcrich\'\n\'Gen\xe8ve\'\n\n' +
+    '=== exercise geneve\n--- text\nLa ligne de Gen\xe8ve.\n--- reference SELECT(Town, EQ(nom, \'Gen\xe8ve\'))\n', 'latin1');
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'villes.sheet', mimeType: 'text/plain', buffer: sheet}));
+  await expect(page.locator('#exercise-text')).toHaveText('La ligne de Genève.');
+  await expect(page.locator('#exercise-panel .out-sign')).toHaveCount(0);
+  await setQuery(page, 'SELECT(Town, EQ(nom, \'Genève\'))');
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await expect(page.locator('#verdict .other-bytes')).toContainText('Your query\'s è (bytes C3 A8) is written in UTF-8, ' +
+    'while this sheet\'s tables write such letters in other bytes, one each (è as E8): they never match.');
+  await atBothWidths(page, 'week-7-latin1-sheet', async () => {
+    await page.locator('#exercise-text').scrollIntoViewIfNeeded();
+    expect(await inWindow(page, '#exercise-text')).toBe(true);
+  });
+});
+
+const teacherSheet = Buffer.from('=== sheet Numbers\n--- hints all\n\n=== instance one visible\nT(n int)\n1\n2\n3\n\n' +
+  '=== exercise big\n--- text\nThe numbers over one.\n--- reference SELECT(T, GT(n, 1))\n\n' +
+  '=== exercise small\n--- text\nThe numbers under three.\n--- reference SELECT(T, LT(n, 3))\n');
+
+test('a teacher\'s sheet opened from a file survives a reload, or the page says it was not kept and how to open it again', async ({page}) => {
+  await openPage(page);
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'numbers.sheet', mimeType: 'text/plain', buffer: teacherSheet}));
+  await openExercise(page, 'file:numbers.sheet\nsmall');
+  await setQuery(page, 'SELECT(T, LTE(n, 3))');
+  const answer = await editorText(page);
+  await page.waitForFunction((text) => Object.values(localStorage).includes(text), answer);
+  await page.reload();
+  await settled(page);
+  await expect(page.locator('#exercise-title')).toHaveText('Numbers: small');
+  expect(await editorText(page)).toBe(answer);
+  expect(await page.locator('#exercise option').allTextContents()).toEqual(expect.arrayContaining(['big', 'small']));
+  expect(await verdictOf(page)).toBe('wrong-result');
+  await atBothWidths(page, 'week-8-sheet-kept', async () => {
+    await expect(page.locator('#exercise-title')).toBeVisible();
+  });
+  // A browser that will not keep it: said when it is opened, and after the reload.
+  await page.evaluate(() => {
+    const real = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(key, value) {
+      if (key.startsWith('raeval:sheet:')) throw new DOMException('full', 'QuotaExceededError');
+      return real.call(this, key, value);
+    };
+  });
+  await andSettled(page, () => page.locator('#upload-sheet').setInputFiles({name: 'other.sheet', mimeType: 'text/plain', buffer: teacherSheet}));
+  await expect(page.locator('#notice')).toContainText('This browser would not keep the sheet other.sheet');
+  await page.reload();
+  await settled(page);
+  await expect(page.locator('#notice')).toHaveText('The sheet other.sheet was not kept by this browser: open it again ' +
+    'with Open a sheet… to come back to its exercise, your edits with it.');
+  await atBothWidths(page, 'week-8-sheet-not-kept', async () => {
+    await expect(page.locator('#notice')).toBeVisible();
+  });
+});
+
+test('the note for teachers shows once per sheet, not on every exercise', async ({page}) => {
+  await openPage(page);
+  const note = page.locator('#teacher-note');
+  await openExercise(page, 'bundled:employees\nover-thirty');
+  await expect(note).toBeVisible();
+  await expect(note).toContainText('marking is done with raeval-check');
+  await atBothWidths(page, 'week-12-teacher-note', async () => {
+    await expect(note).toBeVisible();
+  });
+  await openExercise(page, 'bundled:employees\nfloors');
+  await expect(note).toBeHidden();
+  await openExercise(page, 'bundled:sailors\nnever-red');
+  await expect(note).toBeVisible();
+  await openExercise(page, 'bundled:employees\nnot-it');
+  await expect(note).toBeHidden();
+  await atBothWidths(page, 'week-12-no-teacher-note', async () => {
+    await expect(page.locator('#exercise-title')).toBeVisible();
+  });
+});
+
+test('an output of over 2,000 lines wraps at a phone\'s width, to its last line', async ({page}) => {
+  await openPage(page);
+  const rows = Array.from({length: 3000}, (_, i) => `${i + 1}, '${'a rather long name, for a narrow screen'.slice(0, 20 + (i % 20))}'`);
+  await upload(page, 'wide.txt', 'T\nThree thousand rows\nT(id int, name char(40))\n' + rows.join('\n') + '\n');
+  await expect(page.locator('#output')).toHaveClass(/windowed/);
+  await atBothWidths(page, 'week-10-long-output-wraps', async () => {
+    expect(await page.evaluate(() => {
+      const output = document.querySelector('#output');
+      return output.scrollWidth <= output.clientWidth;
+    })).toBe(true);
+    expect(await scrollsSideways(page)).toBe(false);
+    // Scrolled to its end, the last row is drawn, at the pane's bottom.
+    await page.locator('#output').scrollIntoViewIfNeeded();
+    await page.locator('#output').evaluate((output) => { output.scrollTop = output.scrollHeight; });
+    await expect(page.locator('#output .window')).toContainText(`3000,'${'a rather long name, for a narrow screen'.slice(0, 39)}'`);
+    const [window, pane] = await page.evaluate(() => [document.querySelector('#output .window').getBoundingClientRect().bottom,
+      document.querySelector('#output').getBoundingClientRect().bottom]);
+    expect(Math.abs(window - pane)).toBeLessThan(40);
+  });
+});
+
+test('a bad row far down is marked, and the editor scrolls to it', async ({page}) => {
+  await openPage(page);
+  const rows = Array.from({length: 100000}, (_, i) => `${i + 1}, 'Name${i + 1}'`);
+  await upload(page, 'bad-row.txt', 'T\nA bad row at line 100,004\nT(id int, name char(20))\n' + rows.join('\n') + '\n100001, Bob\n');
+  await expect(page.locator('#place')).toHaveText('Reading stopped at line 100004 of the input file.');
+  const shown = () => page.evaluate(() => {
+    const mark = document.querySelector('#editor .error-place');
+    const scroller = document.querySelector('#editor-host .cm-scroller').getBoundingClientRect();
+    if (!mark) return false;
+    const box = mark.getBoundingClientRect();
+    return box.top >= scroller.top && box.bottom <= scroller.bottom;
+  });
+  await atBothWidths(page, 'week-11-bad-row-marked', async () => {
+    await andSettled(page, () => page.locator('#run').click());
+    await expect.poll(shown).toBe(true);
+    await expect(page.locator('#editor .error-place')).toHaveText('100001, Bob');
+    await page.locator('#editor .error-place').scrollIntoViewIfNeeded();
+  });
+});
+
+test('the tree\'s notes stand in a role of their own: the tables unread, and a run stopped', async ({page}) => {
+  await openPage(page);
+  await upload(page, 'unread.txt', 'T\nNo table\nT: n int\n1\n');
+  await expect(page.locator('#tree .tree-note')).toHaveText('The tables could not be read: no query was run.');
+  await atBothWidths(page, 'week-13-tree-note-unread', async () => {
+    await expect(page.locator('#tree')).toHaveAttribute('role', 'note');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+  });
+  // Stopped: a SELECT over a product of three 3,000-row tables whose
+  // condition never holds.
+  const rows = Array.from({length: 3000}, (_, i) => String(i)).join('\n');
+  const high = Array.from({length: 3000}, (_, i) => String(5000 + i)).join('\n');
+  await page.locator('#upload').setInputFiles({name: 'endless.txt', mimeType: 'text/plain', buffer: Buffer.from(
+    `SELECT(PRODUCT(PRODUCT(A, RENAME(A, W(w))), B), LT(y, x))\nendless\nA(x int)\n${rows}\n\nB(y int)\n${high}\n`)});
+  await page.waitForSelector('#output[data-state="running"]');
+  await page.locator('#stop').click();
+  await page.waitForSelector('#output[data-state="stopped"]');
+  await expect(page.locator('#tree .tree-note')).toHaveText('Stopped.');
+  await atBothWidths(page, 'week-13-tree-note-stopped', async () => {
+    await expect(page.locator('#tree')).toHaveAttribute('role', 'note');
+    await page.locator('#tree').scrollIntoViewIfNeeded();
+  });
+  // Rows again: a tree.
+  await andSettled(page, () => page.locator('#examples').selectOption('select.txt'));
+  await expect(page.locator('#tree')).toHaveAttribute('role', 'tree');
+  await expectAccessible(page);
 });

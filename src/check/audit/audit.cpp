@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,24 +15,29 @@
 #include "model/query_error.h"
 #include "ops/read_tree.h"
 
-std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query) {
+std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query,
+                              std::span<const Table> sheetTables) {
   std::vector<Mutant> mutants;
-  for (TreeEdit& edit : editsOf(tree, query)) {
-    if (sameQuery(edit.tree, tree)) continue;
-    const bool seen = std::any_of(mutants.begin(), mutants.end(), [&](const Mutant& other) {
+  // The same text reads as the same tree: only a new text is compared
+  // with the trees kept.
+  std::unordered_set<std::string> seen{std::string(query)};
+  forEachEdit(tree, query, sheetTables, [&](TreeEdit&& edit) {
+    if (!seen.insert(edit.query).second || sameQuery(edit.tree, tree)) return;
+    const bool kept = std::any_of(mutants.begin(), mutants.end(), [&](const Mutant& other) {
       return sameQuery(other.tree, edit.tree);
     });
-    if (seen) continue;
-    mutants.push_back({std::move(edit.tree), std::move(edit.query), std::move(edit.change),
-                       edit.place.first, edit.place.last});
-  }
+    if (kept) return;
+    mutants.push_back({std::move(edit.tree), std::move(edit.query), edit.kind,
+                       std::move(edit.change), edit.place.first, edit.place.last});
+  });
   return mutants;
 }
 
-std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables) {
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables,
+                              std::span<const Table> sheetTables) {
   const std::optional<QueryNode> tree = readQueryTree(query, tables);
   if (!tree) return {};
-  return mutantsOf(*tree, query);
+  return mutantsOf(*tree, query, sheetTables);
 }
 
 namespace {
@@ -80,7 +86,7 @@ std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& o
         audits.push_back(std::move(audit));
         continue;
       }
-      for (Mutant& mutant : mutantsOf(reference->tree(), audit.query)) {
+      for (Mutant& mutant : mutantsOf(reference->tree(), audit.query, prepared.allowed().tables)) {
         MutantAudit result;
         std::optional<TreeQuery> tree;
         try {

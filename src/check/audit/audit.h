@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/decide/decide.h"
+#include "check/edits/edit_kind.h"
 #include "check/run/limits.h"
 #include "check/sheet/sheet.h"
 #include "model/table.h"
@@ -24,9 +26,10 @@
 struct Mutant {
   QueryNode tree;
   std::string query;
-  // What was changed, e.g. "GT -> GTE", "AND operand dropped", "PROJECT
-  // left out", "MINUS operands swapped", "join condition dropped", "NOT
-  // added".
+  // What kind of edit made it, and what was changed, e.g. "GT -> GTE",
+  // "UNION's second operand dropped", "table Flight -> Booking",
+  // "PROJECT's orig and dest swapped", "1000 quoted", "NOT added".
+  EditKind kind = EditKind::BOUNDARY;
   std::string change;
   // The query's columns (from 1) of the text that was changed.
   std::size_t first = 0;
@@ -35,12 +38,16 @@ struct Mutant {
 
 // The mutants of query, read into tree: the one-edit mutants of its tree
 // (tree_edits.h: the usual mistakes), each the query's text with the
-// edited place changed. Each mutant differs from query and from every
-// other mutant (as a tree); the order is that of the places in the query.
-std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query);
+// edited place changed; a table it reads may be replaced by one of
+// sheetTables (the sheet's tables). Each mutant differs from query and from
+// every other mutant (as a tree); the order is that of the places in the
+// query.
+std::vector<Mutant> mutantsOf(const QueryNode& tree, std::string_view query,
+                              std::span<const Table> sheetTables = {});
 // The same for a query read against the schemas of tables; none where it
 // does not read.
-std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables);
+std::vector<Mutant> mutantsOf(std::string_view query, const TableRegistry& tables,
+                              std::span<const Table> sheetTables = {});
 
 struct MutantAudit {
   Mutant mutant;

@@ -43,6 +43,11 @@ struct Counterexample {
   // Both results on them: their names, schemas and rows, in order.
   Table answerResult{""};
   Table referenceResult{""};
+  // The rows the answer lacks and those it has too many of on them, as a
+  // wrong result on an instance lists them (both empty where only the order
+  // or the columns differ).
+  std::vector<RowDifference> missing;
+  std::vector<RowDifference> excess;
   // The instance it was taken from; empty for a database the decision made.
   std::string instance;
   // The rows of the tables, and of the instance they were taken from (0

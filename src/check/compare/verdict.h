@@ -87,8 +87,12 @@ struct DecisionKindEntry {
   // to N rows". In says and means, "N rows" stands for the decision's rows
   // ("1 row" for one).
   std::string_view says;
-  // What that means, in words a student understands.
+  // What that means, in words a student understands, of the query decided
+  // ("it": an answer, or a hint's repair).
   std::string_view means;
+  // What the student does with an answer of this kind, where the words
+  // above leave it unsaid; empty where they do not.
+  std::string_view next;
   // Whether an answer right on every instance earns the decision's points.
   bool earnsPoints;
   // The audit's name for a mutant that every instance accepts and the
@@ -98,19 +102,20 @@ struct DecisionKindEntry {
 
 inline constexpr std::array<DecisionKindEntry, 4> kDecisionKinds = {{
     {DecisionKind::PROVED, "proved", "Right, proved",
-     "no database the sheet allows, however large, tells your answer from the reference", true,
+     "no database the sheet allows, however large, tells it from the reference", "", true,
      "equivalent"},
     {DecisionKind::UP_TO, "up-to", "Right up to N rows",
-     "no database of up to N rows in all tells your answer from the reference; larger ones were "
-     "not tried",
+     "no database of up to N rows in all tells it from the reference; larger ones were not tried",
+     "it is right as far as it was checked: keep it and go on to the next exercise; the grade "
+     "your teacher gives stands",
      true, "equivalent-up-to"},
     {DecisionKind::WRONG, "wrong", "Wrong",
-     "a database of N rows that no instance holds tells your answer from the reference", false,
+     "a database of N rows that no instance holds tells it from the reference", "", false,
      "survived"},
     {DecisionKind::UNDECIDED, "undecided", "Not decided",
-     "the checker could not try the databases the sheet allows: nothing shows your answer "
-     "wrong, but this test's points are not given",
-     false, "undecided"},
+     "the checker could not try the databases the sheet allows: nothing shows it wrong, but this "
+     "test's points are not given",
+     "", false, "undecided"},
 }};
 
 static_assert(everyKindListed(kDecisionKinds, DecisionKind::UNDECIDED,

@@ -1,63 +1,17 @@
 #include "check/edits/repair_edits.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "check/edits/tree_edits.h"
-#include "check/run/run.h"
-#include "check/sheet/sheet.h"
+#include "check/edits/tree_walk.h"
 #include "query/keywords.h"
 
 namespace {
-
-struct KindEntry {
-  EditKind kind;
-  // "{1}" and "{2}" stand for the names the edit fills in.
-  std::string_view sentence;
-};
-
-// In the order repairs try them: the likely mistakes first.
-constexpr std::array<KindEntry, 19> kKinds = {{
-    {EditKind::BOUNDARY, "a comparison's boundary"},
-    {EditKind::NOT_REMOVED, "a NOT too many"},
-    {EditKind::COMPARISON, "a comparison that tests the wrong way"},
-    {EditKind::CONSTANT, "a constant that is not the one asked for"},
-    {EditKind::AND_OR, "AND and OR mixed up"},
-    {EditKind::CONDITION_DROPPED, "a condition too many"},
-    {EditKind::PROJECT_LIST, "the attributes a PROJECT keeps are not the ones asked for"},
-    {EditKind::MINUS_SWAPPED, "MINUS takes rows the other way round"},
-    {EditKind::UNION_SWAPPED, "UNION's operands the other way round"},
-    {EditKind::UNION_MINUS, "UNION and MINUS mixed up"},
-    {EditKind::UNSORTED_MERGE,
-     "{1} reads rows that are not sorted: it is a set {2} only on sorted operands"},
-    {EditKind::PROJECT_MISSING, "a PROJECT is missing"},
-    {EditKind::ATTRIBUTE, "an attribute mixed up with another"},
-    {EditKind::LINK_MISSING, "the link between {1} and {2} is missing"},
-    {EditKind::LINK_DROPPED, "a link between two tables that should not be there"},
-    {EditKind::CONDITION_ADDED, "a condition is missing"},
-    {EditKind::RENAME_MISSING, "a RENAME is missing"},
-    {EditKind::PROJECT_DROPPED, "a PROJECT too many"},
-    {EditKind::NOT_ADDED, "a condition that says the opposite"},
-}};
-
-std::size_t rankOf(EditKind kind) {
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (kKinds[i].kind == kind) return i;
-  }
-  return kKinds.size();
-}
-
-std::string filled(EditKind kind, const std::string& one = {}, const std::string& two = {}) {
-  std::string text(kindSentence(kind));
-  for (const auto& [mark, name] : {std::pair{"{1}", &one}, std::pair{"{2}", &two}}) {
-    const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, 3, *name);
-  }
-  return text;
-}
 
 bool isComparison(ConditionKind kind) {
   return kind == ConditionKind::EQ || kind == ConditionKind::NEQ || kind == ConditionKind::LT ||
@@ -71,88 +25,85 @@ bool isBoundary(ConditionKind from, ConditionKind to) {
   return pair(ConditionKind::GT, ConditionKind::GTE) || pair(ConditionKind::LT, ConditionKind::LTE);
 }
 
-// The kind of an audit edit, by the change it names (tree_edits.h).
-EditKind kindOfChange(const std::string& change) {
-  const auto starts = [&](std::string_view prefix) { return change.rfind(prefix, 0) == 0; };
-  if (starts("GT ") || starts("GTE ") || starts("LT ") || starts("LTE ")) return EditKind::BOUNDARY;
-  if (starts("EQ ") || starts("NEQ ")) return EditKind::COMPARISON;
-  if (starts("AND -> ") || starts("OR -> ")) return EditKind::AND_OR;
-  if (starts("AND operand")) return EditKind::CONDITION_DROPPED;
-  if (starts("join condition")) return EditKind::LINK_DROPPED;
-  if (starts("PROJECT left out")) return EditKind::PROJECT_DROPPED;
-  if (starts("PROJECT")) return EditKind::PROJECT_LIST;
-  if (starts("MINUS operands")) return EditKind::MINUS_SWAPPED;
-  if (starts("MINUS -> ") || starts("UNION -> ")) return EditKind::UNION_MINUS;
-  if (starts("NOT removed")) return EditKind::NOT_REMOVED;
-  return EditKind::NOT_ADDED;
-}
-
 // A value as a query writes it; nothing for a string a query cannot hold.
-std::optional<std::string> literalText(const Value& value) {
-  if (!value.isString()) return std::to_string(value.number());
-  const std::string_view text = value.text();
-  if (text.find('\'') != std::string_view::npos) return std::nullopt;
-  return "'" + std::string(text) + "'";
-}
-
-const Attribute* attributeNamed(const Schema& schema, std::string_view name) {
-  for (const Attribute& attribute : schema) {
-    if (attribute.name() == name) return &attribute;
-  }
-  return nullptr;
-}
-
-bool uniqueIn(const Schema& schema, std::string_view name) {
-  return std::count_if(schema.begin(), schema.end(),
-                       [&](const Attribute& a) { return a.name() == name; }) == 1;
+std::optional<std::string> literalText(const ValueView& value) {
+  if (!value.isString) return std::to_string(value.number);
+  if (value.text.find('\'') != std::string_view::npos) return std::nullopt;
+  return "'" + std::string(value.text) + "'";
 }
 
 // The name a student knows a side of a PRODUCT by for the attribute
 // attribute: the table it comes from (a RENAME's table's), or nothing.
-std::string ownerOf(const QueryNode& node, std::string_view attribute) {
-  if (!node.form) return node.table;
-  if (*node.form == OperatorKind::RENAME) {
-    const QueryNode& operand = node.operands.front();
-    return operand.form ? node.newName.text : operand.table;
+std::string ownerOf(const QueryNode& side, std::string_view attribute) {
+  const QueryNode* node = &side;
+  while (node->form && *node->form != OperatorKind::RENAME) {
+    const auto operand = std::find_if(
+        node->operands.begin(), node->operands.end(),
+        [&](const QueryNode& o) { return positionOf(o.schema, attribute).has_value(); });
+    if (operand == node->operands.end()) return {};
+    node = &*operand;
   }
-  for (const QueryNode& operand : node.operands) {
-    if (attributeNamed(operand.schema, attribute) != nullptr) return ownerOf(operand, attribute);
-  }
-  return {};
+  if (!node->form) return node->table;
+  const QueryNode& operand = node->operands.front();
+  return operand.form ? node->newName.text : operand.table;
 }
 
 // Whether rows come out of node ascending and duplicate-free whatever
 // the tables hold, as UNION and MINUS need them.
 bool sortedOut(const QueryNode& node) {
-  if (!node.form) return false;
-  switch (*node.form) {
-    case OperatorKind::PROJECT:
-      return true;
-    case OperatorKind::PRODUCT:
-    case OperatorKind::UNION:
-    case OperatorKind::MINUS:
-      return std::all_of(node.operands.begin(), node.operands.end(), sortedOut);
-    case OperatorKind::RENAME:
-    case OperatorKind::SELECT:
-      return sortedOut(node.operands.front());
+  std::vector<const QueryNode*> stack{&node};
+  while (!stack.empty()) {
+    const QueryNode* at = stack.back();
+    stack.pop_back();
+    if (!at->form) return false;
+    switch (*at->form) {
+      case OperatorKind::PROJECT:
+        break;
+      case OperatorKind::PRODUCT:
+      case OperatorKind::UNION:
+      case OperatorKind::MINUS:
+        for (const QueryNode& operand : at->operands) stack.push_back(&operand);
+        break;
+      case OperatorKind::RENAME:
+      case OperatorKind::SELECT:
+        stack.push_back(&at->operands.front());
+        break;
+    }
   }
-  return false;
+  return true;
 }
 
-// The tables tree reads, by name, with their schemas.
-void collectTables(const QueryNode& node, std::vector<std::pair<std::string, Schema>>& tables) {
-  if (!node.form) {
-    const bool seen = std::any_of(tables.begin(), tables.end(),
-                                  [&](const auto& known) { return known.first == node.table; });
-    if (!seen) tables.emplace_back(node.table, node.schema);
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The least count values of a set, ascending.
+template <class T>
+std::vector<T> least(const std::unordered_set<T>& values, std::size_t count) {
+  std::vector<T> sorted(values.begin(), values.end());
+  if (sorted.size() > count) {
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count),
+                     sorted.end());
+    sorted.resize(count);
   }
-  for (const QueryNode& operand : node.operands) collectTables(operand, tables);
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
 }
 
 class Maker {
  public:
-  Maker(std::string_view query, const EditSources& sources) : query_(query), sources_(sources) {
+  Maker(const QueryNode& tree, std::string_view query, const EditSources& sources)
+      : query_(query), sources_(sources) {
     if (sources.reference != nullptr) referenceParts(*sources.reference);
+    for (const TreeSite<QueryNode>& site : treeSites(tree)) {
+      const QueryNode& node = *site.node;
+      const bool seen = std::any_of(read_.begin(), read_.end(), [&](const QueryNode* known) {
+        return known->table == node.table;
+      });
+      if (!node.form && !seen) read_.push_back(&node);
+    }
   }
 
   std::vector<RepairEdit> take() { return std::move(edits_); }
@@ -166,13 +117,31 @@ class Maker {
     edit.text = std::move(text);
     edit.change = std::move(change);
     edit.kind = kind;
-    edit.sentence = sentence.empty() ? filled(kind) : std::move(sentence);
+    edit.sentence = sentence.empty() ? filledSentence(kind) : std::move(sentence);
     edit.place = place;
     edits_.push_back(std::move(edit));
   }
+  // An edit that puts one word, name or value for another.
+  void add(std::size_t begin, std::size_t end, std::string text, Swap swap, EditKind kind,
+           TextSpan place) {
+    add(begin, end, std::move(text), swapChange(swap), kind, place);
+    edits_.back().swap = std::move(swap);
+  }
+
+  // The text at span put between before and after: an edit inside it can
+  // be made too.
+  void wrap(const TextSpan& span, const std::string& before, const std::string& after,
+            std::string change, EditKind kind, TextSpan place, std::string sentence = {}) {
+    add(span.first - 1, span.last, before + text(span) + after, std::move(change), kind, place,
+        std::move(sentence));
+    edits_.back().wraps = before.size();
+  }
 
   // An audit edit: the replaced text is where its query and query differ.
-  void add(TreeEdit& edit) {
+  // Its quotes give a constant the other type than its column's, which
+  // never repairs: those a repair makes are made below.
+  void add(TreeEdit&& edit) {
+    if (edit.kind == EditKind::QUOTES_ADDED || edit.kind == EditKind::QUOTES_REMOVED) return;
     std::size_t begin = 0;
     while (begin < query_.size() && begin < edit.query.size() && query_[begin] == edit.query[begin])
       ++begin;
@@ -182,214 +151,327 @@ class Maker {
       --end;
       --madeEnd;
     }
-    const EditKind kind = kindOfChange(edit.change);
-    add(begin, end, edit.query.substr(begin, madeEnd - begin), std::move(edit.change), kind,
-        edit.place);
+    std::string sentence = filledSentence(edit.kind, edit.names[0], edit.names[1]);
+    add(begin, end, edit.query.substr(begin, madeEnd - begin), std::move(edit.change), edit.kind,
+        edit.place, std::move(sentence));
+    edits_.back().swap = std::move(edit.swap);
   }
 
-  // The edits of root and of every node inside it, each node before those
-  // inside it, from a list of the nodes still to visit (not by recursion: a
-  // deep query takes no stack).
-  void expression(const QueryNode& root) {
-    struct ToVisit {
+  // The edits of every node of tree. A PRODUCT is linked where a SELECT's
+  // links already join it: it is the SELECT's operand, or a PRODUCT inside
+  // that.
+  void expression(const QueryNode& tree) {
+    struct Visit {
       const QueryNode* node;
+      const QueryNode* parent;
       bool linked;
-      bool renamed;  // whether the RENAMEs of node are tried first
     };
-    std::vector<ToVisit> toVisit{{&root, false, false}};
-    while (!toVisit.empty()) {
-      const ToVisit next = toVisit.back();
-      toVisit.pop_back();
-      if (next.renamed) renames(*next.node);
-      visit(*next.node, next.linked);
-      const QueryNode& node = *next.node;
-      if (!node.form) continue;
-      const OperatorKind form = *node.form;
-      const bool linking = (form == OperatorKind::SELECT && node.condition) ||
-                           (form == OperatorKind::PRODUCT && next.linked);
-      for (std::size_t i = node.operands.size(); i-- > 0;) {
-        toVisit.push_back({&node.operands[i], linking, form != OperatorKind::RENAME});
+    std::vector<Visit> stack{{&tree, nullptr, false}};
+    while (!stack.empty()) {
+      const Visit visit = stack.back();
+      stack.pop_back();
+      const QueryNode& node = *visit.node;
+      if (visit.parent != nullptr && visit.parent->form != OperatorKind::RENAME) renames(node);
+      projectAdded(node);
+      mergeAdded(node);
+      if (node.form != OperatorKind::SELECT &&
+          (visit.parent == nullptr || visit.parent->form != OperatorKind::SELECT)) {
+        selectAdded(node);
       }
-    }
-  }
-
-  // The edits of node itself; linked: whether node is a PRODUCT that a
-  // SELECT's links already join (its operand, or a PRODUCT inside that).
-  void visit(const QueryNode& node, bool linked) {
-    projectAdded(node);
-    if (!node.form) return;
-    const OperatorKind form = *node.form;
-    if (form == OperatorKind::SELECT && node.condition) {
-      const QueryNode& operand = node.operands.front();
-      condition(*node.condition, operand.schema);
-      conditionAdded(*node.condition, operand.schema);
-      links(node, operand, true);
-    } else if (form == OperatorKind::PRODUCT && !linked) {
-      links(node, node, false);
-    } else if (form == OperatorKind::PROJECT) {
-      projectNames(node);
-    } else if (form == OperatorKind::UNION || form == OperatorKind::MINUS) {
-      for (const QueryNode& operand : node.operands) unsorted(node, operand);
-      if (form == OperatorKind::UNION && node.operands.size() == 2) {
-        const TextSpan& first = node.operands[0].span;
-        const TextSpan& second = node.operands[1].span;
-        add(first.first - 1, second.last,
-            text(second) + std::string(query_.substr(first.last, second.first - 1 - first.last)) +
-                text(first),
-            "UNION operands swapped", EditKind::UNION_SWAPPED, node.span);
+      if (!node.form) {
+        tableSwapped(node);
+        continue;
+      }
+      const OperatorKind form = *node.form;
+      if (form == OperatorKind::SELECT && node.condition) {
+        const QueryNode& operand = node.operands.front();
+        condition(node);
+        conditionAdded(*node.condition, operand.schema);
+        links(node, operand, true);
+      } else if (form == OperatorKind::PRODUCT && !visit.linked) {
+        links(node, node, false);
+      } else if (form == OperatorKind::PROJECT) {
+        projectNames(node);
+      } else if (form == OperatorKind::UNION || form == OperatorKind::MINUS) {
+        for (const QueryNode& operand : node.operands) unsorted(node, operand);
+        if (form == OperatorKind::UNION && node.operands.size() == 2) {
+          const TextSpan& first = node.operands[0].span;
+          const TextSpan& second = node.operands[1].span;
+          add(first.first - 1, second.last,
+              text(second) + std::string(query_.substr(first.last, second.first - 1 - first.last)) +
+                  text(first),
+              "UNION operands swapped", EditKind::UNION_SWAPPED, node.span);
+        }
+      }
+      const bool linking = (form == OperatorKind::SELECT && node.condition) ||
+                           (form == OperatorKind::PRODUCT && visit.linked);
+      for (std::size_t i = node.operands.size(); i-- > 0;) {
+        stack.push_back({&node.operands[i], &node, linking});
       }
     }
   }
 
  private:
+  // A UNION or MINUS of the reference, with its operands as the reference
+  // holds them.
+  struct Merge {
+    const QueryNode* node;
+    std::string first;
+    std::string second;
+  };
+
+  // The values of the visible instance's columns named name, as a query
+  // writes them: for each table the answer reads that has the column once,
+  // its distinct values of each kind, ascending, the fewest that give the
+  // first kValuesTried other than the one written.
+  struct VisibleValues {
+    std::vector<std::string> numbers;
+    std::vector<std::string> texts;
+  };
+
   std::string text(const TextSpan& span) const {
     return std::string(query_.substr(span.first - 1, span.last - span.first + 1));
   }
 
-  void referenceParts(const QueryNode& node) {
-    if (node.condition) referenceCondition(*node.condition);
-    if (node.form == OperatorKind::RENAME && !node.operands.front().form) {
-      renames_.push_back(&node);
-    }
-    if (node.form == OperatorKind::PROJECT) projects_.push_back(&node);
-    for (const QueryNode& operand : node.operands) referenceParts(operand);
-  }
-  void referenceCondition(const ConditionNode& node) {
-    if (node.kind == ConditionKind::LITERAL && node.literal) {
-      if (const std::optional<std::string> text = literalText(*node.literal)) {
-        const bool isString = node.literal->isString();
-        if (std::none_of(constants_.begin(), constants_.end(),
-                         [&](const auto& known) { return known.first == *text; })) {
-          constants_.emplace_back(*text, isString);
-        }
+  void referenceParts(const QueryNode& reference) {
+    for (const TreeSite<QueryNode>& site : treeSites(reference)) {
+      const QueryNode& node = *site.node;
+      if (node.condition) {
+        referenceCondition(*node.condition);
+        selects_.push_back(&*node.condition);
+      }
+      if (node.form == OperatorKind::RENAME && !node.operands.front().form) {
+        renames_.push_back(&node);
+      }
+      if (node.form == OperatorKind::PROJECT) projects_.push_back(&node);
+      if ((node.form == OperatorKind::UNION || node.form == OperatorKind::MINUS) &&
+          node.operands.size() == 2) {
+        merges_.push_back({&node, printQuery(node.operands[0]), printQuery(node.operands[1])});
       }
     }
-    if (node.kind != ConditionKind::LITERAL && node.kind != ConditionKind::ATTRIBUTE) {
-      comparisons_.push_back(&node);
-    }
-    for (const ConditionNode& operand : node.operands) referenceCondition(operand);
   }
-
-  // The values of the visible instance's columns named name, as a query
-  // writes them, in the instance's order.
-  std::vector<std::string> visibleValues(const std::string& name) const {
-    std::vector<std::string> values;
-    if (sources_.visible == nullptr) return values;
-    for (const auto& [table, schema] : visibleSchemas_) {
-      if (attributeNamed(schema, name) == nullptr || !uniqueIn(schema, name)) continue;
-      std::string column = "PROJECT(";
-      column += table;
-      column += ", ";
-      column += name;
-      column += ")";
-      const Outcome ran = runQuery(column, *sources_.visible, Limits{});
-      if (ran.kind != OutcomeKind::RESULT) continue;
-      const std::string printed = printedResult(*ran.result);
-      std::size_t at = printed.find('\n');
-      while (at != std::string::npos && at + 1 < printed.size()) {
-        const std::size_t next = printed.find('\n', at + 1);
-        const std::string line = printed.substr(at + 1, next - at - 1);
-        if (!line.empty() && std::find(values.begin(), values.end(), line) == values.end() &&
-            std::count(line.begin(), line.end(), '\'') <= 2) {
-          values.push_back(line);
+  void referenceCondition(const ConditionNode& condition) {
+    for (const TreeSite<ConditionNode>& site : treeSites(condition)) {
+      const ConditionNode& node = *site.node;
+      if (node.kind == ConditionKind::LITERAL && node.literal) {
+        if (const std::optional<std::string> text = literalText(viewOf(*node.literal))) {
+          const bool isString = node.literal->isString();
+          if (std::none_of(constants_.begin(), constants_.end(),
+                           [&](const auto& known) { return known.first == *text; })) {
+            constants_.emplace_back(*text, isString);
+          }
         }
-        at = next;
+      }
+      if (node.kind != ConditionKind::LITERAL && node.kind != ConditionKind::ATTRIBUTE) {
+        comparisons_.push_back(&node);
       }
     }
-    return values;
   }
 
- public:
-  // The tables of the visible instance, by name, to look values up in.
-  void visibleTables(std::vector<std::pair<std::string, Schema>> schemas) {
-    visibleSchemas_ = std::move(schemas);
-  }
-
- private:
-  // The comparisons of a condition: another comparison, an int constant
-  // moved by one, another constant, another attribute of the same type;
-  // each part before those inside it, from a list of the parts to visit.
-  void condition(const ConditionNode& whole, const Schema& scope) {
-    std::vector<const ConditionNode*> toVisit{&whole};
-    while (!toVisit.empty()) {
-      const ConditionNode& node = *toVisit.back();
-      toVisit.pop_back();
-      comparison(node, scope);
-      for (std::size_t i = node.operands.size(); i-- > 0;) toVisit.push_back(&node.operands[i]);
+  const VisibleValues& visibleValues(const std::string& name) {
+    const auto found = visible_.find(name);
+    if (found != visible_.end()) return found->second;
+    VisibleValues values;
+    std::unordered_set<std::string> kept;
+    const auto keep = [&](std::vector<std::string>& into, const ValueView& value) {
+      const std::optional<std::string> written = literalText(value);
+      if (written && kept.insert(*written).second) into.push_back(*written);
+    };
+    for (const QueryNode* leaf : read_) {
+      const Table* table =
+          sources_.visible == nullptr ? nullptr : sources_.visible->findTable(leaf->table);
+      if (table == nullptr || !uniqueIn(table->schema, name)) continue;
+      const std::size_t column = *positionOf(table->schema, name);
+      std::unordered_set<std::int32_t> numbers;
+      std::unordered_set<std::string_view> texts;
+      std::vector<ValueView> row;
+      table->rows().forEachDecoded(row,
+                                   [&](const unsigned char*, const std::vector<ValueView>& at) {
+                                     if (column >= at.size()) return;
+                                     if (at[column].isString) {
+                                       texts.insert(at[column].text);
+                                     } else {
+                                       numbers.insert(at[column].number);
+                                     }
+                                   });
+      // Values this table shares with one read before are kept once: as
+      // many more as those already kept are taken.
+      for (const std::int32_t n : least(numbers, kValuesTried + 1 + values.numbers.size())) {
+        keep(values.numbers, ValueView::ofNumber(n));
+      }
+      for (const std::string_view t : least(texts, kValuesTried + 1 + values.texts.size())) {
+        keep(values.texts, ValueView::ofText(t));
+      }
     }
+    return visible_.emplace(name, std::move(values)).first->second;
   }
 
-  void comparison(const ConditionNode& node, const Schema& scope) {
-    if (isComparison(node.kind) && node.operands.size() == 2) {
+  // The edits of a SELECT's condition: of each comparison, another
+  // comparison, an int constant moved by one, another constant, another
+  // attribute of the same type, the link an attribute compared with itself
+  // meant.
+  void condition(const QueryNode& select) {
+    const QueryNode& operand = select.operands.front();
+    const bool join = operand.form == OperatorKind::PRODUCT;
+    for (const TreeSite<ConditionNode>& site : treeSites(*select.condition)) {
+      const ConditionNode& node = *site.node;
+      if (!isComparison(node.kind) || node.operands.size() != 2) continue;
       const std::size_t begin = node.span.first - 1;
       for (const ConditionKind to : {ConditionKind::GT, ConditionKind::GTE, ConditionKind::LT,
                                      ConditionKind::LTE, ConditionKind::EQ, ConditionKind::NEQ}) {
         if (to == node.kind) continue;
         const std::string name(keywordName(to));
-        add(begin, node.keyword.last, name, std::string(keywordName(node.kind)) + " -> " + name,
+        add(begin, node.keyword.last, name, Swap{std::string(keywordName(node.kind)), name},
             isBoundary(node.kind, to) ? EditKind::BOUNDARY : EditKind::COMPARISON, node.span);
       }
+      const ConditionNode& a = node.operands[0];
+      const ConditionNode& b = node.operands[1];
+      const bool link =
+          join && a.kind == ConditionKind::ATTRIBUTE && b.kind == ConditionKind::ATTRIBUTE;
+      const bool self = link && a.attribute == b.attribute;
+      const EditKind kind = self   ? EditKind::LINK_SELF
+                            : link ? EditKind::LINK_ATTRIBUTE
+                                   : EditKind::ATTRIBUTE;
       for (std::size_t side = 0; side < 2; ++side) {
         const ConditionNode& leaf = node.operands[side];
         const ConditionNode& other = node.operands[1 - side];
-        if (leaf.kind == ConditionKind::LITERAL && leaf.literal) literal(leaf, other);
-        if (leaf.kind == ConditionKind::ATTRIBUTE) attribute(leaf, scope);
+        if (leaf.kind == ConditionKind::LITERAL && leaf.literal) {
+          literal(leaf, other, operand.schema);
+          quotes(leaf, other, operand.schema);
+        }
+        if (leaf.kind == ConditionKind::ATTRIBUTE) {
+          attribute(leaf, operand.schema, kind, self ? filledSentence(kind, leaf.attribute) : "");
+        }
       }
+      if (self) selfLink(node, operand);
     }
   }
 
-  void literal(const ConditionNode& leaf, const ConditionNode& other) {
+  // The constants a literal may be given: the reference's and the visible
+  // instance's of the type of the column it is compared with (its own
+  // type where it is compared with no column).
+  void literal(const ConditionNode& leaf, const ConditionNode& other, const Schema& scope) {
     const Value& value = *leaf.literal;
+    const std::optional<std::size_t> column =
+        other.kind == ConditionKind::ATTRIBUTE ? positionOf(scope, other.attribute) : std::nullopt;
+    const bool texts = column ? scope[*column].isChar() : value.isString();
     const std::size_t begin = leaf.span.first - 1;
     const std::string written = text(leaf.span);
     if (!value.isString()) {
       for (const std::int64_t step : {-1, 1}) {
         const std::int64_t moved = std::int64_t{value.number()} + step;
         if (moved < 0 || moved > INT32_MAX) continue;
-        add(begin, leaf.span.last, std::to_string(moved), written + " -> " + std::to_string(moved),
+        add(begin, leaf.span.last, std::to_string(moved), Swap{written, std::to_string(moved)},
             EditKind::BOUNDARY, leaf.span);
       }
     }
     std::vector<std::string> candidates;
     for (const auto& [constant, isString] : constants_) {
-      if (isString == value.isString()) candidates.push_back(constant);
+      if (isString == texts) candidates.push_back(constant);
     }
     if (other.kind == ConditionKind::ATTRIBUTE) {
-      for (std::string& seen : visibleValues(other.attribute)) {
-        if ((seen.front() == '\'') == value.isString()) candidates.push_back(std::move(seen));
-      }
+      const VisibleValues& seen = visibleValues(other.attribute);
+      const std::vector<std::string>& alike = texts ? seen.texts : seen.numbers;
+      candidates.insert(candidates.end(), alike.begin(), alike.end());
     }
     std::size_t made = 0;
     for (const std::string& constant : candidates) {
       if (constant == written || made == kValuesTried) continue;
       ++made;
-      std::string change = written;
-      change += " -> ";
-      change += constant;
-      add(begin, leaf.span.last, constant, std::move(change), EditKind::CONSTANT, leaf.span);
+      add(begin, leaf.span.last, constant, Swap{written, constant}, EditKind::CONSTANT, leaf.span);
     }
   }
 
-  void attribute(const ConditionNode& leaf, const Schema& scope) {
-    const Attribute* const own = attributeNamed(scope, leaf.attribute);
-    if (own == nullptr) return;
+  // A constant of the other type than the column it is compared with, its
+  // quotes made the other way.
+  void quotes(const ConditionNode& leaf, const ConditionNode& other, const Schema& scope) {
+    const std::optional<std::size_t> column =
+        other.kind == ConditionKind::ATTRIBUTE ? positionOf(scope, other.attribute) : std::nullopt;
+    if (!column || scope[*column].isChar() == leaf.literal->isString()) return;
+    const std::string written = text(leaf.span);
+    const std::optional<Requoted> made = requoted(leaf, written);
+    if (!made) return;
+    add(leaf.span.first - 1, leaf.span.last, made->text, written + " -> " + made->text, made->kind,
+        leaf.span, filledSentence(made->kind, written));
+  }
+
+  void attribute(const ConditionNode& leaf, const Schema& scope, EditKind kind,
+                 const std::string& sentence) {
+    const std::optional<std::size_t> own = positionOf(scope, leaf.attribute);
+    if (!own) return;
     for (const Attribute& other : scope) {
-      if (other.name() == leaf.attribute || other.isChar() != own->isChar() ||
+      if (other.name() == leaf.attribute || other.isChar() != scope[*own].isChar() ||
           !uniqueIn(scope, other.name())) {
         continue;
       }
       add(leaf.span.first - 1, leaf.span.last, other.name(), leaf.attribute + " -> " + other.name(),
-          EditKind::ATTRIBUTE, leaf.span);
+          kind, leaf.span, sentence);
+      edits_.back().swap = Swap{leaf.attribute, other.name()};
+    }
+  }
+
+  // An attribute compared with itself where both sides of the PRODUCT have
+  // it: the later side's table renamed (as the reference renames it, or
+  // with its names that the earlier sides hold made new) and its attribute
+  // compared.
+  void selfLink(const ConditionNode& comparison, const QueryNode& product) {
+    const std::string& name = comparison.operands[0].attribute;
+    const Schema& scope = product.schema;
+    const std::optional<std::size_t> first = positionOf(scope, name);
+    if (!first || uniqueIn(scope, name)) return;
+    std::size_t second = *first + 1;
+    while (second < scope.size() && scope[second].name() != name) ++second;
+    if (second == scope.size()) return;
+    const std::vector<ProductSide> sides = productSides(product);
+    const ProductSide& side = sides[sideOfColumn(sides, second)];
+    const QueryNode& table = *side.node;
+    if (table.form) return;
+    const std::size_t offset = second - side.firstColumn;
+    // Each renaming: the new table name and the new attribute names.
+    std::vector<std::pair<std::string, std::vector<std::string>>> renamings;
+    for (const QueryNode* rename : renames_) {
+      if (rename->operands.front().table != table.table) continue;
+      std::vector<std::string> names;
+      for (const NameNode& n : rename->names) names.push_back(n.text);
+      renamings.emplace_back(rename->newName.text, std::move(names));
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < table.schema.size(); ++i) {
+      const std::string& own = table.schema[i].name();
+      const std::optional<std::size_t> earlier = positionOf(scope, own);
+      const bool taken = earlier && *earlier < side.firstColumn;
+      names.push_back(taken && !positionOf(scope, own + "2") ? own + "2" : own);
+    }
+    renamings.emplace_back(table.table, std::move(names));
+    const ConditionNode& compared = comparison.operands[1];
+    for (const auto& [newName, newNames] : renamings) {
+      if (offset >= newNames.size() || newNames[offset] == name) continue;
+      const std::string renamed =
+          "RENAME(" + table.table + ", " + newName + "(" + joined(newNames) + "))";
+      const std::size_t begin = table.span.first - 1;
+      const std::size_t end = compared.span.last;
+      add(begin, end,
+          renamed +
+              std::string(
+                  query_.substr(table.span.last, compared.span.first - 1 - table.span.last)) +
+              newNames[offset],
+          table.table + " renamed, " + name + " -> " + newNames[offset], EditKind::LINK_SELF,
+          TextSpan{table.span.first, comparison.span.last},
+          filledSentence(EditKind::LINK_SELF, name));
     }
   }
 
   // Whether every attribute of a reference's condition is in scope.
-  static bool inScope(const ConditionNode& node, const Schema& scope) {
-    if (node.kind == ConditionKind::ATTRIBUTE) return uniqueIn(scope, node.attribute);
-    return std::all_of(node.operands.begin(), node.operands.end(),
-                       [&](const ConditionNode& operand) { return inScope(operand, scope); });
+  static bool inScope(const ConditionNode& condition, const Schema& scope) {
+    const std::vector<TreeSite<ConditionNode>> sites = treeSites(condition);
+    return std::all_of(sites.begin(), sites.end(), [&](const TreeSite<ConditionNode>& site) {
+      return site.node->kind != ConditionKind::ATTRIBUTE || uniqueIn(scope, site.node->attribute);
+    });
   }
 
+  // A condition of the reference added with AND. It is made alone: a
+  // change inside it would only weaken the answer's own condition until the
+  // reference's decides (a NOT around one that keeps other rows).
   void conditionAdded(const ConditionNode& whole, const Schema& scope) {
     for (const ConditionNode* comparison : comparisons_) {
       if (!inScope(*comparison, scope)) continue;
@@ -400,33 +482,38 @@ class Maker {
   }
 
   // A link condition between the two sides of each PRODUCT of product
-  // (through the PRODUCTs it is made of), added to the SELECT select, or
-  // around product where it has no SELECT.
-  void links(const QueryNode& select, const QueryNode& product, bool selected) {
-    if (product.form != OperatorKind::PRODUCT) return;
-    const Schema& scope = product.schema;
-    const QueryNode& left = product.operands[0];
-    const QueryNode& right = product.operands[1];
-    for (const Attribute& a : left.schema) {
-      if (!uniqueIn(scope, a.name())) continue;
-      for (const Attribute& b : right.schema) {
-        if (!uniqueIn(scope, b.name()) || a.isChar() != b.isChar()) continue;
-        const std::string link = "EQ(" + a.name() + ", " + b.name() + ")";
-        const std::string sentence =
-            filled(EditKind::LINK_MISSING, ownerOf(left, a.name()), ownerOf(right, b.name()));
-        if (selected) {
-          const ConditionNode& whole = *select.condition;
-          add(whole.span.first - 1, whole.span.last, "AND(" + text(whole.span) + ", " + link + ")",
-              link + " added", EditKind::LINK_MISSING, whole.span, sentence);
-        } else {
-          add(product.span.first - 1, product.span.last,
-              "SELECT(" + text(product.span) + ", " + link + ")", link + " added",
-              EditKind::LINK_MISSING, product.span, sentence);
+  // (through the PRODUCTs it is made of, where selected), added to the
+  // SELECT select, or around product where it has no SELECT.
+  void links(const QueryNode& select, const QueryNode& top, bool selected) {
+    std::vector<const QueryNode*> stack{&top};
+    while (!stack.empty()) {
+      const QueryNode& product = *stack.back();
+      stack.pop_back();
+      if (product.form != OperatorKind::PRODUCT) continue;
+      const Schema& scope = product.schema;
+      const QueryNode& left = product.operands[0];
+      const QueryNode& right = product.operands[1];
+      for (const Attribute& a : left.schema) {
+        if (!uniqueIn(scope, a.name())) continue;
+        for (const Attribute& b : right.schema) {
+          if (!uniqueIn(scope, b.name()) || a.isChar() != b.isChar()) continue;
+          const std::string link = "EQ(" + a.name() + ", " + b.name() + ")";
+          std::string sentence = filledSentence(EditKind::LINK_MISSING, ownerOf(left, a.name()),
+                                                ownerOf(right, b.name()));
+          if (selected) {
+            const TextSpan& whole = select.condition->span;
+            wrap(whole, "AND(", ", " + link + ")", link + " added", EditKind::LINK_MISSING, whole,
+                 std::move(sentence));
+          } else {
+            wrap(product.span, "SELECT(", ", " + link + ")", link + " added",
+                 EditKind::LINK_MISSING, product.span, std::move(sentence));
+          }
         }
       }
-    }
-    if (selected) {
-      for (const QueryNode& side : product.operands) links(select, side, selected);
+      if (selected) {
+        stack.push_back(&right);
+        stack.push_back(&left);
+      }
     }
   }
 
@@ -439,13 +526,7 @@ class Maker {
       // Another attribute at each place of the list, or two names swapped.
       std::vector<std::string> names;
       for (const NameNode& name : node.names) names.push_back(name.text);
-      const std::size_t begin = node.names.front().span.first - 1;
-      const std::size_t end = node.names.back().span.last;
-      const auto list = [&](const std::vector<std::string>& made, const std::string& change) {
-        std::string joined;
-        for (const std::string& name : made) joined += (joined.empty() ? "" : ", ") + name;
-        add(begin, end, joined, change, EditKind::PROJECT_LIST, node.span);
-      };
+      const TextSpan list{node.names.front().span.first, node.names.back().span.last};
       for (const Attribute& other : scope) {
         if (std::find(names.begin(), names.end(), other.name()) != names.end() ||
             !uniqueIn(scope, other.name())) {
@@ -454,23 +535,30 @@ class Maker {
         for (std::size_t at = 0; at < names.size(); ++at) {
           std::vector<std::string> made = names;
           made.insert(made.begin() + static_cast<std::ptrdiff_t>(at), other.name());
-          list(made, "PROJECT with " + other.name() + " too");
+          add(list.first - 1, list.last, joined(made), "PROJECT with " + other.name() + " too",
+              EditKind::PROJECT_LIST, list);
         }
       }
       for (std::size_t at = 0; at + 1 < names.size(); ++at) {
-        std::vector<std::string> made = names;
-        std::swap(made[at], made[at + 1]);
-        list(made, names[at] + " and " + names[at + 1] + " swapped");
+        const NameNode& a = node.names[at];
+        const NameNode& b = node.names[at + 1];
+        add(a.span.first - 1, b.span.last,
+            b.text + std::string(query_.substr(a.span.last, b.span.first - 1 - a.span.last)) +
+                a.text,
+            a.text + " and " + b.text + " swapped", EditKind::COLUMNS_SWAPPED,
+            TextSpan{a.span.first, b.span.last},
+            filledSentence(EditKind::COLUMNS_SWAPPED, a.text, b.text));
       }
     }
+    // Each name replaced by another of its operand's, one the list has too
+    // (which another edit may replace).
     for (const NameNode& name : node.names) {
       if (name.span.empty()) continue;
       for (const Attribute& other : scope) {
-        const bool listed = std::any_of(node.names.begin(), node.names.end(),
-                                        [&](const NameNode& n) { return n.text == other.name(); });
-        if (listed || !uniqueIn(scope, other.name())) continue;
+        if (other.name() == name.text || !uniqueIn(scope, other.name())) continue;
         add(name.span.first - 1, name.span.last, other.name(), name.text + " -> " + other.name(),
-            EditKind::PROJECT_LIST, node.span);
+            EditKind::PROJECT_LIST, name.span);
+        edits_.back().swap = Swap{name.text, other.name()};
       }
     }
   }
@@ -485,8 +573,61 @@ class Maker {
         names += ", " + name.text;
       }
       if (!found) continue;
-      add(node.span.first - 1, node.span.last, "PROJECT(" + text(node.span) + names + ")",
-          "PROJECT" + names.substr(1) + " added", EditKind::PROJECT_MISSING, node.span);
+      wrap(node.span, "PROJECT(", names + ")", "PROJECT" + names.substr(1) + " added",
+           EditKind::PROJECT_MISSING, node.span);
+    }
+  }
+
+  // A SELECT of the reference put around node, where node has its
+  // condition's attributes.
+  void selectAdded(const QueryNode& node) {
+    for (const ConditionNode* condition : selects_) {
+      if (!inScope(*condition, node.schema)) continue;
+      const std::string added = printCondition(*condition);
+      wrap(node.span, "SELECT(", ", " + added + ")", "SELECT " + added + " added",
+           EditKind::CONDITION_ADDED, node.span);
+    }
+  }
+
+  // A UNION or MINUS of the reference put around node, node in place of
+  // the operand whose operator it has (or whose table it is) and whose
+  // columns' types: the other operand is what the answer left out. For a
+  // UNION, node comes first, as it gives the names.
+  void mergeAdded(const QueryNode& node) {
+    if (node.schema.empty()) return;
+    const auto standsFor = [&](const QueryNode& operand) {
+      return operand.form == node.form && (node.form || operand.table == node.table) &&
+             sameColumns(node.schema, operand.schema, false);
+    };
+    for (const Merge& merge : merges_) {
+      const OperatorKind form = *merge.node->form;
+      const std::string keyword(operatorKeyword(form));
+      // The texts before and after node.
+      std::vector<std::pair<std::string, std::string>> made;
+      if (standsFor(merge.node->operands[0])) {
+        made.emplace_back(keyword + "(", ", " + merge.second + ")");
+      }
+      if (standsFor(merge.node->operands[1])) {
+        if (form == OperatorKind::MINUS) {
+          made.emplace_back(keyword + "(" + merge.first + ", ", ")");
+        } else {
+          made.emplace_back(keyword + "(", ", " + merge.first + ")");
+        }
+      }
+      for (const auto& [before, after] : made) {
+        wrap(node.span, before, after, keyword + " added", EditKind::MERGE_MISSING, node.span,
+             filledSentence(EditKind::MERGE_MISSING, keyword));
+      }
+    }
+  }
+
+  // A table of the sheet read in place of table.
+  void tableSwapped(const QueryNode& table) {
+    for (const Table& other : sources_.tables) {
+      if (other.name == table.table) continue;
+      add(table.span.first - 1, table.span.last, other.name,
+          "table " + table.table + " -> " + other.name, EditKind::TABLE_SWAPPED, table.span,
+          filledSentence(EditKind::TABLE_SWAPPED, table.table));
     }
   }
 
@@ -498,10 +639,10 @@ class Maker {
       names += ", " + attribute.name();
     }
     const std::string keyword(operatorKeyword(*merge.form));
-    add(operand.span.first - 1, operand.span.last, "PROJECT(" + text(operand.span) + names + ")",
-        "PROJECT put around " + keyword + "'s operand", EditKind::UNSORTED_MERGE, operand.span,
-        filled(EditKind::UNSORTED_MERGE, keyword,
-               *merge.form == OperatorKind::MINUS ? "difference" : "union"));
+    wrap(operand.span, "PROJECT(", names + ")", "PROJECT put around " + keyword + "'s operand",
+         EditKind::UNSORTED_MERGE, operand.span,
+         filledSentence(EditKind::UNSORTED_MERGE, keyword,
+                        *merge.form == OperatorKind::MINUS ? "difference" : "union"));
   }
 
   // A table the reference renames, renamed as the reference does.
@@ -509,12 +650,10 @@ class Maker {
     if (operand.form) return;
     for (const QueryNode* rename : renames_) {
       if (rename->operands.front().table != operand.table) continue;
-      std::string names;
-      for (const NameNode& name : rename->names) names += (names.empty() ? "" : ", ") + name.text;
-      const std::string made =
-          "RENAME(" + text(operand.span) + ", " + rename->newName.text + "(" + names + "))";
-      add(operand.span.first - 1, operand.span.last, made, operand.table + " renamed",
-          EditKind::RENAME_MISSING, operand.span);
+      std::vector<std::string> names;
+      for (const NameNode& name : rename->names) names.push_back(name.text);
+      wrap(operand.span, "RENAME(", ", " + rename->newName.text + "(" + joined(names) + "))",
+           operand.table + " renamed", EditKind::RENAME_MISSING, operand.span);
     }
   }
 
@@ -523,48 +662,62 @@ class Maker {
 
   std::string_view query_;
   const EditSources& sources_;
+  // The tables the answer reads, each once: their first table leaves.
+  std::vector<const QueryNode*> read_;
   std::vector<std::pair<std::string, bool>> constants_;
   std::vector<const ConditionNode*> comparisons_;
   std::vector<const QueryNode*> renames_;
   std::vector<const QueryNode*> projects_;
-  std::vector<std::pair<std::string, Schema>> visibleSchemas_;
+  std::vector<const ConditionNode*> selects_;
+  std::vector<Merge> merges_;
+  std::map<std::string, VisibleValues, std::less<>> visible_;
   std::vector<RepairEdit> edits_;
 };
 
 }  // namespace
 
-std::string_view kindSentence(EditKind kind) { return kKinds[rankOf(kind)].sentence; }
-
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources) {
-  Maker maker(query, sources);
-  if (sources.visible != nullptr) {
-    std::vector<std::pair<std::string, Schema>> schemas;
-    collectTables(tree, schemas);
-    maker.visibleTables(std::move(schemas));
-  }
-  for (TreeEdit& edit : editsOf(tree, query)) {
-    // The audit's mutants that only the audit makes: a dropped condition
-    // is a repair, a NOT added seldom is, but stays last.
-    maker.add(edit);
-  }
+  Maker maker(tree, query, sources);
+  forEachEdit(tree, query, sources.tables, [&](TreeEdit&& edit) { maker.add(std::move(edit)); });
   maker.expression(tree);
   std::vector<RepairEdit> edits = maker.take();
   std::stable_sort(edits.begin(), edits.end(), [](const RepairEdit& a, const RepairEdit& b) {
-    return rankOf(a.kind) < rankOf(b.kind);
+    return editKindRank(a.kind) < editKindRank(b.kind);
   });
+  std::vector<bool> keep(edits.size());
+  std::unordered_set<std::string_view> seen{query};
+  for (std::size_t i = 0; i < edits.size(); ++i) keep[i] = seen.insert(edits[i].query).second;
   std::vector<RepairEdit> kept;
-  for (RepairEdit& edit : edits) {
-    if (edit.query == query) continue;
-    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const RepairEdit& other) {
-      return other.query == edit.query;
-    });
-    if (!seen) kept.push_back(std::move(edit));
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (keep[i]) kept.push_back(std::move(edits[i]));
   }
   return kept;
 }
 
+namespace {
+
+// Whether inner's replaced text lies within the text outer wraps.
+bool within(const RepairEdit& inner, const RepairEdit& outer) {
+  return outer.wraps && outer.begin <= inner.begin && inner.end <= outer.end;
+}
+
+}  // namespace
+
+bool combinable(const RepairEdit& a, const RepairEdit& b) {
+  return a.end < b.begin || b.end < a.begin || within(a, b) || within(b, a);
+}
+
 std::string combinedQuery(std::string_view query, const RepairEdit& a, const RepairEdit& b) {
+  if (within(a, b) || within(b, a)) {
+    const RepairEdit& inner = within(a, b) ? a : b;
+    const RepairEdit& outer = within(a, b) ? b : a;
+    const std::size_t kept = outer.end - outer.begin;
+    return std::string(query.substr(0, outer.begin)) + outer.text.substr(0, *outer.wraps) +
+           std::string(query.substr(outer.begin, inner.begin - outer.begin)) + inner.text +
+           std::string(query.substr(inner.end, outer.end - inner.end)) +
+           outer.text.substr(*outer.wraps + kept) + std::string(query.substr(outer.end));
+  }
   const RepairEdit& first = a.begin <= b.begin ? a : b;
   const RepairEdit& second = a.begin <= b.begin ? b : a;
   if (first.end >= second.begin) return {};

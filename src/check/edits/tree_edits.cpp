@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
+#include "check/edits/tree_walk.h"
 #include "query/keywords.h"
 
 namespace {
 
-// Where a node stands in its tree: the operand taken at each step from the
-// root (an expression's operands; below a SELECT, its condition's).
-using Path = std::vector<std::size_t>;
+using Path = TreePath;
 
 QueryNode& nodeAt(QueryNode& root, const Path& path) {
   QueryNode* node = &root;
@@ -43,66 +44,113 @@ std::string joinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+bool isAttribute(const ConditionNode& node) { return node.kind == ConditionKind::ATTRIBUTE; }
+
 // An EQ between two attributes.
 bool isJoinCondition(const ConditionNode& node) {
   return node.kind == ConditionKind::EQ && node.operands.size() == 2 &&
-         node.operands[0].kind == ConditionKind::ATTRIBUTE &&
-         node.operands[1].kind == ConditionKind::ATTRIBUTE;
+         isAttribute(node.operands[0]) && isAttribute(node.operands[1]);
+}
+
+bool isOrder(ConditionKind kind) {
+  return kind == ConditionKind::LT || kind == ConditionKind::LTE || kind == ConditionKind::GT ||
+         kind == ConditionKind::GTE;
+}
+
+// A text of 1 to 10 digits that an int holds: its value.
+std::optional<std::int32_t> digitsValue(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(value);
 }
 
 class Editor {
  public:
-  Editor(const QueryNode& tree, std::string_view query) : tree_(tree), query_(query) {}
+  using Visit = std::function<void(TreeEdit&&)>;
 
-  std::vector<TreeEdit> take() { return std::move(edits_); }
+  Editor(const QueryNode& tree, std::string_view query, std::span<const Table> tables,
+         const Visit& visit)
+      : tree_(tree), query_(query), tables_(tables), visit_(visit) {}
 
-  // The edits of root, at rootPath, and of every node inside it, each node
-  // before those inside it, from a list of the nodes still to visit (not by
-  // recursion: a deep query takes no stack).
-  void expression(const QueryNode& root, const Path& rootPath) {
-    std::vector<std::pair<const QueryNode*, Path>> toVisit{{&root, rootPath}};
-    while (!toVisit.empty()) {
-      const QueryNode& node = *toVisit.back().first;
-      Path path = std::move(toVisit.back().second);
-      toVisit.pop_back();
-      visit(node, path);
-      for (std::size_t i = node.operands.size(); i-- > 0;) {
-        Path inside = path;
-        inside.push_back(i);
-        toVisit.emplace_back(&node.operands[i], std::move(inside));
-      }
+  void run() {
+    const std::vector<TreeSite<QueryNode>> sites = treeSites(tree_);
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      const QueryNode& node = *sites[i].node;
+      const Path path = pathOf(sites, i);
+      const QueryNode* parent =
+          sites[i].parent == kNoParent ? nullptr : sites[sites[i].parent].node;
+      expression(node, path, parent);
     }
   }
 
  private:
-  // The edits of node itself, at path.
-  void visit(const QueryNode& node, const Path& path) {
+  // The edits of node, at path, below parent (nothing at the root).
+  void expression(const QueryNode& node, const Path& path, const QueryNode* parent) {
+    if (!node.form) {
+      tableSwapped(node, path, parent != nullptr && parent->form == OperatorKind::RENAME);
+      return;
+    }
     if (node.operands.empty()) return;
     const QueryNode& first = node.operands.front();
-    if (node.form == OperatorKind::PROJECT) {
-      add([&](QueryNode& tree) { liftOperand(nodeAt(tree, path)); }, beginOf(node), endOf(node),
-          text(first), "PROJECT left out");
+    const OperatorKind form = *node.form;
+    if (form == OperatorKind::PROJECT) {
+      add([&](QueryNode& tree) { liftOperand(nodeAt(tree, path), 0); }, beginOf(node), endOf(node),
+          text(first), EditKind::PROJECT_DROPPED, "PROJECT left out");
       projectList(node, path);
-    } else if ((node.form == OperatorKind::MINUS || node.form == OperatorKind::UNION) &&
+      namesSwapped(node, path);
+    } else if (form == OperatorKind::RENAME) {
+      namesSwapped(node, path);
+    } else if ((form == OperatorKind::MINUS || form == OperatorKind::UNION) &&
                node.operands.size() == 2) {
-      const QueryNode& second = node.operands[1];
-      if (node.form == OperatorKind::MINUS) {
-        add(
-            [&](QueryNode& tree) {
-              QueryNode& minus = nodeAt(tree, path);
-              std::swap(minus.operands[0], minus.operands[1]);
-            },
-            beginOf(first), endOf(second),
-            text(second) + text(endOf(first), beginOf(second)) + text(first),
-            "MINUS operands swapped");
-      }
-      const OperatorKind otherKind =
-          node.form == OperatorKind::MINUS ? OperatorKind::UNION : OperatorKind::MINUS;
-      const std::string other(operatorKeyword(otherKind));
-      add([&](QueryNode& tree) { nodeAt(tree, path).form = otherKind; }, beginOf(node),
-          node.keyword.last, other, std::string(operatorKeyword(*node.form)) + " -> " + other);
-    } else if (node.form == OperatorKind::SELECT && node.condition) {
-      conditions(*node.condition, node, path, first.form == OperatorKind::PRODUCT);
+      merge(node, path);
+    } else if (form == OperatorKind::SELECT && node.condition) {
+      condition(node, path);
+    }
+  }
+
+  void merge(const QueryNode& node, const Path& path) {
+    const QueryNode& first = node.operands[0];
+    const QueryNode& second = node.operands[1];
+    const std::string keyword(operatorKeyword(*node.form));
+    if (node.form == OperatorKind::MINUS) {
+      add(
+          [&](QueryNode& tree) {
+            QueryNode& minus = nodeAt(tree, path);
+            std::swap(minus.operands[0], minus.operands[1]);
+          },
+          beginOf(first), endOf(second),
+          text(second) + text(endOf(first), beginOf(second)) + text(first), EditKind::MINUS_SWAPPED,
+          "MINUS operands swapped");
+    }
+    const OperatorKind otherKind =
+        node.form == OperatorKind::MINUS ? OperatorKind::UNION : OperatorKind::MINUS;
+    const std::string other(operatorKeyword(otherKind));
+    add([&](QueryNode& tree) { nodeAt(tree, path).form = otherKind; }, beginOf(node),
+        node.keyword.last, other, EditKind::UNION_MINUS, Swap{keyword, other});
+    for (std::size_t kept = 0; kept < 2; ++kept) {
+      add([&](QueryNode& tree) { liftOperand(nodeAt(tree, path), kept); }, beginOf(node),
+          endOf(node), text(node.operands[kept]), EditKind::OPERAND_DROPPED,
+          keyword + (kept == 0 ? "'s second" : "'s first") + " operand dropped", {keyword, {}});
+    }
+  }
+
+  // A table replaced by each other table of the sheet with its columns
+  // (below a RENAME, which names them anew, with the same types).
+  void tableSwapped(const QueryNode& node, const Path& path, bool renamed) {
+    for (const Table& other : tables_) {
+      if (other.name == node.table || !sameColumns(other.schema, node.schema, !renamed)) continue;
+      add(
+          [&](QueryNode& tree) {
+            QueryNode& table = nodeAt(tree, path);
+            table.table = other.name;
+          },
+          beginOf(node), endOf(node), other.name, EditKind::TABLE_SWAPPED,
+          "table " + node.table + " -> " + other.name, {node.table, {}});
     }
   }
 
@@ -138,7 +186,7 @@ class Editor {
         std::vector<std::string> fewerNames = names;
         fewerNames.erase(fewerNames.begin() + static_cast<std::ptrdiff_t>(i));
         add([&](QueryNode& tree) { withList(tree, fewer); }, listBegin, listEnd,
-            joinNames(fewerNames), "PROJECT without " + names[i]);
+            joinNames(fewerNames), EditKind::PROJECT_LIST, "PROJECT without " + names[i]);
       }
     }
     for (const Attribute& attribute : node.operands.front().schema) {
@@ -148,54 +196,106 @@ class Editor {
       std::vector<std::string> moreNames = names;
       moreNames.push_back(attribute.name());
       add([&](QueryNode& tree) { withList(tree, more); }, listBegin, listEnd, joinNames(moreNames),
-          "PROJECT with " + attribute.name() + " too");
+          EditKind::PROJECT_LIST, "PROJECT with " + attribute.name() + " too");
     }
   }
 
-  // The edits of the condition of the SELECT select (at selectPath) and of
-  // each of its parts, each before those inside it, from a list of the
-  // parts still to visit. join: whether the SELECT reads a PRODUCT.
-  void conditions(const ConditionNode& whole, const QueryNode& select, const Path& selectPath,
-                  bool join) {
-    std::vector<std::pair<const ConditionNode*, Path>> toVisit{{&whole, Path{}}};
-    while (!toVisit.empty()) {
-      const ConditionNode& node = *toVisit.back().first;
-      const Path path = std::move(toVisit.back().second);
-      toVisit.pop_back();
-      condition(node, select, selectPath, path, join, &node == &whole);
-      for (std::size_t i = node.operands.size(); i-- > 0;) {
-        Path inside = path;
-        inside.push_back(i);
-        toVisit.emplace_back(&node.operands[i], std::move(inside));
+  // Each written name of a PROJECT's or RENAME's list swapped with the
+  // next name of the list whose column has its type.
+  void namesSwapped(const QueryNode& node, const Path& path) {
+    const Schema& scope = node.operands.front().schema;
+    const bool project = node.form == OperatorKind::PROJECT;
+    // The type of the column the name at i stands for.
+    const auto isChar = [&](std::size_t i) -> std::optional<bool> {
+      if (!project) {
+        if (i < scope.size()) return scope[i].isChar();
+        return std::nullopt;
+      }
+      const std::optional<std::size_t> at = positionOf(scope, node.names[i].text);
+      if (!at) return std::nullopt;
+      return scope[*at].isChar();
+    };
+    const std::string owner = project ? "PROJECT's " : "RENAME's ";
+    for (std::size_t i = 0; i < node.names.size(); ++i) {
+      const NameNode& a = node.names[i];
+      const std::optional<bool> type = isChar(i);
+      if (a.span.empty() || !type) continue;
+      for (std::size_t j = i + 1; j < node.names.size(); ++j) {
+        const NameNode& b = node.names[j];
+        if (b.span.empty() || isChar(j) != type) continue;
+        if (b.text != a.text) {
+          add(
+              [&](QueryNode& tree) {
+                std::vector<NameNode>& names = nodeAt(tree, path).names;
+                std::swap(names[i], names[j]);
+              },
+              beginOf(a), endOf(b), b.text + text(endOf(a), beginOf(b)) + a.text,
+              EditKind::COLUMNS_SWAPPED, owner + a.text + " and " + b.text + " swapped",
+              {a.text, b.text});
+        }
+        break;
       }
     }
   }
 
-  // The edits of a condition node itself, at path in the condition of the
-  // SELECT select (at selectPath). join: whether the SELECT reads a
-  // PRODUCT; root: whether node is the whole condition.
-  void condition(const ConditionNode& node, const QueryNode& select, const Path& selectPath,
-                 const Path& path, bool join, bool root) {
+  // The edits of the condition of the SELECT select, at selectPath, and
+  // of each of its parts.
+  void condition(const QueryNode& select, const Path& selectPath) {
+    const QueryNode& operand = select.operands.front();
+    const bool join = operand.form == OperatorKind::PRODUCT;
+    const std::vector<ProductSide> sides = productSides(operand);
+    const std::vector<TreeSite<ConditionNode>> sites = treeSites(*select.condition);
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      const ConditionNode& node = *sites[i].node;
+      const Path path = pathOf(sites, i);
+      const auto at = [&](QueryNode& tree) -> ConditionNode& {
+        return conditionAt(tree, selectPath, path);
+      };
+      const bool root = sites[i].parent == kNoParent;
+      if (node.kind == ConditionKind::LITERAL) {
+        if (!root)
+          quotes(node, sites[sites[i].parent].node->operands[1 - sites[i].step], operand.schema,
+                 at);
+        continue;
+      }
+      if (node.kind == ConditionKind::ATTRIBUTE) {
+        if (root) continue;
+        const ConditionNode& comparison = *sites[sites[i].parent].node;
+        const ConditionNode& other = comparison.operands[1 - sites[i].step];
+        attribute(node, isAttribute(other) ? other.attribute : "", operand.schema, sides,
+                  join && isJoinCondition(comparison), at);
+        continue;
+      }
+      connective(node, select, selectPath, join, root, at);
+    }
+  }
+
+  template <class At>
+  void connective(const ConditionNode& node, const QueryNode& select, const Path& selectPath,
+                  bool join, bool root, const At& at) {
     const ConditionKeyword* const form = conditionKeywordOf(node.kind);
     if (form == nullptr) return;
-    static constexpr std::array<std::pair<ConditionKind, ConditionKind>, 8> kNeighbours = {{
-        {ConditionKind::GT, ConditionKind::GTE},
-        {ConditionKind::GTE, ConditionKind::GT},
-        {ConditionKind::LT, ConditionKind::LTE},
-        {ConditionKind::LTE, ConditionKind::LT},
-        {ConditionKind::EQ, ConditionKind::NEQ},
-        {ConditionKind::NEQ, ConditionKind::EQ},
-        {ConditionKind::AND, ConditionKind::OR},
-        {ConditionKind::OR, ConditionKind::AND},
-    }};
-    const auto at = [&](QueryNode& tree) -> ConditionNode& {
-      return conditionAt(tree, selectPath, path);
+    struct Neighbour {
+      ConditionKind from;
+      ConditionKind to;
+      EditKind kind;
     };
-    for (const auto& [from, to] : kNeighbours) {
-      if (node.kind != from) continue;
-      const std::string replacement(keywordName(to));
-      add([&, to = to](QueryNode& tree) { at(tree).kind = to; }, beginOf(node), node.keyword.last,
-          replacement, std::string(keywordName(from)) + " -> " + replacement);
+    static constexpr std::array<Neighbour, 8> kNeighbours = {{
+        {ConditionKind::GT, ConditionKind::GTE, EditKind::BOUNDARY},
+        {ConditionKind::GTE, ConditionKind::GT, EditKind::BOUNDARY},
+        {ConditionKind::LT, ConditionKind::LTE, EditKind::BOUNDARY},
+        {ConditionKind::LTE, ConditionKind::LT, EditKind::BOUNDARY},
+        {ConditionKind::EQ, ConditionKind::NEQ, EditKind::COMPARISON},
+        {ConditionKind::NEQ, ConditionKind::EQ, EditKind::COMPARISON},
+        {ConditionKind::AND, ConditionKind::OR, EditKind::AND_OR},
+        {ConditionKind::OR, ConditionKind::AND, EditKind::AND_OR},
+    }};
+    for (const Neighbour& neighbour : kNeighbours) {
+      if (node.kind != neighbour.from) continue;
+      const std::string replacement(keywordName(neighbour.to));
+      add([&, to = neighbour.to](QueryNode& tree) { at(tree).kind = to; }, beginOf(node),
+          node.keyword.last, replacement, neighbour.kind,
+          Swap{std::string(keywordName(neighbour.from)), replacement});
     }
     if (node.kind == ConditionKind::AND) {
       for (std::size_t k = 0; k < 2; ++k) {
@@ -208,12 +308,18 @@ class Editor {
               both = std::move(left);
             },
             beginOf(node), endOf(node), text(kept),
+            joinCondition ? EditKind::LINK_DROPPED : EditKind::CONDITION_DROPPED,
             joinCondition ? "join condition dropped" : "AND operand dropped");
       }
     }
     if (root && join && isJoinCondition(node)) {
-      add([&](QueryNode& tree) { liftOperand(nodeAt(tree, selectPath)); }, beginOf(select),
-          endOf(select), text(select.operands.front()), "join condition dropped");
+      add([&](QueryNode& tree) { liftOperand(nodeAt(tree, selectPath), 0); }, beginOf(select),
+          endOf(select), text(select.operands.front()), EditKind::LINK_DROPPED,
+          "join condition dropped");
+    }
+    if (isOrder(node.kind) && node.operands.size() == 2 && isAttribute(node.operands[0]) &&
+        isAttribute(node.operands[1])) {
+      columnsCompared(node, select.operands.front().schema, at);
     }
     if (node.kind == ConditionKind::NOT) {
       add(
@@ -222,7 +328,7 @@ class Editor {
             ConditionNode inner = std::move(negation.operands[0]);
             negation = std::move(inner);
           },
-          beginOf(node), endOf(node), text(node.operands[0]), "NOT removed");
+          beginOf(node), endOf(node), text(node.operands[0]), EditKind::NOT_REMOVED, "NOT removed");
     } else if (!form->argumentsAreConditions || root) {
       add(
           [&](QueryNode& tree) {
@@ -232,13 +338,77 @@ class Editor {
             negation.operands.push_back(std::move(negated));
             negated = std::move(negation);
           },
-          beginOf(node), endOf(node), "NOT(" + text(node) + ")", "NOT added");
+          beginOf(node), endOf(node), "NOT(" + text(node) + ")", EditKind::NOT_ADDED, "NOT added");
     }
   }
 
-  // node replaced by its first operand.
-  static void liftOperand(QueryNode& node) {
-    QueryNode operand = std::move(node.operands.front());
+  // The two attributes an order comparison compares, of one type, swapped.
+  template <class At>
+  void columnsCompared(const ConditionNode& node, const Schema& scope, const At& at) {
+    const ConditionNode& a = node.operands[0];
+    const ConditionNode& b = node.operands[1];
+    const std::optional<std::size_t> left = positionOf(scope, a.attribute);
+    const std::optional<std::size_t> right = positionOf(scope, b.attribute);
+    if (!left || !right || a.attribute == b.attribute ||
+        scope[*left].isChar() != scope[*right].isChar()) {
+      return;
+    }
+    add(
+        [&](QueryNode& tree) {
+          ConditionNode& comparison = at(tree);
+          std::swap(comparison.operands[0], comparison.operands[1]);
+        },
+        beginOf(a), endOf(b), text(b) + text(endOf(a), beginOf(b)) + text(a),
+        EditKind::COLUMNS_SWAPPED, a.attribute + " and " + b.attribute + " swapped",
+        {a.attribute, b.attribute});
+  }
+
+  // An attribute replaced by each other of its type from the same side of
+  // the SELECT's operand, written once in it, but the one it is compared
+  // with (which makes a comparison that always holds or never does).
+  template <class At>
+  void attribute(const ConditionNode& leaf, std::string_view compared, const Schema& scope,
+                 const std::vector<ProductSide>& sides, bool link, const At& at) {
+    const std::optional<std::size_t> own = positionOf(scope, leaf.attribute);
+    if (!own) return;
+    const std::size_t side = sideOfColumn(sides, *own);
+    for (std::size_t other = 0; other < scope.size(); ++other) {
+      const Attribute& replacement = scope[other];
+      if (other == *own || sideOfColumn(sides, other) != side ||
+          replacement.isChar() != scope[*own].isChar() || replacement.name() == leaf.attribute ||
+          replacement.name() == compared || !uniqueIn(scope, replacement.name())) {
+        continue;
+      }
+      add([&](QueryNode& tree) { at(tree).attribute = replacement.name(); }, beginOf(leaf),
+          endOf(leaf), replacement.name(), link ? EditKind::LINK_ATTRIBUTE : EditKind::ATTRIBUTE,
+          std::string(link ? "join condition " : "") + leaf.attribute + " -> " +
+              replacement.name());
+    }
+  }
+
+  // A number compared with a column of numbers put in quotes; a text of
+  // digits compared with a column of texts taken out of them.
+  template <class At>
+  void quotes(const ConditionNode& leaf, const ConditionNode& other, const Schema& scope,
+              const At& at) {
+    const std::optional<std::size_t> column =
+        isAttribute(other) ? positionOf(scope, other.attribute) : std::nullopt;
+    if (!leaf.literal || !column || scope[*column].isChar() != leaf.literal->isString()) return;
+    const std::string written = text(leaf);
+    const std::optional<Requoted> made = requoted(leaf, written);
+    if (!made) return;
+    add(
+        [&](QueryNode& tree) {
+          at(tree).literal = leaf.literal->isString() ? Value(*digitsValue(leaf.literal->text()))
+                                                      : Value(std::string_view(written));
+        },
+        beginOf(leaf), endOf(leaf), made->text, made->kind,
+        written + (leaf.literal->isString() ? " unquoted" : " quoted"), {written, {}});
+  }
+
+  // node replaced by its operand kept.
+  static void liftOperand(QueryNode& node, std::size_t kept) {
+    QueryNode operand = std::move(node.operands[kept]);
     node = std::move(operand);
   }
 
@@ -254,26 +424,54 @@ class Editor {
   // An edit: the tree changed by edit, the query's [begin, end) by text.
   template <class Edit>
   void add(const Edit& edit, std::size_t begin, std::size_t end, const std::string& text,
-           std::string change) {
+           EditKind kind, std::string change, std::array<std::string, 2> names = {},
+           std::optional<Swap> swap = std::nullopt) {
     TreeEdit made;
     made.tree = tree_;
     edit(made.tree);
     made.query = std::string(query_.substr(0, begin)) + text + std::string(query_.substr(end));
+    made.kind = kind;
     made.change = std::move(change);
+    made.names = std::move(names);
+    made.swap = std::move(swap);
     made.place = TextSpan{begin + 1, std::max(begin + 1, end)};
-    edits_.push_back(std::move(made));
+    visit_(std::move(made));
+  }
+  // An edit that puts one keyword for another.
+  template <class Edit>
+  void add(const Edit& edit, std::size_t begin, std::size_t end, const std::string& text,
+           EditKind kind, Swap swap) {
+    std::string change = swapChange(swap);
+    add(edit, begin, end, text, kind, std::move(change), {}, std::move(swap));
   }
 
   const QueryNode& tree_;
   std::string_view query_;
-  std::vector<TreeEdit> edits_;
+  std::span<const Table> tables_;
+  const Visit& visit_;
 };
 
 }  // namespace
 
-std::vector<TreeEdit> editsOf(const QueryNode& tree, std::string_view query) {
-  Editor editor(tree, query);
-  Path path;
-  editor.expression(tree, path);
-  return editor.take();
+std::optional<Requoted> requoted(const ConditionNode& literal, std::string_view written) {
+  if (!literal.literal) return std::nullopt;
+  if (!literal.literal->isString()) {
+    std::string quoted(1, '\'');
+    quoted.append(written).push_back('\'');
+    return Requoted{std::move(quoted), EditKind::QUOTES_ADDED};
+  }
+  if (!digitsValue(literal.literal->text())) return std::nullopt;
+  return Requoted{std::string(literal.literal->text()), EditKind::QUOTES_REMOVED};
+}
+
+void forEachEdit(const QueryNode& tree, std::string_view query, std::span<const Table> tables,
+                 const std::function<void(TreeEdit&&)>& visit) {
+  Editor(tree, query, tables, visit).run();
+}
+
+std::vector<TreeEdit> editsOf(const QueryNode& tree, std::string_view query,
+                              std::span<const Table> tables) {
+  std::vector<TreeEdit> edits;
+  forEachEdit(tree, query, tables, [&](TreeEdit&& edit) { edits.push_back(std::move(edit)); });
+  return edits;
 }

@@ -15,11 +15,13 @@
 namespace {
 
 // The counterexample of a database on which query and reference differ:
-// its tables (names in sheet order), both results on them.
+// its tables (names in sheet order), both results on them, and the rows
+// the answer lacks and has too many of, compared as the exercise compares
+// them.
 std::optional<Counterexample> exampleOn(const TableRegistry& database,
                                         const std::vector<std::string>& names,
                                         const TreeQuery& query, const TreeQuery& reference,
-                                        const Limits& limits) {
+                                        const Exercise& exercise, const Limits& limits) {
   const Outcome answer = runTree(query, database, limits);
   const Outcome expected = runTree(reference, database, limits);
   if (answer.kind != OutcomeKind::RESULT || expected.kind != OutcomeKind::RESULT) {
@@ -30,6 +32,10 @@ std::optional<Counterexample> exampleOn(const TableRegistry& database,
   example.answerResult = ownTable(*answer.result);
   example.referenceResult = ownTable(*expected.result);
   for (const Table& table : example.tables) example.rows += table.rowCount();
+  InstanceResult compared;
+  compareResults(*answer.result, *expected.result, exercise.rows, exercise.columns, compared);
+  example.missing = std::move(compared.missing);
+  example.excess = std::move(compared.excess);
   return example;
 }
 
@@ -205,8 +211,9 @@ class AnswerCheck {
     const RowSelection selection = shrinkDifference(
         whole, *answer, *reference, exercise.rows, exercise.columns,
         exercise_.allowed().constraints, options_.limits, options_.shrinkEvaluations);
-    std::optional<Counterexample> example = exampleOn(
-        selectRows(whole, selection), instance.tableNames, *answer, *reference, options_.limits);
+    std::optional<Counterexample> example =
+        exampleOn(selectRows(whole, selection), instance.tableNames, *answer, *reference, exercise,
+                  options_.limits);
     if (!example) return example;
     example->instance = instance.name;
     for (const Table& table : whole) example->instanceRows += table.rowCount();
@@ -217,8 +224,9 @@ class AnswerCheck {
     }
     const Decision& decision = decisions->against(r, example->rows - 1);
     if (decision.kind == DecisionKind::WRONG && decision.rows < example->rows) {
-      std::optional<Counterexample> smaller = exampleOn(
-          decision.database, decision.tableNames, *tree_, *exercise_.reference(r), options_.limits);
+      std::optional<Counterexample> smaller =
+          exampleOn(decision.database, decision.tableNames, *tree_, *exercise_.reference(r),
+                    exercise, options_.limits);
       if (smaller) {
         smaller->certified = decision.certified;
         return smaller;
@@ -336,6 +344,13 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
   }
   if (!options_.decide) {
     for (const std::size_t k : shown) answer.instances[k].counterexample = check.shrink(k, 0);
+    if (options_.mistakes) {
+      WrongAnswer wrong;
+      wrong.query = answer.query;
+      wrong.verdict = answer.verdict;
+      wrong.instances = answer.instances;
+      answer.mistake = mistakeOf(prepared, wrong, nullptr);
+    }
     return answer;
   }
   answer.staffNotes = prepared.differences();
@@ -363,7 +378,7 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
       result.cutShort = decision.cutShort;
       if (decision.kind == DecisionKind::WRONG) {
         result.counterexample = exampleOn(decision.database, decision.tableNames, *check.tree(),
-                                          *prepared.reference(nearest), options_.limits);
+                                          *prepared.reference(nearest), exercise, options_.limits);
         if (result.counterexample) result.counterexample->certified = decision.certified;
       }
     }
@@ -389,7 +404,21 @@ AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
   if (decisions != nullptr && exercise.hints > 0 && wrongNow) {
     wrong.decision = &decisions->against(nearest);
   }
-  answer.hint = hintOf(prepared, wrong, options_.decideOptions);
+  if (options_.mistakes) {
+    // The staff's mistake is searched whatever hints the exercise gives,
+    // against the answer's nearest reference; the answer's own report
+    // (its reference, its instances, its hint) stays as without it.
+    WrongAnswer forStaff = wrong;
+    AnswerDecisions* all = wrongNow && forStaff.decision == nullptr ? check.decisions() : nullptr;
+    if (all != nullptr) {
+      forStaff.reference = all->nearest();
+      forStaff.decision = &all->against(forStaff.reference);
+    }
+    answer.mistake = mistakeOf(prepared, forStaff, &options_.decideOptions);
+    if (answer.mistake) answer.hint = hintOf(prepared, wrong, *answer.mistake);
+  } else {
+    answer.hint = hintOf(prepared, wrong, options_.decideOptions);
+  }
   return answer;
 }
 

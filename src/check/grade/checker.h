@@ -76,6 +76,12 @@ struct AnswerResult {
   // from its first on a database the sheet allows, for the teacher alone
   // (a report shows them to the course's staff, never to students).
   std::vector<ReferenceDifference> staffNotes;
+  // Set where CheckOptions::mistakes asks for it and the verdict is
+  // wrong-result or wrong-schema: its repair (searched where the decision
+  // is on, whatever hints the exercise gives), else what the smallest
+  // tables showed. For the course's staff alone: no report a student reads
+  // shows it; the hint shows what the sheet gives.
+  std::optional<Mistake> mistake;
 };
 
 struct CheckOptions {
@@ -91,6 +97,9 @@ struct CheckOptions {
   // every database the sheet allows; and the search's size and time.
   bool decide = true;
   DecideOptions decideOptions;
+  // Whether a wrong answer keeps its mistake (AnswerResult::mistake), for
+  // the class report.
+  bool mistakes = false;
 };
 
 // The grading of answers to one sheet: each exercise made ready once

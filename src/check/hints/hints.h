@@ -18,6 +18,7 @@
 #include "check/decide/prepared_exercise.h"
 #include "check/edits/repair_edits.h"
 #include "check/hints/query_place.h"
+#include "check/hints/repair.h"
 #include "check/sheet/sheet.h"
 #include "check/whynot/wrong_step.h"
 #include "ops/tree_query.h"
@@ -65,13 +66,21 @@ struct HintStep {
 // right rows in another order.
 enum class ShownKind { COLUMNS, EXTRA_AND_MISSING, EXTRA, MISSING, ORDER };
 
+// What kind shows, in a student's words: "the answer lacks rows it should
+// give".
+std::string_view shownSentence(ShownKind kind);
+// Its name in reports: "rows-extra", "other-columns".
+std::string_view shownKindName(ShownKind kind);
+
 // The hint of one wrong answer: levels is how many the exercise gives (1
 // to kHintLevels); a level past it stays empty, and so does one that
 // nothing fills (repair where no repair was found, where where neither a
-// repair nor a step was). where is the repair's place (unless it is the
-// whole query and a step was found), else the step's;
+// repair nor a step was, but where for other columns: the list of the
+// PROJECT or RENAME that gives them). where is the repair's place (unless
+// it is the whole query and a step was found), else the step's;
 // kind is the repair's kind and the step in words, else the step, else
-// what the smallest tables showed.
+// what the smallest tables showed (for other columns, which they are and
+// which are asked for).
 struct Hint {
   int levels = 0;
   std::optional<HintPlace> where;
@@ -104,15 +113,36 @@ struct WrongAnswer {
   const Decision* decision = nullptr;
 };
 
-// The hint of answer to the exercise, where the exercise gives hints and
-// the answer's verdict is wrong-result or wrong-schema; nothing otherwise.
-// The step is found on the fewest rows of the counterexamples shown (the
-// instances' first, then the decision's) against the answer's reference.
-// The repair is searched (for a query of up to kRepairedQueryBytes that
-// was decided) on the databases the sheet allows against the answer's
-// reference, with decide's options for each candidate; where none is
-// found, the kind says what the instances and the decision's database show
+// What is wrong with a wrong answer, whatever hints its exercise gives:
+// its repair, where one was found, else what the smallest tables showed,
+// where they showed something. The hints are made of it; so is the class
+// report, which the course's staff read.
+struct Mistake {
+  std::optional<Repair> repair;
+  std::optional<ShownKind> shown;
+};
+
+// The mistake of answer to the exercise, where its verdict is wrong-result
+// or wrong-schema; nothing otherwise. The repair is searched (for a query
+// of up to kRepairedQueryBytes that was decided) on the databases the
+// sheet allows against the answer's reference, with decide's options for
+// each candidate, where decide is given (the decision is on); where none
+// is found, shown says what the instances and the decision's database show
 // instead. The same on every machine. Raises nothing but std::bad_alloc.
+std::optional<Mistake> mistakeOf(const PreparedExercise& exercise, const WrongAnswer& answer,
+                                 const DecideOptions* decide);
+
+// The hint the exercise gives of answer's mistake: the levels it gives,
+// filled from mistake and the step; nothing where it gives none. The step
+// is found on the fewest rows of the counterexamples shown (the instances'
+// first, then the decision's) against the answer's reference.
+std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
+                           const Mistake& mistake);
+
+// The hint of answer to the exercise, where the exercise gives hints and
+// the answer's verdict is wrong-result or wrong-schema: its mistake
+// (mistakeOf, with decide) as the hint's levels show it, and its step;
+// nothing otherwise.
 std::optional<Hint> hintOf(const PreparedExercise& exercise, const WrongAnswer& answer,
                            const DecideOptions& decide);
 
@@ -126,3 +156,11 @@ struct StepFound {
   std::string sentence;
 };
 std::optional<StepFound> stepOf(const Exercise& exercise, const WrongAnswer& answer);
+
+// The names of the kinds a hint's level 2 says (its repair's edits', else
+// what the smallest tables showed), as reports and the page's help name
+// them: "boundary", "rows-extra"; empty where it says none.
+std::vector<std::string_view> kindNames(const Hint& hint);
+
+// The name of every kind a hint may say, each once.
+std::vector<std::string_view> hintKindNames();

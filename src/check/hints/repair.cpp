@@ -113,9 +113,15 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
             const Decision& decision) {
   Repair repair;
   repair.query = std::move(query);
+  // Edits of one kind may say the same: it is said once.
+  std::vector<std::string> sentences;
   for (const RepairEdit* edit : edits) {
     repair.changes.push_back(edit->change);
-    repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
+    repair.swaps.push_back(edit->swap);
+    if (std::find(sentences.begin(), sentences.end(), edit->sentence) == sentences.end()) {
+      sentences.push_back(edit->sentence);
+      repair.kind += (repair.kind.empty() ? "" : "; ") + edit->sentence;
+    }
     repair.kinds.push_back(edit->kind);
     if (repair.place.empty()) {
       repair.place = edit->place;
@@ -129,13 +135,13 @@ Repair made(std::string query, const std::vector<const RepairEdit*>& edits,
   return repair;
 }
 
-// The pairs of edits at different places that a repair tries, one at a
-// time: those whose edits together agree on the most witnesses first, then
-// by the sum of their numbers, then by the first's number (the likelier
-// kinds come first among each place's edits). Nothing is listed: each pair
-// is found when it is asked for, in memory of the edits' count, and in time
-// of the pairs looked at, once for each sum of agreements that two edits
-// reach.
+// The pairs of edits that a repair tries (at different places, or one
+// inside the text the other wraps: combinable), one at a time: those whose
+// edits together agree on the most witnesses first, then by the sum of
+// their numbers, then by the first's number (the likelier kinds come first
+// among each place's edits). Nothing is listed: each pair is found when it
+// is asked for, in memory of the edits' count, and in time of the pairs
+// looked at, once for each sum of agreements that two edits reach.
 class PairOrder {
  public:
   PairOrder(const std::vector<RepairEdit>& edits, const std::vector<int>& agreeing)
@@ -178,7 +184,7 @@ class PairOrder {
   bool pairs(std::size_t i, std::size_t j) const {
     if (agreeing_[i] < 0 || agreeing_[j] < 0 || agreeing_[i] + agreeing_[j] != sums_[sum_])
       return false;
-    return edits_[i].end < edits_[j].begin || edits_[j].end < edits_[i].begin;
+    return combinable(edits_[i], edits_[j]);
   }
 
   const std::vector<RepairEdit>& edits_;
@@ -227,6 +233,7 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery&
 
   EditSources sources;
   sources.reference = &reference.tree();
+  sources.tables = allowed.tables;
   sources.visible = allowed.preferred;
   const std::vector<RepairEdit> edits = repairEditsOf(answer.tree(), query, sources);
   // Each candidate's text read once into its tree; nothing where it does
@@ -249,8 +256,8 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery&
     if (repairs(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
   }
 
-  // Two edits at different places, those whose edits each agree on the
-  // most witnesses first, then the likelier kinds.
+  // Two edits at different places or one inside the other, those whose
+  // edits each agree on the most witnesses first, then the likelier kinds.
   PairOrder pairs(edits, agreeing);
   for (std::optional<std::pair<std::size_t, std::size_t>> pair = pairs.next(); pair;
        pair = pairs.next()) {

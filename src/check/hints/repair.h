@@ -25,11 +25,14 @@
 struct Repair {
   // The answer with the edits made, as a query line.
   std::string query;
-  // Each edit's change, in the order of their places ("LT -> LTE").
+  // Each edit's change, in the order of their places ("LT -> LTE"), and
+  // where it puts one word, name or value for another, the two (swap.h).
   std::vector<std::string> changes;
+  std::vector<std::optional<Swap>> swaps;
   // What kind of mistake it repairs, in words a first-week student
-  // understands (repair_edits.h's kindSentence, names filled in): "a
-  // comparison's boundary"; two edits' kinds joined by "; ".
+  // understands (edit_kind.h's kindSentence, names filled in): "a
+  // comparison's boundary"; two edits' kinds joined by "; ", a sentence
+  // two edits share said once.
   std::string kind;
   // Each edit's kind, in the order of their places: what the kind above
   // says in words, as types for whoever groups mistakes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check/audit/audit.h"
+#include "check/class/class_report.h"
 #include "check/grade/checker.h"
 #include "check/sheet/sheet.h"
 
@@ -57,18 +58,24 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 //  "decisionPointsPossible","decisionTest","hints","reference",
 //  "staffNotes":[...]}]}],
 //  "exercises":[{"exercise","answers","right","points","pointsPossible"}],
-//  "totals":{"submissions","allRight","points","pointsPossible"}}
+//  "totals":{"submissions","allRight","points","pointsPossible"},"class"}
 // A counterexample is {"input","rows","instanceRows","certified",
 // "answerResult","referenceResult","heading","answerHeading",
-// "referenceHeading"}; a decision {"kind","rows","counterexample"}, kind
-// "proved", "up-to", "wrong" or "undecided". An answer's points and
-// pointsPossible hold its instances' and its decision's test's
-// (decisionPoints of decisionPointsPossible, null where the decision is
-// off); a submission's and the totals' sum those. hints is null where the
-// answer has none (hints.h), else {"levels","where":{"first","last",
-// "text"},"kind","repair":{"query","right","rows"},"texts":[{"name",
-// "says"}]}: levels is how many the exercise gives (1 to 3), right "proved"
-// or "up-to"; a level past those given, or that found nothing, is null.
+// "referenceHeading","missing","excess"}, missing and excess the rows the
+// answer lacks and has too many of on it, as an instance's; a decision
+// {"kind","rows","counterexample"}, kind "proved", "up-to", "wrong" or
+// "undecided". An answer's points and pointsPossible hold its instances'
+// and its decision's test's (decisionPoints of decisionPointsPossible,
+// null where the decision is off); a submission's and the totals' sum
+// those. hints is null where the answer has none (hints.h), else
+// {"levels","where":{"first","last","text"},"kind","kinds","repair":
+// {"query","right","rows","says","means"},"step":{"kind","first","last",
+// "row","missing","instance"},"texts":[{"name","says"}]}: levels is how
+// many the exercise gives (1 to 3); kinds the names of the kinds kind says
+// (hints.h, kindNames), empty where level 2 is not given; right "proved"
+// or "up-to", says and means its words (verdict.h's, for its rows); step
+// where the answer goes wrong on the smallest tables, null where none was
+// found; a level past those given, or that found nothing, is null.
 // The words a host shows are the plain report's, in the report: an
 // instance's details (the lines under it, its smallest tables aside), a
 // counterexample's headings, the decision's test (decisionTest: {"name",
@@ -79,8 +86,11 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
 // where it was not decided; staffNotes the notes for the course's staff
 // alone (references of the exercise that differ on an allowed database),
 // which no host shows a student.
+// Last comes "class": the class report's section (report_class.h) where
+// classReport is given, the run asked for it; else null.
 // Every key is always present; null where it does not apply.
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions);
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport = nullptr);
 
 // Gradescope's results.json for one submission: a test per exercise and
 // instance, numbered "E.I", with its points, its details as output, and
@@ -97,11 +107,6 @@ std::string gradescopeReport(const Sheet& sheet, const SubmissionResult& submiss
 // the page: [{"name":"right","precedence":6,"says":"Right"},...], in the
 // table's order.
 std::string verdictTableJson();
-
-// The decision's kinds as JSON, from their one table (verdict.h), for the
-// page: [{"name":"up-to","says":"Right up to N rows","means":"no database
-// of up to N rows ...","earnsPoints":true},...], in the table's order.
-std::string decisionKindTableJson();
 
 // Gradescope's results.json for a run that graded nothing: the score 0, no
 // test, and output (why) as the submission's output, hidden from the

@@ -1,3 +1,6 @@
+#include <array>
+
+#include "check/edits/edit_kind.h"
 #include "check/report/report.h"
 #include "check/report/report_details.h"
 #include "io/json_writer.h"
@@ -78,6 +81,20 @@ AuditCounts countsOf(const Sheet& sheet, const std::vector<MutantAudit>& mutants
   return counts;
 }
 
+// The kinds of mistake made, in kEditKinds' order, each with how many
+// mutants it made: "boundary 2, operand-dropped 1".
+std::string kindsMade(const std::vector<MutantAudit>& mutants) {
+  std::array<std::size_t, kEditKinds.size()> counts{};
+  for (const MutantAudit& m : mutants) ++counts[editKindRank(m.mutant.kind)];
+  std::string text;
+  for (std::size_t rank = 0; rank < counts.size(); ++rank) {
+    if (counts[rank] == 0) continue;
+    text += (text.empty() ? "" : ", ") + std::string(kEditKinds[rank].name) + " " +
+            std::to_string(counts[rank]);
+  }
+  return text;
+}
+
 std::string sheetName(const Sheet& sheet) {
   return sheet.title.empty() ? sheet.path : sheet.title + " (" + sheet.path + ")";
 }
@@ -110,6 +127,7 @@ std::string textAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
                    : std::string("none by a hidden instance (it has none)")) +
            "\n";
     out += "  reference: " + audit.query + "\n";
+    if (!audit.mutants.empty()) out += "  mistakes made: " + kindsMade(audit.mutants) + "\n";
     for (const MutantAudit& m : audit.mutants) {
       if (hidden && !m.caughtBy.empty() && !caughtByHidden(sheet, m)) {
         std::string by;
@@ -169,6 +187,7 @@ std::string jsonAuditReport(const Sheet& sheet, const std::vector<ReferenceAudit
     for (const MutantAudit& m : audit.mutants) {
       json.beginObject();
       json.key("query").string(m.mutant.query);
+      json.key("kind").string(editKindName(m.mutant.kind));
       json.key("change").string(m.mutant.change);
       json.key("first").number(m.mutant.first);
       json.key("last").number(m.mutant.last);

@@ -135,9 +135,6 @@ std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& 
   return notes;
 }
 
-namespace {
-
-// text with "N rows" standing for rows: "4 rows", "1 row".
 std::string withRows(std::string_view text, std::size_t rows) {
   std::string result(text);
   const std::size_t at = result.find("N rows");
@@ -145,7 +142,10 @@ std::string withRows(std::string_view text, std::size_t rows) {
   return result;
 }
 
-}  // namespace
+DecisionKindWords decisionKindWords(DecisionKind kind, std::size_t rows) {
+  const DecisionKindEntry& entry = decisionKindEntry(kind);
+  return {withRows(entry.says, rows), withRows(entry.means, rows), withRows(entry.next, rows)};
+}
 
 DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   DecisionTest test;
@@ -157,14 +157,16 @@ DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   }
   const AnswerDecision& decision = *answer.decision;
   const DecisionKindEntry& kind = decisionKindEntry(decision.kind);
-  test.verdict = withRows(kind.says, decision.rows);
+  const DecisionKindWords words = decisionKindWords(decision.kind, decision.rows);
+  test.verdict = words.says;
   test.verdict[0] = toLowerAscii(test.verdict[0]);
-  test.details.push_back(withRows(kind.means, decision.rows));
+  test.details.push_back(words.means);
   if (decision.kind == DecisionKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));
   }
-  if (kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned) {
+  const bool refuted = kind.earnsPoints && answer.decisionPoints && !answer.decisionPoints->earned;
+  if (refuted) {
     test.details.emplace_back(
         "an instance tells your answer from the reference, so this test's points are not given");
   }
@@ -173,6 +175,7 @@ DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
                            std::to_string(*answer.reference + 1) + " (of " +
                            std::to_string(references) + ")");
   }
+  if (!refuted && !words.next.empty()) test.details.push_back(words.next);
   if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
 }
@@ -196,7 +199,7 @@ std::vector<HintText> hintTexts(const Hint& hint) {
     } else {
       text.name += ", repair";
       if (hint.repair) {
-        std::string right = withRows(decisionKindEntry(hint.repair->right).says, hint.repair->rows);
+        std::string right = decisionKindWords(hint.repair->right, hint.repair->rows).says;
         right[0] = toLowerAscii(right[0]);
         text.says = hint.repair->query + " (" + right + ")";
       } else {

@@ -50,6 +50,19 @@ const Counterexample* shownCounterexample(const InstanceResult& result, bool sho
 void counterexampleLines(std::vector<std::string>& lines, const Counterexample* example,
                          std::string_view query);
 
+// text with "N rows" standing for rows: "4 rows", "1 row" (the words of
+// verdict.h's decision kinds).
+std::string withRows(std::string_view text, std::size_t rows);
+
+// The words of a kind of right (verdict.h's table) for a decision or a
+// repair of rows rows: "N rows" in them made "4 rows", "1 row".
+struct DecisionKindWords {
+  std::string says;   // "Right up to 4 rows"
+  std::string means;  // "no database of up to 4 rows in all tells it from ..."
+  std::string next;   // what to do with it; empty where nothing is said
+};
+DecisionKindWords decisionKindWords(DecisionKind kind, std::size_t rows);
+
 // What the reports say of an answer's decision test (where the decision is
 // on): its verdict in a few words, "right up to 4 rows" or "not tried",
 // whether it earns its points (a test passes only where it does), and the

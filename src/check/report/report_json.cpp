@@ -3,7 +3,9 @@
 
 #include "check/hints/step_words.h"
 #include "check/report/report.h"
+#include "check/report/report_class.h"
 #include "check/report/report_details.h"
+#include "check/report/report_json_parts.h"
 #include "check/report/shown_text.h"
 #include "check/run/run.h"
 #include "io/json_writer.h"
@@ -25,24 +27,6 @@ void lines(JsonWriter& json, const char* name, const std::vector<std::string>& l
   json.key(name).beginArray();
   for (const std::string& line : list) json.string(line);
   json.endArray();
-}
-
-void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_view query) {
-  if (c == nullptr) {
-    json.null();
-    return;
-  }
-  json.beginObject();
-  json.key("input").string(counterexampleInput(*c, query));
-  json.key("rows").number(c->rows);
-  json.key("instanceRows").number(c->instanceRows);
-  json.key("certified").boolean(c->certified);
-  json.key("answerResult").string(printedResult(Relation(c->answerResult)));
-  json.key("referenceResult").string(printedResult(Relation(c->referenceResult)));
-  json.key("heading").string(counterexampleHeading(*c));
-  json.key("answerHeading").string(kAnswerGives);
-  json.key("referenceHeading").string(kReferenceGives);
-  json.endObject();
 }
 
 void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown, std::string_view query) {
@@ -88,7 +72,8 @@ void instanceJson(JsonWriter& json, const InstanceResult& r, bool shown, std::st
   json.endObject();
 }
 
-// The decision of an answer: {"kind","rows","counterexample"}, or null.
+// The decision of an answer: {"kind","rows","counterexample"}, or null;
+// its words are its test's (decisionTestJson).
 void decisionJson(JsonWriter& json, const std::optional<AnswerDecision>& decision,
                   std::string_view query) {
   json.key("decision");
@@ -125,10 +110,11 @@ void decisionTestJson(JsonWriter& json, const AnswerResult& answer, std::size_t 
 }
 
 // An answer's hints: {"levels","where":{"first","last","text"},"kind",
-// "repair":{"query","right","rows"},"step":{"kind","first","last","row",
-// "missing","instance"},"texts":[{"name","says"}]}, each level past those
-// given null, and the step where none was found; null where the answer has
-// none.
+// "kinds","repair":{"query","right","rows","says","means"},"step":{"kind",
+// "first","last","row","missing","instance"},"texts":[{"name","says"}]},
+// each level past those given null (kinds empty), and the step where none
+// was found; null where the answer has none. The repair's says and means
+// are its kind of right's words (verdict.h) for its rows.
 void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
   json.key("hints");
   if (!hint) {
@@ -148,12 +134,20 @@ void hintJson(JsonWriter& json, const std::optional<Hint>& hint) {
     json.null();
   }
   json.key("kind").stringOrNull(hint->kind.has_value(), hint->kind.value_or(""));
+  json.key("kinds").beginArray();
+  if (hint->levels >= 2) {
+    for (const std::string_view name : kindNames(*hint)) json.string(name);
+  }
+  json.endArray();
   json.key("repair");
   if (hint->repair) {
     json.beginObject();
     json.key("query").string(hint->repair->query);
     json.key("right").string(decisionKindName(hint->repair->right));
     json.key("rows").number(hint->repair->rows);
+    const DecisionKindWords words = decisionKindWords(hint->repair->right, hint->repair->rows);
+    json.key("says").string(words.says);
+    json.key("means").string(words.means);
     json.endObject();
   } else {
     json.null();
@@ -295,7 +289,28 @@ void gradescopeTest(JsonWriter& json, const GradescopeTest& test) {
 
 }  // namespace
 
-std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
+void counterexampleJson(JsonWriter& json, const Counterexample* c, std::string_view query) {
+  if (c == nullptr) {
+    json.null();
+    return;
+  }
+  json.beginObject();
+  json.key("input").string(counterexampleInput(*c, query));
+  json.key("rows").number(c->rows);
+  json.key("instanceRows").number(c->instanceRows);
+  json.key("certified").boolean(c->certified);
+  json.key("answerResult").string(printedResult(Relation(c->answerResult)));
+  json.key("referenceResult").string(printedResult(Relation(c->referenceResult)));
+  json.key("heading").string(counterexampleHeading(*c));
+  json.key("answerHeading").string(kAnswerGives);
+  json.key("referenceHeading").string(kReferenceGives);
+  rows(json, "missing", c->missing, true);
+  rows(json, "excess", c->excess, true);
+  json.endObject();
+}
+
+std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions,
+                       const ClassReport* classReport) {
   JsonWriter json;
   json.beginObject();
   sheetJson(json, sheet);
@@ -323,6 +338,12 @@ std::string jsonReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
   json.key("points").number(points);
   json.key("pointsPossible").number(possible);
   json.endObject();
+  json.key("class");
+  if (classReport != nullptr) {
+    classJson(json, *classReport);
+  } else {
+    json.null();
+  }
   json.endObject();
   return std::move(json).take() + "\n";
 }
@@ -416,21 +437,6 @@ std::string verdictTableJson() {
     json.key("name").string(entry.name);
     json.key("precedence").number(entry.precedence);
     json.key("says").string(entry.says);
-    json.endObject();
-  }
-  json.endArray();
-  return std::move(json).take();
-}
-
-std::string decisionKindTableJson() {
-  JsonWriter json;
-  json.beginArray();
-  for (const DecisionKindEntry& entry : kDecisionKinds) {
-    json.beginObject();
-    json.key("name").string(entry.name);
-    json.key("says").string(entry.says);
-    json.key("means").string(entry.means);
-    json.key("earnsPoints").boolean(entry.earnsPoints);
     json.endObject();
   }
   json.endArray();

@@ -134,6 +134,36 @@ TEST(HintsTest, OnlyAWrongResultOrSchemaGetsOne) {
   }
 }
 
+// Other columns that no repair explains: the place is the list of the
+// PROJECT or RENAME that gives them, the kind names them, with their types
+// where the names are the same.
+TEST(HintsTest, OtherColumnsArePlacedAtTheListThatGivesThem) {
+  const Sheet sheet = readSheet(kSheet, "s");
+  struct Case {
+    const char* answer;
+    const char* where;
+    const char* kind;
+  };
+  const std::vector<Case> cases = {
+      {"PROJECT(SELECT(P, GT(age, 44)), age, name)", "age, name",
+       "the answer's columns are not the ones asked for: it gives age, name, and the columns "
+       "asked for are name"},
+      {"SELECT(RENAME(PROJECT(SELECT(P, GT(age, 44)), age), Q(name)), GT(name, 0))", "name",
+       "the answer's columns are not the ones asked for: it gives name (a number), and the "
+       "columns asked for are name (a text)"},
+  };
+  for (const Case& c : cases) {
+    const AnswerResult result = checkAnswer(sheet, sheet.exercises[0], c.answer);
+    EXPECT_EQ(result.verdict, Verdict::WRONG_SCHEMA) << c.answer;
+    ASSERT_TRUE(result.hint) << c.answer;
+    EXPECT_FALSE(result.hint->repair) << c.answer;
+    ASSERT_TRUE(result.hint->where) << c.answer;
+    EXPECT_EQ(result.hint->where->text, c.where);
+    EXPECT_EQ(result.hint->where->span.first, std::string(c.answer).find(c.where) + 1);
+    EXPECT_EQ(result.hint->kind, c.kind);
+  }
+}
+
 TEST(HintsTest, ASpansTextIsThatOfTheQueryLine) {
   EXPECT_EQ(spanText("PROJECT(T, a)", {9, 9}), "T");
   EXPECT_EQ(spanText("\xEF\xBB\xBFPROJECT(T, a)", {1, 7}), "PROJECT");

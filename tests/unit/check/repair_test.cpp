@@ -22,10 +22,41 @@
 
 namespace {
 
+// Flights and their bookings, and gates whose codes are texts of digits.
+const char* const kFlights = R"(=== schema
+Flight(fno int, orig char(3), dest char(3), dist int)
+Booking(fno int, name char(20))
+Gate(code char(4), fno int)
+=== instance seen visible
+Flight(fno int, orig char(3), dest char(3), dist int)
+1, 'JFK', 'LAX', 2475
+2, 'LAX', 'SFO', 337
+3, 'SFO', 'JFK', 2586
+
+Booking(fno int, name char(20))
+1, 'Ann'
+2, 'Bob'
+3, 'Cid'
+
+Gate(code char(4), fno int)
+'12', 1
+'7', 2
+=== exercise long
+--- reference PROJECT(SELECT(Flight, GT(dist, 1000)), orig, dest)
+=== exercise to-lax
+--- reference PROJECT(SELECT(PRODUCT(Flight, RENAME(Booking, B(bfno, name))), AND(EQ(fno, bfno), EQ(dest, 'LAX'))), name)
+=== exercise to-lax-renamed
+--- reference PROJECT(SELECT(PRODUCT(RENAME(Flight, F(ffno, orig, dest, dist)), Booking), AND(EQ(ffno, fno), EQ(dest, 'LAX'))), name)
+=== exercise gate
+--- reference PROJECT(SELECT(Gate, EQ(code, '12')), fno)
+)";
+
+// A bundled sheet by name, or "flights" above.
 const Sheet& bundled(const std::string& name) {
   static std::map<std::string, Sheet> sheets;
   const auto found = sheets.find(name);
   if (found != sheets.end()) return found->second;
+  if (name == "flights") return sheets.emplace(name, readSheet(kFlights, name)).first->second;
   const std::string path = std::string(RAEVAL_SHEETS_DIR) + "/" + name + ".sheet";
   std::ifstream in(path);
   std::stringstream text;
@@ -100,13 +131,60 @@ TEST(RepairTest, UsualMistakesGetTheirKindAndPlace) {
       {"sailors", "young-and-good",
        "PROJECT(SELECT(Sailors, AND(LT(age, 39), GTE(rating, 8))), sname, age)",
        "a comparison's boundary", "LT(age, 39)"},
+      // Two edits of one kind: its sentence said once.
       {"sailors", "young-and-good",
        "PROJECT(SELECT(Sailors, AND(LT(age, 39), GT(rating, 8))), sname, age)",
-       "a comparison's boundary; a comparison's boundary", "LT(age, 39), GT(rating, 8)"},
+       "a comparison's boundary", "LT(age, 39), GT(rating, 8)"},
       {"sailors", "red-boats",
        "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
        "AND(AND(EQ(sid, sid), EQ(rbid, bid)), EQ(color, 'red'))), sname)",
-       "an attribute mixed up with another", "EQ(sid, sid)"},
+       "sid is compared with itself, which holds for every row: a link compares an attribute of "
+       "one table with one of the other",
+       "EQ(sid, sid)"},
+      // An attribute compared with itself where both tables have it: the
+      // later one renamed, as the reference does or with a name of its own.
+      {"flights", "to-lax",
+       "PROJECT(SELECT(PRODUCT(Flight, Booking), AND(EQ(fno, fno), EQ(dest, 'LAX'))), name)",
+       "fno is compared with itself, which holds for every row: a link compares an attribute of "
+       "one table with one of the other",
+       "Booking), AND(EQ(fno, fno)"},
+      {"flights", "to-lax-renamed",
+       "PROJECT(SELECT(PRODUCT(Flight, Booking), AND(EQ(fno, fno), EQ(dest, 'LAX'))), name)",
+       "fno is compared with itself, which holds for every row: a link compares an attribute of "
+       "one table with one of the other",
+       "Booking), AND(EQ(fno, fno)"},
+      {"flights", "long", "PROJECT(SELECT(Flight, GT(dist, '1000')), orig, dest)",
+       "'1000' is in quotes, so it is a text, not a number", "'1000'"},
+      {"flights", "gate", "PROJECT(SELECT(Gate, EQ(code, 12)), fno)",
+       "12 has no quotes, so it is a number, not a text", "12"},
+      {"flights", "long", "PROJECT(SELECT(Flight, GT(dist, 1000)), dest, orig)",
+       "dest and orig are the wrong way round", "dest, orig"},
+      {"sailors", "bookings", "RENAME(SELECT(Reserves, GT(bid, 102)), Bookings(boat, sailor, day))",
+       "boat and sailor are the wrong way round", "boat, sailor"},
+      {"sailors", "red-boats",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Boats, R(rsid, rbid, day))), Boats), "
+       "AND(AND(EQ(sid, rsid), EQ(rbid, bid)), EQ(color, 'red'))), sname)",
+       "Boats is not the table to read here", "Boats, R"},
+      {"university", "idle", "MINUS(PROJECT(Enrolled, sid), PROJECT(Enrolled, sid))",
+       "Enrolled is not the table to read here", "Enrolled, sid), "},
+      {"employees", "over-thirty",
+       "UNION(PROJECT(SELECT(Emp, GT(age, 30)), name, dept), PROJECT(Emp, name, dept))",
+       "a UNION too many",
+       "UNION(PROJECT(SELECT(Emp, GT(age, 30)), name, dept), PROJECT(Emp, name, dept))"},
+      {"sailors", "never-red", "PROJECT(Sailors, sid)", "a MINUS is missing",
+       "PROJECT(Sailors, sid)"},
+      // A change inside one that puts the answer inside more: both made.
+      {"sailors", "never-red", "PROJECT(Reserves, sid)",
+       "a MINUS is missing; Reserves is not the table to read here", "PROJECT(Reserves, sid)"},
+      {"university", "databases",
+       "PROJECT(SELECT(PRODUCT(PRODUCT(Students, RENAME(Enrolled, E(esid, ecid, grade))), "
+       "Courses), AND(EQ(year, esid), EQ(title, 'Databases'))), name)",
+       "the link between Enrolled and Courses is missing; a link between two tables that "
+       "compares the wrong attributes",
+       "AND(EQ(year, esid), EQ(title, 'Databases'))"},
+      // A text where a number is asked for: the reference's number.
+      {"university", "first-years", "PROJECT(SELECT(Students, EQ(year, '0')), name)",
+       "a constant that is not the one asked for", "'0'"},
       {"sailors", "red-boats",
        "PROJECT(SELECT(PRODUCT(PRODUCT(Sailors, RENAME(Reserves, R(rsid, rbid, day))), Boats), "
        "AND(EQ(sid, rsid), EQ(color, 'red'))), sname)",

@@ -18,17 +18,28 @@ namespace {
 
 Sheet fixture() {
   return readSheet(
-      "=== instance i visible\nT(x int, y int)\n1, 1\n2, 3\n\nA(a int)\n1\n2\n\nB(b int)\n2\n"
+      "=== instance i visible\nT(x int, y int)\n1, 1\n2, 3\n\nU(x int, y int)\n4, 5\n\n"
+      "A(a int)\n1\n2\n\nB(b int)\n2\n\nS(s char(4), t char(4))\n'12', 'ab'\n"
       "=== exercise e\n--- reference T\n",
       "tables");
 }
 
+// The sheet's tables, without rows.
+std::vector<Table> tablesOf(const Sheet& sheet) {
+  std::vector<Table> tables;
+  for (const std::string& name : sheet.instances[0].tableNames) {
+    tables.push_back(sheet.instances[0].registry.findTable(name)->withoutRows());
+  }
+  return tables;
+}
+
 // Every edit's text reads as the edit's tree (or, a mistake the engine
 // refuses, with the tree's printed text); the text differs from the query
-// only at the edit's place; each kind of edit is made.
+// only at the edit's place; each kind of edit the audit makes is made.
 TEST(TreeEditsTest, EachEditsTreeIsWhatItsTextReads) {
   const Sheet tables = fixture();
   const TableRegistry& registry = tables.instances[0].registry;
+  const std::vector<Table> sheetTables = tablesOf(tables);
   const std::vector<std::string_view> queries = {
       "PROJECT(SELECT(T, GT(x, 1)), x)",
       "PROJECT( T ,y,x )",
@@ -42,14 +53,20 @@ TEST(TreeEditsTest, EachEditsTreeIsWhatItsTextReads) {
       "PROJECT(RENAME(T, U(, x)), , x)",
       "PROJECT(RENAME(T, U(, x)), x, )",
       "UNION(MINUS(A, A), PROJECT(SELECT(T, NOT(EQ(x, 2))), x)) after the query",
+      "UNION(PROJECT(T, x, y), PROJECT(RENAME(A, C(x)), x, x))",
+      "RENAME(S, R( t2 , s2))",
+      "SELECT(S, AND(EQ(s, '12'), LT(s,t)))",
+      "SELECT(PRODUCT(T, RENAME(U, V(x2, y2))), AND(EQ(x, y2), GT(y, 007)))",
   };
   std::vector<std::string> changes;
+  std::vector<EditKind> kinds;
   for (const std::string_view query : queries) {
     const std::optional<QueryNode> tree = readQueryTree(query, registry);
     ASSERT_TRUE(tree.has_value()) << query;
-    for (const TreeEdit& edit : editsOf(*tree, query)) {
+    for (const TreeEdit& edit : editsOf(*tree, query, sheetTables)) {
       const std::string what = std::string(query) + " -> " + edit.change + ": " + edit.query;
       changes.push_back(edit.change);
+      kinds.push_back(edit.kind);
       const std::optional<QueryNode> read = readQueryTree(edit.query, registry);
       if (read) {
         EXPECT_TRUE(sameQuery(*read, edit.tree)) << what << " is not " << printQuery(edit.tree);
@@ -71,12 +88,48 @@ TEST(TreeEditsTest, EachEditsTreeIsWhatItsTextReads) {
           << what;
     }
   }
-  for (const std::string_view kind :
-       {"GT -> GTE", "GTE -> GT", "LT -> LTE", "LTE -> LT", "EQ -> NEQ", "NEQ -> EQ", "AND -> OR",
-        "OR -> AND", "AND operand dropped", "join condition dropped", "NOT added", "NOT removed",
-        "PROJECT left out", "PROJECT without x", "PROJECT with y too", "MINUS operands swapped",
-        "MINUS -> UNION", "UNION -> MINUS"}) {
+  for (const std::string_view kind : {"GT -> GTE",
+                                      "GTE -> GT",
+                                      "LT -> LTE",
+                                      "LTE -> LT",
+                                      "EQ -> NEQ",
+                                      "NEQ -> EQ",
+                                      "AND -> OR",
+                                      "OR -> AND",
+                                      "AND operand dropped",
+                                      "join condition dropped",
+                                      "NOT added",
+                                      "NOT removed",
+                                      "PROJECT left out",
+                                      "PROJECT without x",
+                                      "PROJECT with y too",
+                                      "MINUS operands swapped",
+                                      "MINUS -> UNION",
+                                      "UNION -> MINUS",
+                                      "UNION's first operand dropped",
+                                      "UNION's second operand dropped",
+                                      "table T -> U",
+                                      "table A -> B",
+                                      "PROJECT's x and y swapped",
+                                      "RENAME's t2 and s2 swapped",
+                                      "s and t swapped",
+                                      "x -> y",
+                                      "join condition x -> y",
+                                      "'12' unquoted",
+                                      "007 quoted"}) {
     EXPECT_NE(std::find(changes.begin(), changes.end(), kind), changes.end()) << kind;
+  }
+  // The kinds only a repair makes: those that take the reference or the
+  // data, and the swaps of UNION's operands, a set's same rows.
+  for (const EditKindEntry& entry : kEditKinds) {
+    const bool repairOnly =
+        entry.kind == EditKind::CONSTANT || entry.kind == EditKind::LINK_SELF ||
+        entry.kind == EditKind::UNION_SWAPPED || entry.kind == EditKind::UNSORTED_MERGE ||
+        entry.kind == EditKind::PROJECT_MISSING || entry.kind == EditKind::LINK_MISSING ||
+        entry.kind == EditKind::CONDITION_ADDED || entry.kind == EditKind::MERGE_MISSING ||
+        entry.kind == EditKind::RENAME_MISSING;
+    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), entry.kind) != kinds.end(), !repairOnly)
+        << entry.name;
   }
 }
 
