@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "check/compare/verdict.h"
+
 // What an edit does to a query. Each comment says the edit; the table's
 // sentence says the mistake the edit repairs. NOT_ADDED stays the last:
 // the table's check counts the kinds up to it.
@@ -92,18 +94,11 @@ inline constexpr std::array<EditKindEntry, 27> kEditKinds = {{
     {EditKind::NOT_ADDED, "not-added", "a condition that says the opposite"},
 }};
 
-// Whether the table holds every kind once: an entry for each, no more.
-constexpr bool everyEditKindListedOnce() {
-  constexpr int kKindCount = static_cast<int>(EditKind::NOT_ADDED) + 1;
-  if (static_cast<int>(kEditKinds.size()) != kKindCount) return false;
-  for (int k = 0; k < kKindCount; ++k) {
-    int found = 0;
-    for (const EditKindEntry& entry : kEditKinds) found += entry.kind == static_cast<EditKind>(k);
-    if (found != 1) return false;
-  }
-  return true;
-}
-static_assert(everyEditKindListedOnce(), "every edit kind has one entry in kEditKinds");
+// Every kind has its entry, and no more entries than kinds: each once.
+static_assert(kEditKinds.size() == static_cast<std::size_t>(EditKind::NOT_ADDED) + 1 &&
+                  everyKindListed(kEditKinds, EditKind::NOT_ADDED,
+                                  [](const EditKindEntry& entry) { return entry.kind; }),
+              "every edit kind has one entry in kEditKinds");
 
 // Where kind stands in the order repairs try them: 0 goes first.
 constexpr std::size_t editKindRank(EditKind kind) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "check/compare/verdict.h"
 #include "check/whynot/wrong_step.h"
 #include "query/query_tree.h"
 
@@ -54,18 +56,11 @@ inline constexpr std::array<StepKindEntry, 11> kStepKinds = {{
      "{row} should not be there: {step} gives it, and nothing in your query takes it away"},
 }};
 
-// Whether the table holds every kind once: an entry for each, no more.
-constexpr bool everyStepKindListedOnce() {
-  constexpr int kKindCount = static_cast<int>(StepKind::KEPT) + 1;
-  if (static_cast<int>(kStepKinds.size()) != kKindCount) return false;
-  for (int k = 0; k < kKindCount; ++k) {
-    int found = 0;
-    for (const StepKindEntry& entry : kStepKinds) found += entry.kind == static_cast<StepKind>(k);
-    if (found != 1) return false;
-  }
-  return true;
-}
-static_assert(everyStepKindListedOnce(), "every step kind has one entry in kStepKinds");
+// Every kind has its entry, and no more entries than kinds: each once.
+static_assert(kStepKinds.size() == static_cast<std::size_t>(StepKind::KEPT) + 1 &&
+                  everyKindListed(kStepKinds, StepKind::KEPT,
+                                  [](const StepKindEntry& entry) { return entry.kind; }),
+              "every step kind has one entry in kStepKinds");
 
 constexpr std::string_view stepKindName(StepKind kind) {
   for (const StepKindEntry& entry : kStepKinds) {
