@@ -1,7 +1,10 @@
 #include "check/decide/query_shape.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "check/sheet/constraints.h"
 #include "query/keywords.h"
@@ -56,15 +59,52 @@ class Shaper {
   Shaper(const std::vector<Table>& tables, ValueClasses& classes, QueryShape& shape)
       : tables_(tables), classes_(classes), shape_(shape) {}
 
-  // The shape of node and of those below it. ordered: whether the order of
-  // the node's rows can count.
-  NodeShape shapeOfNode(const QueryNode& node, bool ordered) {
+  // The shape of root and of those below it. ordered: whether the order of
+  // root's rows can count. Each node is shaped after its operands, from a
+  // list of the nodes begun, not by recursion: a tree of any depth takes no
+  // stack.
+  NodeShape shapeOfNode(const QueryNode& root, bool ordered) {
+    struct Begun {
+      const QueryNode* node;
+      bool ordered;
+      std::vector<NodeShape> operands;
+    };
+    std::vector<Begun> begun;
+    begun.push_back({&root, ordered, {}});
+    std::optional<NodeShape> last;  // the shape of the node finished last
+    while (true) {
+      Begun& top = begun.back();
+      if (last) {
+        top.operands.push_back(std::move(*last));
+        last.reset();
+      }
+      const std::size_t next = top.operands.size();
+      if (next < top.node->operands.size()) {
+        // top is not used past this point: a node begun may move the list.
+        const QueryNode& operand = top.node->operands[next];
+        const bool operandOrdered = operandsOrdered(*top.node, top.ordered);
+        begun.push_back({&operand, operandOrdered, {}});
+        continue;
+      }
+      NodeShape shape = shapeOfForm(*top.node, top.ordered, std::move(top.operands));
+      begun.pop_back();
+      if (begun.empty()) return shape;
+      last = std::move(shape);
+    }
+  }
+
+ private:
+  // Whether the order of the rows of node's operands can count, ordered
+  // saying whether that of node's own can.
+  static bool operandsOrdered(const QueryNode& node, bool ordered) {
+    const bool merge = node.form == OperatorKind::UNION || node.form == OperatorKind::MINUS;
+    return merge || (ordered && node.form != OperatorKind::PROJECT);
+  }
+
+  // The shape of node, given its operands' shapes.
+  NodeShape shapeOfForm(const QueryNode& node, bool ordered, std::vector<NodeShape> operands) {
     const auto is = [&](OperatorKind kind) { return node.form == kind; };
     const bool merge = is(OperatorKind::UNION) || is(OperatorKind::MINUS);
-    const bool operandsOrdered = merge || (ordered && !is(OperatorKind::PROJECT));
-    std::vector<NodeShape> operands;
-    for (const QueryNode& operand : node.operands)
-      operands.push_back(shapeOfNode(operand, operandsOrdered));
     NodeShape result;
     if (operands.empty()) {
       for (std::size_t t = 0; t < tables_.size(); ++t) {
@@ -143,7 +183,6 @@ class Shaper {
     return result;
   }
 
- private:
   // The comparisons of a condition (value_classes.h's addComparisons). A
   // form or an operand not known there leaves the shape unknown.
   void condition(const ConditionNode& node, const Schema& schema,
