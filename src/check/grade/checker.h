@@ -32,8 +32,14 @@ struct AnswerDecision {
   // size it was asked to reach.
   bool cutShort = false;
   // WRONG: a smallest allowed database on which they differ, made of the
-  // values of a visible instance where they serve, never of hidden rows.
+  // values of a visible instance where they serve, or the rows of an
+  // instance whose counterexamples are shown, in another order; never of
+  // rows no report shows.
   std::optional<Counterexample> counterexample;
+  // WRONG: whether the database that shows it holds the rows of a hidden
+  // instance, in another order, that no report shows (there is then no
+  // counterexample).
+  bool rowsHidden = false;
 };
 
 // The decision's own test, where the decision is on: the exercise's
