@@ -72,14 +72,20 @@ function levelElement(hints, level, handlers) {
     element.textContent = text;
     return element;
   };
+  // The checker quotes the student's own text in backquotes: shown as code.
+  const quoted = (text) => {
+    const pieces = text.split('`');
+    if (pieces.length % 2 === 0) return [text];
+    return pieces.map((piece, i) => (i % 2 ? code(piece) : piece)).filter((piece) => piece !== '');
+  };
   const says = hints.texts?.[level - 1]?.says ?? '';
   if (level === 1) {
     const where = hints.where;
     if (!where) {
-      line.append(`${says}.`);
+      line.append(...quoted(`${says}.`));
       return part;
     }
-    const columns = where.first === where.last ? `column ${where.first}` : `columns ${where.first} to ${where.last}`;
+    const columns = where.first === where.last ? `column ${where.first}` : `columns ${where.first}-${where.last}`;
     line.append(`${columns} of the query line, `, code(where.text), '.');
     const marked = handlers.mark(where.first, where.last);
     line.append(marked ? ' It is marked in the editor.'
@@ -89,7 +95,7 @@ function levelElement(hints, level, handlers) {
       line.append(' The step where it goes wrong is open in the operator tree.');
     }
   } else if (level === 2) {
-    line.append(`${says}.`);
+    line.append(...quoted(`${says}.`));
     // Each kind's entry in the help page: what it means and what to look at.
     const kinds = hints.kinds ?? [];
     if (kinds.length) {
@@ -110,7 +116,7 @@ function levelElement(hints, level, handlers) {
   } else {
     const repair = hints.repair;
     if (!repair) {
-      line.append(`${says}.`);
+      line.append(...quoted(`${says}.`));
       return part;
     }
     line.append('this query is right.');

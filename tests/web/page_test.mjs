@@ -1393,8 +1393,8 @@ test('a wrong answer\'s hints, one level at a time: where (marked in the editor)
   await page.keyboard.press('Enter');
   const where = hints.locator('.hint[data-level="1"]');
   await expect(where).toContainText(
-    /^Where: columns? [0-9]+( to [0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
-  const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?: to ([0-9]+))?/);
+    /^Where: columns? [0-9]+(-[0-9]+)? of the query line, .+\. It is marked in the editor\.( The step where it goes wrong is open in the operator tree\.)?$/);
+  const [, first, last] = (await where.textContent()).match(/columns? ([0-9]+)(?:-([0-9]+))?/);
   const named = await where.locator('code').textContent();
   expect(query.slice(Number(first) - 1, Number(last ?? first))).toBe(named);
   await expect(mark).toHaveText(named);
@@ -1450,7 +1450,7 @@ test('an answer far from right: hint 1 names the step where it goes wrong and op
   const hints = page.locator('#verdict .hints');
   await hints.locator('.hint-next').click();
   const where = hints.locator('.hint[data-level="1"]');
-  await expect(where).toHaveText('Where: columns 29 to 39 of the query line, GT(age, 50). It is marked in the ' +
+  await expect(where).toHaveText('Where: columns 29-39 of the query line, GT(age, 50). It is marked in the ' +
     'editor. The step where it goes wrong is open in the operator tree.');
   await expect(page.locator('#editor .hint-place')).toHaveText('GT(age, 50)');
   // The step is the SELECT: its row chosen and marked, its table shown.
@@ -1473,8 +1473,10 @@ test('an answer far from right: hint 1 names the step where it goes wrong and op
   const what = hints.locator('.hint[data-level="2"]');
   await expect(what.locator('p').first()).toHaveText(new RegExp(
     '^What kind of mistake: the row \'[A-Za-z]+\',[0-9]+ is missing: your SELECT at columns ' +
-    `${first}-${first + select.length - 1} drops the one row it could come from, as \`GT\\(age, 50\\)\` is false ` +
+    `${first}-${first + select.length - 1} drops the one row it could come from, as GT\\(age, 50\\) is false ` +
     'where age is [0-9]+\\.$'));
+  // The student's own condition, quoted by the checker, is shown as code.
+  await expect(what.locator('p').first().locator('code')).toHaveText('GT(age, 50)');
   // What the smallest tables show, named, links to its entry in the help.
   await expect(what.locator('.hint-help a')).toHaveAttribute('href', /^help\.html#mistake-rows-[a-z-]+$/);
   await atBothWidths(page, '26-hint-step-what', async () => {
@@ -1706,12 +1708,14 @@ test('the hint levels the checker fills show its own sentences, whatever it fill
   for (let level = 1; level <= hints.levels; ++level) await page.locator('#verdict .hint-next').click();
   const said = await page.locator('#verdict .hint > p:first-child').allTextContents();
   const leads = ['Where: ', 'What kind of mistake: ', 'A repair: '];
+  // The parts the checker quotes in backquotes are shown as code, without them.
+  const shown = (says) => says.replaceAll('`', '');
   expect(said.length).toBe(hints.levels);
   for (let level = 1; level <= hints.levels; ++level) {
     const filled = level === 1 ? hints.where : level === 3 ? hints.repair : hints.kind;
-    if (!filled) expect(said[level - 1]).toBe(`${leads[level - 1]}${hints.texts[level - 1].says}.`);
+    if (!filled) expect(said[level - 1]).toBe(`${leads[level - 1]}${shown(hints.texts[level - 1].says)}.`);
   }
-  expect(said[1]).toBe(`What kind of mistake: ${hints.texts[1].says}.`);
+  expect(said[1]).toBe(`What kind of mistake: ${shown(hints.texts[1].says)}.`);
   await atBothWidths(page, 'week-4-hints-far', async () => {
     await page.locator('#verdict .hints').scrollIntoViewIfNeeded();
     expect(await scrollsSideways(page)).toBe(false);
