@@ -1,6 +1,7 @@
 #include "check/decide/decide.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -168,10 +169,11 @@ bool rowsCounted(const QueryShape& shape) {
 // wrong on.
 enum class RowOrder { REVERSED, ROTATED, ASCENDING, DESCENDING };
 
-constexpr RowOrder kRowOrders[] = {RowOrder::REVERSED, RowOrder::ROTATED, RowOrder::ASCENDING,
-                                   RowOrder::DESCENDING};
+constexpr std::array<RowOrder, 4> kRowOrders = {RowOrder::REVERSED, RowOrder::ROTATED,
+                                                RowOrder::ASCENDING, RowOrder::DESCENDING};
 
-// rows taken in order: the last first, the first last, or sorted.
+// rows taken in the order given: the last first, the first last, or
+// sorted.
 std::vector<Row> inOrder(std::vector<Row> rows, RowOrder order) {
   switch (order) {
     case RowOrder::REVERSED:
@@ -196,6 +198,7 @@ bool sameRows(const std::vector<Row>& a, const std::vector<Row>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const Row& x, const Row& y) { return rowEquals(x, y); });
 }
+
 }  // namespace
 
 // What a search needs: its space (the classes of values both queries and
