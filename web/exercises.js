@@ -432,6 +432,13 @@ export class Exercises {
     head.textContent = `${this.says(key, result.verdict)}: ${result.points} of ` +
       `${result.pointsPossible} points.`;
     box.append(head);
+    if (result.outOfTime) {
+      // The checker's clock, a safety net, stopped it: the computer was
+      // too busy, and nothing here is a grade.
+      const note = document.createElement('p');
+      note.textContent = 'The checker ran out of time on this computer: this is no grade. Check it again.';
+      box.append(note);
+    }
     const list = document.createElement('ul');
     for (const instance of result.instances) {
       const item = document.createElement('li');
@@ -535,7 +542,8 @@ export class Exercises {
     } else if (instance.rule) {
       part.append(instance.rule + '.');
     } else if (instance.limit) {
-      part.append(`It passed the ${instance.limit} limit.`);
+      part.append(instance.limit === 'clock' ? 'The checker ran out of time.'
+        : `It passed the ${instance.limit} limit.`);
     } else if (instance.verdict === 'wrong-schema') {
       appendText(part, `Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);
     } else if (instance.answerRows !== null && !this.isBest(key, instance.verdict)) {

@@ -8,8 +8,10 @@ sheet and the answer file and returns the report's one submission as a dict
 list). Whatever keeps the checker from judging the answer is raised as a
 CheckFailure for the course staff, never turned into a grade: a setup slip
 (no exercise named), the sheet refused or a file unreadable (exit status 2),
-a crash (a signal, another status, a report that does not parse) and the run
-overrunning the time the adapter gives it. grade() is the answer's score,
+the checker's own clock stopping its check (exit status 3: the grader ran
+out of time, on a machine too loaded), a crash (a signal, another status, a
+report that does not parse) and the run overrunning the time the adapter
+gives it. grade() is the answer's score,
 the decision's part included. limits() reads a host's settings of what
 one evaluation may spend: a setting that does not read is a setup
 CheckFailure that names it, never a traceback.
@@ -47,9 +49,11 @@ VERDICT_LIMIT = "limit"
 VERDICT_MISSING = "missing"
 
 # raeval-check's exit statuses: 0 every answer right, 1 some answer not
-# right, 2 a bad command line, an unreadable file or a refused sheet.
+# right, 2 a bad command line, an unreadable file or a refused sheet, 3 the
+# report written but the clock stopped the check (no grade).
 _JUDGED = (0, 1)
 _REFUSED = 2
+_OUT_OF_TIME = 3
 
 # The longest line a host shows (a query's echo, a caret line, a row): a
 # longer one is cut, saying how much was left out.
@@ -64,9 +68,10 @@ class CheckFailure(Exception):
 
     kind is "setup" (the question or exercise is set up wrongly: detail says
     what to set), "refused" (a refused sheet, a bad command line or an
-    unreadable file: raeval-check said why on standard error), "crash" (it
-    died or wrote no report) or "timeout" (it ran past the adapter's own
-    time). detail is what the adapter saw, in one line; quoted is what
+    unreadable file: raeval-check said why on standard error), "clock"
+    (raeval-check's own clock, a safety net, stopped its check: its report
+    is no grade), "crash" (it died or wrote no report) or "timeout" (it ran
+    past the adapter's own time). detail is what the adapter saw, in one line; quoted is what
     raeval-check wrote on standard error, which may quote the sheet (a
     refused sheet's reason may hold a hidden instance's value): staff_text
     holds both, public_text, which a host may show anyone, detail alone.
@@ -75,6 +80,7 @@ class CheckFailure(Exception):
     WHAT = {
         "setup": "the question is set up wrongly",
         "refused": "raeval-check refused the run (exit status 2)",
+        "clock": "the grader ran out of time (raeval-check's exit status 3)",
         "crash": "raeval-check failed without a report",
         "timeout": "raeval-check ran past the time the grader gives it",
     }
@@ -273,6 +279,10 @@ def check(sheet: str, answer: str, exercise: str | None = None,
     if run.returncode == _REFUSED:
         raise CheckFailure("refused", "the sheet is faulty, or a file could not be read",
                            stderr)
+    if run.returncode == _OUT_OF_TIME:
+        raise CheckFailure("clock", "its clock stopped the check before the counted work ran out "
+                           "(a machine too loaded, or a time limit too small): check the answer "
+                           "again", stderr)
     if run.returncode not in _JUDGED:
         raise CheckFailure("crash", _status_text(run.returncode), stderr)
     try:

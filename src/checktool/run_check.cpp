@@ -15,6 +15,7 @@
 #include "check/grade/checker.h"
 #include "check/report/report.h"
 #include "check/report/report_class.h"
+#include "check/report/report_details.h"
 #include "check/sheet/sheet.h"
 #include "check/validate/sheet_validation.h"
 #include "checktool/check_error.h"
@@ -30,6 +31,12 @@
 #endif
 
 namespace {
+
+// The status of a run whose report is written but grades nothing of an
+// answer the clock stopped (the grader ran out of time).
+constexpr int kOutOfTimeStatus = 3;
+// Gradescope's headline where nothing was graded.
+constexpr const char* kNotGraded = "No answer was graded:";
 
 // Writes text to standard output, whole, or raises CheckError.
 void write(const std::string& text) {
@@ -169,9 +176,13 @@ int check(const Sheet& sheet, const CheckCommand& command) {
       write(jsonReport(sheet, results, classReport ? &*classReport : nullptr));
       break;
     case ReportFormat::GRADESCOPE:
-      write(gradescopeReport(sheet, results.front()));
+      // A check the clock stopped is no grade: Gradescope gets none.
+      write(anyOutOfTime(results)
+                ? gradescopeRefusal(std::string(kNotGraded) + "\n" + outOfTimeNote() + "\n")
+                : gradescopeReport(sheet, results.front()));
       break;
   }
+  if (anyOutOfTime(results)) return kOutOfTimeStatus;
   return allRight(results) ? 0 : 1;
 }
 
@@ -214,7 +225,7 @@ int runRaevalCheck(int argc, const char* const* argv) {
   useBinaryStandardStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   constexpr const char* kRefused = "The exercise sheet was refused, so no answer was graded:";
-  constexpr const char* kStopped = "No answer was graded:";
+  constexpr const char* kStopped = kNotGraded;
   CheckCommand command;
   try {
     command = parseCheckCommand(arguments);

@@ -6,5 +6,6 @@
 // standard output. Returns the exit status: 0 when every answer is right
 // (an audit: no mutant survives), 1 when some answer is not, 2 for a bad
 // command line, a file that cannot be read or a refused sheet (a message
-// on standard error).
+// on standard error), 3 when the report is written but the clock stopped
+// the check of some answer (the grader ran out of time: no grade).
 int runRaevalCheck(int argc, const char* const* argv);

@@ -62,6 +62,7 @@ class EvaluationBudget {
   std::uint64_t stepsLeft() const { return stepsLeft_; }
   void checkClock() const {
     if (std::chrono::steady_clock::now() >= deadline_) {
+      ++clockStops();
       throw BudgetExceeded(BudgetExceeded::Kind::CLOCK);
     }
   }
@@ -71,6 +72,16 @@ class EvaluationBudget {
   static std::uint64_t& stepsSpent() {
     thread_local std::uint64_t spent = 0;
     return spent;
+  }
+
+  // How many times, on this thread, the clock ended work before its count
+  // did: an evaluation's deadline, or a search's (the decision's). The
+  // checker reads it to tell a run the safety net stopped, which it grades
+  // not at all, from one the counts ended, which it grades the same on every
+  // machine.
+  static std::uint64_t& clockStops() {
+    thread_local std::uint64_t stops = 0;
+    return stops;
   }
 
   // The budget the evaluations on this thread poll; nullptr when none.

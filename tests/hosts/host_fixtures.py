@@ -121,6 +121,8 @@ class Case:
         self.exercise, self.sheet = exercise, sheet
         self.sees, self.hidden, self.staff = sees, hidden, staff
         self.graded, self.checker, self.settings = graded, checker, settings or {}
+        # Whether the case is a setting that does not read (slip()).
+        self.slip = False
 
 
 # The settings of what one evaluation and the whole run may spend, by the
@@ -133,8 +135,10 @@ def slip(key, value) -> Case:
     """A configuration slip: the host's setting key of value value, which
     does not read, is a staff error that names the setting and its value,
     never a mark."""
-    return Case(f"{key} is {value!r}", RIGHT[1], STAFF, settings={key: value},
+    case = Case(f"{key} is {value!r}", RIGHT[1], STAFF, settings={key: value},
                 staff=(str(value),))
+    case.slip = True
+    return case
 
 
 # The 1 MB answers: a string constant of 1 MB (wrong on the visible
@@ -208,6 +212,14 @@ CASES = [
     Case("sheet refused for a hidden row", RIGHT[1], STAFF, sheet=LEAKING_SHEET,
          hidden=(HIDDEN_VALUE,), staff=(f"{HIDDEN_VALUE} is not in Member",)),
     Case("missing exercise", RIGHT[1], STAFF, exercise=None, staff=("set up wrongly",)),
+    # Six tables' product (400,000 rows built), stopped by the checker's
+    # own clock set at a millisecond, long before its counted work and
+    # values: the grader ran out of time, the staff's to see, never a mark.
+    Case("out of time", "PROJECT(PRODUCT(PRODUCT(PRODUCT(Sailors, Reserves), PRODUCT(Boats, "
+         "Sailors)), PRODUCT(Reserves, Sailors)), sname, age)", STAFF,
+         exercise="young-and-good",
+         settings={"time": 0.001, "work": 200_000_000, "memory_mib": 4096},
+         staff=("ran out of time",)),
     # A whole number of seconds, which the checker reads as digits alone.
     Case("time is a million", RIGHT[1], FULL, settings={"time": 1e6}, graded=(4, 4, PASSED)),
     slip("work", "abc"),
@@ -380,7 +392,7 @@ class ConformanceCases:
                     self.assertIn(text, shown.staff)
                 for text in (shown.student, shown.staff):
                     self.assertNotIn("Traceback", text)
-                for key in case.settings:
+                for key in case.settings if case.slip else ():
                     if shown.outcome == self.OUTCOMES.get(STAFF, STAFF):
                         # One line names the setting and its value.
                         self.assertTrue(any(self.SETTING_NAMES[key] in line and

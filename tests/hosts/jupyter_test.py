@@ -89,7 +89,8 @@ class JupyterTest(f.ConformanceCases, f.HostTest):
         lines = plain.split("\n")
         head = POINTS.match(lines[0])
         if not head:
-            staff = any(text in plain for text in ("raeval-check refused", "set up wrongly"))
+            staff = any(text in plain for text in ("raeval-check refused", "set up wrongly",
+                                                   "ran out of time"))
             return f.Shown(f.STAFF if staff else f.UNREAD, seen, seen)
         points, possible = int(head.group(2)), int(head.group(3))
         outcome = f.FULL if points == possible else f.ZERO if points == 0 else f.PARTIAL

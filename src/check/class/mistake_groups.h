@@ -45,7 +45,7 @@ struct MistakeGroup {
   std::optional<ShownKind> shown;
   // What the group is, in words: the repair's kinds (kindSentence, names
   // filled in), what the tables showed (shownSentence), the error's line,
-  // the rule broken or the limit passed ("time" or "memory").
+  // the rule broken or the limit passed ("time", "memory" or "clock").
   std::string words;
   // The students (their places in the class) whose answer is in the group,
   // in class order.

@@ -98,7 +98,7 @@ struct InstanceResult {
   // "PRODUCT is required".
   std::string rule;
 
-  // limit: which limit was passed, "time" or "memory".
+  // limit: which limit was passed, "time", "memory" or "clock" (run.h).
   std::string limit;
 
   // wrong-result, when the instance's counterexample may be shown and

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "model/evaluation_budget.h"
+
 namespace {
 
 // A relevant cell of a database being made.
@@ -113,6 +115,7 @@ bool spend(SearchBudget& budget, SearchEnd& end) {
   }
   --budget.steps;
   if (budget.spent++ % 256 == 0 && std::chrono::steady_clock::now() >= budget.deadline) {
+    ++EvaluationBudget::clockStops();
     end = SearchEnd::TIME_OUT;
     return false;
   }

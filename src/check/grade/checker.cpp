@@ -1,6 +1,7 @@
 #include "check/grade/checker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "check/compare/compare.h"
@@ -9,6 +10,7 @@
 #include "check/run/run.h"
 #include "check/sheet/constraints.h"
 #include "check/sheet/rules.h"
+#include "model/evaluation_budget.h"
 #include "model/relation.h"
 #include "query/trace.h"
 
@@ -343,6 +345,13 @@ AnswerResult Grader::unrun(const Exercise& exercise, std::string_view query, Ver
 }
 
 AnswerResult Grader::check(const Exercise& exercise, std::string_view query) {
+  const std::uint64_t clockStops = EvaluationBudget::clockStops();
+  AnswerResult answer = checked(exercise, query);
+  answer.outOfTime = EvaluationBudget::clockStops() != clockStops;
+  return answer;
+}
+
+AnswerResult Grader::checked(const Exercise& exercise, std::string_view query) {
   PreparedExercise& prepared = this->prepared(exercise);
   AnswerCheck check(prepared, query, options_);
   AnswerResult answer;

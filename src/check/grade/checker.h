@@ -88,6 +88,12 @@ struct AnswerResult {
   // tables showed. For the course's staff alone: no report a student reads
   // shows it; the hint shows what the sheet gives.
   std::optional<Mistake> mistake;
+  // Whether the clock, a safety net set far beyond what the counted work
+  // allows, ended any of the answer's work (its runs, its decision, its
+  // hints) on a machine too loaded: the grader ran out of time, and what
+  // the report says of the answer is no grade (the run ends with its own
+  // status, for the course's staff).
+  bool outOfTime = false;
 };
 
 struct CheckOptions {
@@ -129,7 +135,7 @@ class Grader {
   // text: a rule broken gives not-allowed on every instance. A wrong answer
   // gets its hint (hints.h) where the decision is on and the exercise gives
   // one. Raises nothing for any query; a runaway answer ends in the limit
-  // verdict.
+  // verdict, and one the clock stopped is marked out of time.
   AnswerResult check(const Exercise& exercise, std::string_view query);
 
   // The result for an exercise that has no answer: missing on every
@@ -143,6 +149,7 @@ class Grader {
 
  private:
   PreparedExercise& prepared(const Exercise& exercise);
+  AnswerResult checked(const Exercise& exercise, std::string_view query);
   AnswerResult unrun(const Exercise& exercise, std::string_view query, Verdict verdict,
                      const std::string& explanation);
 

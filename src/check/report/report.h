@@ -38,6 +38,8 @@ int pointsOf(const SubmissionResult& submission);
 int pointsPossibleOf(const SubmissionResult& submission);
 // Whether every answer of every submission is right.
 bool allRight(const std::vector<SubmissionResult>& submissions);
+// Whether the clock stopped the check of any answer (AnswerResult::outOfTime).
+bool anyOutOfTime(const std::vector<SubmissionResult>& submissions);
 
 // The plain-text report: for each submission a line per exercise with its
 // verdict and points, the query, a line per instance and the details below

@@ -127,6 +127,13 @@ void counterexampleLines(std::vector<std::string>& lines, const Counterexample* 
     lines.push_back(line);
 }
 
+std::string outOfTimeNote() {
+  return std::string(kOutOfTime) +
+         ": the clock stopped this answer's check before its counted work ran out (a machine too "
+         "loaded, or a --time-limit too small); what is said of it here is no grade. Check it "
+         "again.";
+}
+
 std::vector<std::string> staffNoteTexts(const Sheet& sheet, const AnswerResult& answer) {
   std::vector<std::string> notes;
   const Exercise* exercise = sheet.findExercise(answer.exercise);
@@ -236,7 +243,9 @@ std::vector<std::string> verdictDetails(const InstanceResult& result, bool showR
       lines.push_back(result.rule);
       break;
     case Verdict::LIMIT:
-      lines.push_back("the answer ran past the " + result.limit + " limit of one evaluation");
+      lines.push_back(result.limit == "clock"
+                          ? std::string(kOutOfTime)
+                          : "the answer ran past the " + result.limit + " limit of one evaluation");
       break;
     case Verdict::WRONG_RESULT: {
       lines.push_back("the answer has " + rowsText(result.answerRows) + ", the reference has " +

@@ -78,6 +78,10 @@ struct DecisionTest {
 };
 DecisionTest decisionTest(const AnswerResult& answer, std::size_t references);
 
+// What the reports say, for the course's staff, of an answer the clock
+// stopped (AnswerResult::outOfTime): what they show of it is no grade.
+std::string outOfTimeNote();
+
 // The name of the decision's test in the reports.
 inline constexpr const char* kDecisionTestName = "every database the sheet allows";
 

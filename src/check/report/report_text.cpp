@@ -76,6 +76,15 @@ bool allRight(const std::vector<SubmissionResult>& submissions) {
   return true;
 }
 
+bool anyOutOfTime(const std::vector<SubmissionResult>& submissions) {
+  for (const SubmissionResult& submission : submissions) {
+    for (const AnswerResult& answer : submission.answers) {
+      if (answer.outOfTime) return true;
+    }
+  }
+  return false;
+}
+
 std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& submissions) {
   std::string out =
       "Sheet: " + (sheet.title.empty() ? sheet.path : sheet.title + " (" + sheet.path + ")") + "\n";
@@ -87,6 +96,7 @@ std::string textReport(const Sheet& sheet, const std::vector<SubmissionResult>& 
       if (answer.verdict == Verdict::RIGHT) ++right;
       out += answer.exercise + ": " + std::string(verdictName(answer.verdict)) + ", " +
              pointsText(answer.points, answer.pointsPossible) + "\n";
+      if (answer.outOfTime) out += "  " + outOfTimeNote() + "\n";
       if (answer.verdict == Verdict::MISSING) continue;
       out += answer.query.empty() ? "  query:\n" : "  query: " + answer.query + "\n";
       const Exercise* exercise = sheet.findExercise(answer.exercise);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Limits {
   // The steps of work of one evaluation (model/evaluation_budget.h: each row
@@ -19,3 +20,8 @@ struct Limits {
   // of one evaluation, in milliseconds, far beyond what the work allows.
   std::uint32_t milliseconds = 60'000;
 };
+
+// What every report says where the clock, not the counted work, ended a run
+// (the limit "clock"): the grader's fault, on a machine too loaded, never
+// the answer's.
+inline constexpr std::string_view kOutOfTime = "the grader ran out of time";

@@ -37,7 +37,17 @@ Outcome runWithin(const Limits& limits, std::size_t& column, const Evaluate& eva
     outcome.errorColumn = column;
   } catch (const BudgetExceeded& exceeded) {
     outcome.kind = OutcomeKind::LIMIT;
-    outcome.limit = exceeded.kind() == BudgetExceeded::Kind::VALUES ? "memory" : "time";
+    switch (exceeded.kind()) {
+      case BudgetExceeded::Kind::STEPS:
+        outcome.limit = "time";
+        break;
+      case BudgetExceeded::Kind::VALUES:
+        outcome.limit = "memory";
+        break;
+      case BudgetExceeded::Kind::CLOCK:
+        outcome.limit = "clock";
+        break;
+    }
   } catch (const std::bad_alloc&) {
     outcome.kind = OutcomeKind::LIMIT;
     outcome.limit = "memory";

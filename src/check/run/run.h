@@ -27,7 +27,8 @@ struct Outcome {
   // query's column where reading stopped (from 1; 0 where none applies).
   std::string errorLine;
   std::size_t errorColumn = 0;
-  // LIMIT: "time" or "memory".
+  // LIMIT: "time" (the steps of work counted), "memory" (the values
+  // counted, or memory refused) or "clock" (the safety net's time).
   std::string limit;
   // The steps of work the evaluation took, whatever its kind.
   std::uint64_t steps = 0;

@@ -36,7 +36,9 @@ void validateExercise(const Sheet& sheet, const Exercise& exercise, const Limits
                                  std::to_string(outcome.errorColumn) + ")");
       }
       if (outcome.kind == OutcomeKind::LIMIT) {
-        fail(reference.line, which + ": runs past the " + outcome.limit + " limit");
+        fail(reference.line,
+             which + (outcome.limit == "clock" ? ": " + std::string(kOutOfTime)
+                                               : ": runs past the " + outcome.limit + " limit"));
       }
       const std::string rule = brokenRule(exercise, trace, true);
       if (!rule.empty()) {
