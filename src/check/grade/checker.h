@@ -103,8 +103,9 @@ struct CheckOptions {
   bool counterexamples = true;
   // The sub-instances one shrinking may evaluate (each runs the answer and
   // the reference); a shrinking cut short keeps the smallest sub-instance
-  // found so far, the same on every machine.
-  std::size_t shrinkEvaluations = 2000;
+  // found so far, the same on every machine. As many as the decision's
+  // shrinking of an instance in another order.
+  std::size_t shrinkEvaluations = DecideOptions{}.shrinkEvaluations;
   // Whether to decide, beyond the instances, whether the answer is right on
   // every database the sheet allows; and the search's size and time.
   bool decide = true;
