@@ -385,6 +385,7 @@ AnswerResult Grader::checked(const Exercise& exercise, std::string_view query) {
       result.kind = decision.kind;
       result.rows = decision.rows;
       result.cutShort = decision.cutShort;
+      result.finished = decision.finished;
       if (decision.kind == DecisionKind::WRONG) {
         result.counterexample = exampleOn(decision.database, decision.tableNames, *check.tree(),
                                           *prepared.reference(nearest), exercise, options_.limits);
