@@ -433,10 +433,10 @@ export class Exercises {
       `${result.pointsPossible} points.`;
     box.append(head);
     if (result.outOfTime) {
-      // The checker's clock, a safety net, stopped it: the computer was
-      // too busy, and nothing here is a grade.
+      // The checker's clock, a safety net, stopped it: what follows is no
+      // grade, in the checker's words.
       const note = document.createElement('p');
-      note.textContent = 'The checker ran out of time on this computer: this is no grade. Check it again.';
+      note.textContent = result.outOfTime;
       box.append(note);
     }
     const list = document.createElement('ul');
@@ -542,7 +542,9 @@ export class Exercises {
     } else if (instance.rule) {
       part.append(instance.rule + '.');
     } else if (instance.limit) {
-      part.append(instance.limit === 'clock' ? 'The checker ran out of time.'
+      // The clock's words are the checker's (the report's details).
+      const clock = instance.details?.[0] ?? '';
+      part.append(instance.limit === 'clock' ? `${clock.charAt(0).toUpperCase()}${clock.slice(1)}.`
         : `It passed the ${instance.limit} limit.`);
     } else if (instance.verdict === 'wrong-schema') {
       appendText(part, `Your columns: ${instance.answerSchema}; expected: ${instance.referenceSchema}.`);

@@ -404,6 +404,7 @@ AnswerResult Grader::checked(const Exercise& exercise, std::string_view query) {
       result.kind = decision.kind;
       result.rows = decision.rows;
       result.cutShort = decision.cutShort;
+      result.finished = decision.finished;
       result.counterexample = decidedExample(decision, *check.tree(), *prepared.reference(nearest),
                                              exercise, options_.limits);
       result.rowsHidden = decision.kind == DecisionKind::WRONG && !databaseShown(decision);

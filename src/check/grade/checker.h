@@ -31,6 +31,9 @@ struct AnswerDecision {
   // UP_TO: whether the search's work ran out in the next size, before the
   // size it was asked to reach.
   bool cutShort = false;
+  // The largest size of which the search tried every database, where any:
+  // what an answer the clock stopped keeps of its search.
+  std::optional<std::size_t> finished;
   // WRONG: a smallest allowed database on which they differ, made of the
   // values of a visible instance where they serve, or the rows of an
   // instance whose counterexamples are shown, in another order; never of

@@ -169,7 +169,15 @@ DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
   const DecisionKindWords words = decisionKindWords(decision.kind, decision.rows);
   test.verdict = words.says;
   test.verdict[0] = toLowerAscii(test.verdict[0]);
-  test.details.push_back(words.means);
+  if (decision.kind == DecisionKind::UNDECIDED && answer.outOfTime) {
+    // The clock stopped the search: what it finished is said, and no more.
+    test.details.push_back(
+        std::string(kOutOfTime) +
+        (decision.finished ? " after trying every database of up to " + rowsText(*decision.finished)
+                           : " before it finished the smallest databases"));
+  } else {
+    test.details.push_back(words.means);
+  }
   if (decision.kind == DecisionKind::UP_TO && decision.cutShort) {
     test.details.push_back("the search finished " + rowsText(decision.rows) +
                            " and ran out of work in " + rowsText(decision.rows + 1));

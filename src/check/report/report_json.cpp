@@ -209,7 +209,7 @@ void answerJson(JsonWriter& json, const Sheet& sheet, const AnswerResult& answer
   json.key("staffNotes").beginArray();
   for (const std::string& note : staffNoteTexts(sheet, answer)) json.string(note);
   json.endArray();
-  json.key("outOfTime").boolean(answer.outOfTime);
+  json.key("outOfTime").stringOrNull(answer.outOfTime, answer.outOfTime ? outOfTimeNote() : "");
   json.endObject();
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -69,12 +71,32 @@ const Exercise& exerciseOf(const Sheet& sheet, const std::string& id) {
                        [&](const Exercise& exercise) { return exercise.id == id; });
 }
 
+// No clock: a repair depends on the work counted alone, never on how
+// loaded the machine that runs the test is (the checker marks an answer
+// the clock stops out of time instead).
+constexpr std::uint32_t kNoClock = std::numeric_limits<std::uint32_t>::max();
+
+Limits clocklessLimits() {
+  Limits limits;
+  limits.milliseconds = kNoClock;
+  return limits;
+}
+
+DecideOptions clocklessDecision() {
+  DecideOptions options;
+  options.milliseconds = kNoClock;
+  options.limits = clocklessLimits();
+  return options;
+}
+
 // The repair of answer to the exercise's first reference, given the
 // instances that show it wrong and its own decision, as the checker gives
 // them.
 std::optional<Repair> repairFor(const Sheet& sheet, const Exercise& exercise,
                                 const std::string& answer, RepairOptions options = {}) {
-  const PreparedExercise prepared(sheet, exercise, Limits{}, options.decide);
+  options.decide.milliseconds = kNoClock;
+  options.decide.limits.milliseconds = kNoClock;
+  const PreparedExercise prepared(sheet, exercise, clocklessLimits(), options.decide);
   const std::optional<TreeQuery> tree = readTreeQuery(answer, prepared.headers());
   if (!tree) return std::nullopt;
   const std::string& reference = exercise.references.front().query;
@@ -97,12 +119,12 @@ void expectRight(const Sheet& sheet, const Exercise& exercise, const std::string
                  const Repair& repair) {
   const std::string& reference = exercise.references.front().query;
   const Decision again = decide(allowedDatabases(sheet, exercise), repair.query, reference,
-                                exercise.rows, exercise.columns);
+                                exercise.rows, exercise.columns, clocklessDecision());
   EXPECT_TRUE(again.kind == DecisionKind::PROVED || again.kind == DecisionKind::UP_TO)
       << answer << " -> " << repair.query;
   for (const std::size_t index : exercise.instances) {
     const TableRegistry& instance = sheet.instances[index].registry;
-    EXPECT_EQ(runQuery(repair.query, instance, Limits{}).kind, OutcomeKind::RESULT);
+    EXPECT_EQ(runQuery(repair.query, instance, clocklessLimits()).kind, OutcomeKind::RESULT);
     EXPECT_FALSE(textsDiffer(repair.query, reference, instance, exercise.rows, exercise.columns))
         << answer << " -> " << repair.query << " on " << sheet.instances[index].name;
   }
