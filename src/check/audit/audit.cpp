@@ -103,10 +103,13 @@ std::vector<ReferenceAudit> auditSheet(const Sheet& sheet, const AuditOptions& o
           result.decided = decision.kind;
           result.rows = decision.rows;
           if (decision.kind == DecisionKind::WRONG) {
-            result.catchingInput =
-                result.mutant.query +
-                "\n# the fewest rows on which this mutant and the reference differ\n" +
-                tablesText(tablesNamed(decision.database, decision.tableNames));
+            const std::string from =
+                decision.instance == nullptr
+                    ? ""
+                    : " of instance " + decision.instance->name + ", in another order,";
+            result.catchingInput = result.mutant.query + "\n# the fewest rows" + from +
+                                   " on which this mutant and the reference differ\n" +
+                                   tablesText(tablesNamed(decision.database, decision.tableNames));
           }
         } else if (result.caughtBy.empty()) {
           result.decided = DecisionKind::UNDECIDED;

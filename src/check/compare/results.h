@@ -50,6 +50,9 @@ struct Counterexample {
   std::vector<RowDifference> excess;
   // The instance it was taken from; empty for a database the decision made.
   std::string instance;
+  // Whether its rows are the instance's taken in another order than the
+  // instance stores them in (the decision tries instances so).
+  bool reordered = false;
   // The rows of the tables, and of the instance they were taken from (0
   // for a database the decision made).
   std::size_t rows = 0;

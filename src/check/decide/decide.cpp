@@ -1,16 +1,20 @@
 #include "check/decide/decide.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "check/compare/compare.h"
+#include "check/compare/shrink.h"
 #include "check/decide/databases.h"
 #include "check/decide/query_shape.h"
 #include "check/run/run.h"
 #include "model/relation.h"
+#include "model/rows.h"
+#include "model/value.h"
 #include "ops/tree_query.h"
 
 namespace {
@@ -158,6 +162,41 @@ std::optional<std::size_t> branchRows(const Branch& branch, const std::vector<Ta
 // rows read, so that it names them.
 bool rowsCounted(const QueryShape& shape) {
   return !shape.hasProject && !shape.hasMinus && shape.branches && shape.branches->size() == 1;
+}
+
+// The orders, besides the stored one, that an instance's rows are tried in
+// where their order counts: what a merge of unsorted rows is most often
+// wrong on.
+enum class RowOrder { REVERSED, ROTATED, ASCENDING, DESCENDING };
+
+constexpr std::array<RowOrder, 4> kRowOrders = {RowOrder::REVERSED, RowOrder::ROTATED,
+                                                RowOrder::ASCENDING, RowOrder::DESCENDING};
+
+// rows taken in the order given: the last first, the first last, or
+// sorted.
+std::vector<Row> inOrder(std::vector<Row> rows, RowOrder order) {
+  switch (order) {
+    case RowOrder::REVERSED:
+      std::reverse(rows.begin(), rows.end());
+      break;
+    case RowOrder::ROTATED:
+      if (!rows.empty()) std::rotate(rows.begin(), rows.begin() + 1, rows.end());
+      break;
+    case RowOrder::ASCENDING:
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const Row& a, const Row& b) { return rowLess(a, b); });
+      break;
+    case RowOrder::DESCENDING:
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const Row& a, const Row& b) { return rowLess(b, a); });
+      break;
+  }
+  return rows;
+}
+
+bool sameRows(const std::vector<Row>& a, const std::vector<Row>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Row& x, const Row& y) { return rowEquals(x, y); });
 }
 
 }  // namespace
@@ -318,7 +357,25 @@ AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise) 
       break;
     }
   }
+  for (const std::size_t index : exercise.instances) {
+    const Instance& instance = sheet.instances[index];
+    if (holdsAllowedTables(allowed, instance)) allowed.instances.push_back(&instance);
+  }
   return allowed;
+}
+
+bool holdsAllowedTables(const AllowedDatabases& allowed, const Instance& instance) {
+  if (instance.tableNames.size() != allowed.tables.size()) return false;
+  for (const Table& wanted : allowed.tables) {
+    const Table* table = instance.registry.findTable(wanted.name);
+    if (table == nullptr || table->schema.size() != wanted.schema.size()) return false;
+    for (std::size_t c = 0; c < table->schema.size(); ++c) {
+      const Attribute& a = table->schema[c];
+      const Attribute& b = wanted.schema[c];
+      if (a.name() != b.name() || !attributesCompatible(a, b)) return false;
+    }
+  }
+  return true;
 }
 
 TableRegistry headersOf(const AllowedDatabases& allowed) {
@@ -329,6 +386,10 @@ TableRegistry headersOf(const AllowedDatabases& allowed) {
 
 bool decidedRight(const Decision& decision) {
   return decision.kind == DecisionKind::PROVED || decision.kind == DecisionKind::UP_TO;
+}
+
+bool databaseShown(const Decision& decision) {
+  return decision.instance == nullptr || decision.instance->counterexampleShown;
 }
 
 bool noneSmaller(const Decision& decision, std::size_t rows) {
@@ -429,12 +490,88 @@ const Decision& Decider::upTo(std::size_t rows) {
       decision.rows = size;
       return decision;
     }
+    // The instances in other orders, once the sizes the options ask for
+    // are searched: a smaller database the search made goes first.
+    if (!instancesTried_ && size >= std::max(options_.rows, plan.fewestRows)) {
+      instancesTried_ = true;
+      const bool differs = reorderedInstanceDiffers();
+      spent();
+      if (differs) {
+        reached_ = true;
+        return decision;
+      }
+    }
   }
   if (reached_) return decision;
   const std::optional<std::size_t> reached = largestTried(decision.triedBySize, next_ - 1);
   decision.kind = reached ? DecisionKind::UP_TO : DecisionKind::UNDECIDED;
   decision.rows = reached.value_or(0);
   return decision;
+}
+
+bool Decider::reorderedInstanceDiffers() {
+  const Plan& plan = *plan_;
+  // Where a proof applies, no order of rows changes a result; elsewhere
+  // only the tables whose order counts are taken in other orders.
+  const std::vector<bool>& ordered = plan.space.ordered;
+  if (plan.proofRows || std::none_of(ordered.begin(), ordered.end(), [](bool o) { return o; })) {
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const Table& table : allowed_.tables) names.push_back(table.name);
+  for (const Instance* instance : allowed_.instances) {
+    const std::vector<Table> stored = tablesNamed(instance->registry, names);
+    // By table: its rows as stored.
+    std::vector<std::vector<Row>> storedRows;
+    for (const Table& table : stored) {
+      const Rows rows = generalRows(Relation(table));
+      storedRows.emplace_back(rows.begin(), rows.end());
+    }
+    // The orders tried, each once: by table, its rows.
+    std::vector<std::vector<std::vector<Row>>> tried = {storedRows};
+    for (const RowOrder order : kRowOrders) {
+      std::vector<std::vector<Row>> rows = storedRows;
+      for (std::size_t t = 0; t < rows.size(); ++t) {
+        if (ordered[t]) rows[t] = inOrder(std::move(rows[t]), order);
+      }
+      const bool again = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
+        return std::equal(rows.begin(), rows.end(), other.begin(), other.end(), sameRows);
+      });
+      if (again) continue;
+      tried.push_back(rows);
+      std::vector<Table> tables;
+      TableRegistry database;
+      for (std::size_t t = 0; t < stored.size(); ++t) {
+        Table table = stored[t].withoutRows();
+        for (const Row& row : rows[t]) table.addRow(row);
+        database.registerTable(table);
+        tables.push_back(std::move(table));
+      }
+      // Each run counts its steps of work against the budget, and stops
+      // where the budget ends.
+      if (budget_.steps == 0) return false;
+      Limits limits = options_.limits;
+      limits.work = std::min(limits.work, budget_.steps);
+      std::uint64_t steps = 0;
+      const Comparison compared =
+          compareOn(query_, reference_, database, rows_, columns_, limits, {&steps, nullptr});
+      budget_.steps -= std::min(steps, budget_.steps);
+      if (compared != Comparison::DIFFER) continue;
+      const RowSelection kept =
+          shrinkDifference(tables, query_, reference_, rows_, columns_, allowed_.constraints,
+                           options_.limits, options_.shrinkEvaluations);
+      Decision& decision = decision_;
+      decision.kind = DecisionKind::WRONG;
+      decision.database = selectRows(tables, kept);
+      decision.instance = instance;
+      decision.tableNames = names;
+      decision.rows = 0;
+      for (const std::vector<std::size_t>& rowsKept : kept) decision.rows += rowsKept.size();
+      decision.certified = noneSmaller(decision, decision.rows);
+      return true;
+    }
+  }
+  return false;
 }
 
 Decision decide(const AllowedDatabases& allowed, const TreeQuery& query, const TreeQuery& reference,

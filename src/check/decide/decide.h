@@ -71,6 +71,9 @@ struct Decision {
   bool cutShort = false;
   // WRONG: the tables, under their names, and the names in sheet order.
   TableRegistry database;
+  // WRONG: the instance whose rows database holds, taken in another order
+  // than the one it stores them in; none for a database the search made.
+  const Instance* instance = nullptr;
   std::vector<std::string> tableNames;
   // By size: how many allowed databases of that many rows were tried.
   std::vector<std::uint64_t> triedBySize;
@@ -81,6 +84,11 @@ struct Decision {
 
 // Whether the decision finds the two the same (proved, or up to its rows).
 bool decidedRight(const Decision& decision);
+
+// Whether a report may show the decision's database to whoever gave the
+// query: one the search made, or the rows of an instance whose
+// counterexamples are shown.
+bool databaseShown(const Decision& decision);
 
 // Whether no allowed database of fewer than rows rows tells the two apart,
 // as far as the decision tried: every size below rows was finished.
@@ -99,23 +107,34 @@ struct DecideOptions {
   // What each evaluation may spend; its time is not, on the decision's
   // small databases: values are counted instead.
   Limits limits;
+  // The sub-databases one shrinking of an instance, in another order, that
+  // tells the two apart may evaluate (shrink.h).
+  std::size_t shrinkEvaluations = 2000;
   // Where given, shown every database the search tries, before the two
   // queries run on it (for tests that hold each one to the constraints).
   std::function<void(const TableRegistry&)> visited;
 };
 
 // What a sheet allows: its tables (names and schemas, in sheet order; rows
-// are not read) and its constraints, and the values databases are best
-// made of (an instance the student sees), or none.
+// are not read) and its constraints, the values databases are best made of
+// (an instance the student sees), or none, and the instances whose tables
+// are the allowed ones, which the decision tries with their rows in other
+// orders.
 struct AllowedDatabases {
   std::vector<Table> tables;
   Constraints constraints;
   const TableRegistry* preferred = nullptr;
+  std::vector<const Instance*> instances;
 };
 
+// Whether instance holds the allowed tables, each with the allowed columns,
+// so that a tree made against them (headersOf) runs on it.
+bool holdsAllowedTables(const AllowedDatabases& allowed, const Instance& instance);
+
 // What the sheet allows for an exercise: the tables of its schema (those of
-// its first instance where the sheet has none) and its constraints, and
-// the values of its first visible instance, where it has one.
+// its first instance where the sheet has none) and its constraints, the
+// values of its first visible instance, where it has one, and its instances
+// that hold the allowed tables.
 AllowedDatabases allowedDatabases(const Sheet& sheet, const Exercise& exercise);
 
 // The allowed tables as a registry, without rows: what a query's tree is
@@ -147,6 +166,12 @@ class Decider {
   struct Plan;
 
  private:
+  // Whether an instance, with the rows of the tables whose order counts
+  // taken in another order (reversed, rotated by one, ascending,
+  // descending), tells the two apart: the decision is then wrong on its
+  // rows shrunk. Tried once, within the budget.
+  bool reorderedInstanceDiffers();
+
   const AllowedDatabases& allowed_;
   const TreeQuery& query_;
   const TreeQuery& reference_;
@@ -159,6 +184,8 @@ class Decider {
   // The next size to search, and whether the decision is reached.
   std::size_t next_ = 0;
   bool reached_ = false;
+  // Whether the instances were tried in other orders.
+  bool instancesTried_ = false;
 };
 
 // Decides whether query and reference, made against the allowed tables,

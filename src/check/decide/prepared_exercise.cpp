@@ -17,18 +17,7 @@ PreparedExercise::PreparedExercise(const Sheet& sheet, const Exercise& exercise,
       headers_(headersOf(allowed_)),
       decide_(decide) {
   for (std::size_t k = 0; k < exercise.instances.size(); ++k) {
-    const Instance& each = instance(k);
-    bool fit = each.tableNames.size() == allowed_.tables.size();
-    for (std::size_t t = 0; fit && t < allowed_.tables.size(); ++t) {
-      const Table* table = each.registry.findTable(allowed_.tables[t].name);
-      fit = table != nullptr && table->schema.size() == allowed_.tables[t].schema.size();
-      for (std::size_t c = 0; fit && c < table->schema.size(); ++c) {
-        const Attribute& a = table->schema[c];
-        const Attribute& b = allowed_.tables[t].schema[c];
-        fit = a.name() == b.name() && attributesCompatible(a, b);
-      }
-    }
-    fits_.push_back(fit);
+    fits_.push_back(holdsAllowedTables(allowed_, instance(k)));
   }
   for (const Reference& reference : exercise.references) {
     references_.push_back(readTreeQuery(reference.query, headers_));

@@ -41,6 +41,34 @@ std::optional<Counterexample> exampleOn(const TableRegistry& database,
   return example;
 }
 
+// The rows of the instance's tables in all.
+std::size_t rowsOf(const Instance& instance) {
+  std::size_t rows = 0;
+  for (const std::string& name : instance.tableNames) {
+    rows += instance.registry.findTable(name)->rowCount();
+  }
+  return rows;
+}
+
+// The counterexample of a decision that found query wrong against
+// reference, where a report may show its database: and where it holds an
+// instance's rows in another order, that instance's name and rows.
+std::optional<Counterexample> decidedExample(const Decision& decision, const TreeQuery& query,
+                                             const TreeQuery& reference, const Exercise& exercise,
+                                             const Limits& limits) {
+  if (decision.kind != DecisionKind::WRONG || !databaseShown(decision)) return std::nullopt;
+  std::optional<Counterexample> example =
+      exampleOn(decision.database, decision.tableNames, query, reference, exercise, limits);
+  if (!example) return example;
+  example->certified = decision.certified;
+  if (decision.instance != nullptr) {
+    example->instance = decision.instance->name;
+    example->instanceRows = rowsOf(*decision.instance);
+    example->reordered = true;
+  }
+  return example;
+}
+
 // The instance's tables with their schemas and no row.
 TableRegistry emptyTables(const Instance& instance) {
   TableRegistry empty;
@@ -92,12 +120,7 @@ bool contradicts(const AnswerDecision& decision, const PreparedExercise& exercis
   if (decision.kind != DecisionKind::UP_TO) return false;
   for (std::size_t k = 0; k < answer.instances.size(); ++k) {
     if (answer.instances[k].verdict != Verdict::WRONG_RESULT) continue;
-    const Instance& instance = exercise.instance(k);
-    std::size_t rows = 0;
-    for (const std::string& name : instance.tableNames) {
-      rows += instance.registry.findTable(name)->rowCount();
-    }
-    if (rows <= decision.rows) return true;
+    if (rowsOf(exercise.instance(k)) <= decision.rows) return true;
   }
   return false;
 }
@@ -218,7 +241,7 @@ class AnswerCheck {
                   options_.limits);
     if (!example) return example;
     example->instance = instance.name;
-    for (const Table& table : whole) example->instanceRows += table.rowCount();
+    example->instanceRows = rowsOf(instance);
     AnswerDecisions* decisions = options_.decide ? this->decisions() : nullptr;
     if (decisions == nullptr || example->rows == 0 || exercise_.reference(r) == nullptr) {
       example->certified = example->rows == 0;
@@ -227,12 +250,8 @@ class AnswerCheck {
     const Decision& decision = decisions->against(r, example->rows - 1);
     if (decision.kind == DecisionKind::WRONG && decision.rows < example->rows) {
       std::optional<Counterexample> smaller =
-          exampleOn(decision.database, decision.tableNames, *tree_, *exercise_.reference(r),
-                    exercise, options_.limits);
-      if (smaller) {
-        smaller->certified = decision.certified;
-        return smaller;
-      }
+          decidedExample(decision, *tree_, *exercise_.reference(r), exercise, options_.limits);
+      if (smaller) return smaller;
     }
     example->certified = noneSmaller(decision, example->rows);
     return example;
@@ -386,11 +405,9 @@ AnswerResult Grader::checked(const Exercise& exercise, std::string_view query) {
       result.rows = decision.rows;
       result.cutShort = decision.cutShort;
       result.finished = decision.finished;
-      if (decision.kind == DecisionKind::WRONG) {
-        result.counterexample = exampleOn(decision.database, decision.tableNames, *check.tree(),
-                                          *prepared.reference(nearest), exercise, options_.limits);
-        if (result.counterexample) result.counterexample->certified = decision.certified;
-      }
+      result.counterexample = decidedExample(decision, *check.tree(), *prepared.reference(nearest),
+                                             exercise, options_.limits);
+      result.rowsHidden = decision.kind == DecisionKind::WRONG && !databaseShown(decision);
     }
     answer.decision = result;
     if (result.kind == DecisionKind::WRONG) answer.verdict = Verdict::WRONG_RESULT;

@@ -35,8 +35,14 @@ struct AnswerDecision {
   // what an answer the clock stopped keeps of its search.
   std::optional<std::size_t> finished;
   // WRONG: a smallest allowed database on which they differ, made of the
-  // values of a visible instance where they serve, never of hidden rows.
+  // values of a visible instance where they serve, or the rows of an
+  // instance whose counterexamples are shown, in another order; never of
+  // rows no report shows.
   std::optional<Counterexample> counterexample;
+  // WRONG: whether the database that shows it holds the rows of a hidden
+  // instance, in another order, that no report shows (there is then no
+  // counterexample).
+  bool rowsHidden = false;
 };
 
 // The decision's own test, where the decision is on: the exercise's
@@ -100,8 +106,9 @@ struct CheckOptions {
   bool counterexamples = true;
   // The sub-instances one shrinking may evaluate (each runs the answer and
   // the reference); a shrinking cut short keeps the smallest sub-instance
-  // found so far, the same on every machine.
-  std::size_t shrinkEvaluations = 2000;
+  // found so far, the same on every machine. As many as the decision's
+  // shrinking of an instance in another order.
+  std::size_t shrinkEvaluations = DecideOptions{}.shrinkEvaluations;
   // Whether to decide, beyond the instances, whether the answer is right on
   // every database the sheet allows; and the search's size and time.
   bool decide = true;

@@ -92,6 +92,7 @@ std::string counterexampleHeading(const Counterexample& example) {
   std::string size = rowsText(example.rows);
   if (example.instanceRows > 0) {
     size += " of " + std::to_string(example.instanceRows);
+    if (example.reordered) size += " in another order";
   } else {
     size += ", made for it";
   }
@@ -104,7 +105,8 @@ const Counterexample* shownCounterexample(const InstanceResult& result, bool sho
 }
 
 std::string counterexampleInput(const Counterexample& example, std::string_view query) {
-  const std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  std::string from = example.instance.empty() ? "" : " of instance " + example.instance;
+  if (example.reordered) from += ", in another order,";
   return std::string(query) + "\n# the fewest rows" + from +
          " on which this answer and the reference differ\n" + tablesText(example.tables);
 }
@@ -191,6 +193,10 @@ DecisionTest decisionTest(const AnswerResult& answer, std::size_t references) {
                            std::to_string(references) + ")");
   }
   if (!refuted && !words.next.empty()) test.details.push_back(words.next);
+  if (decision.rowsHidden) {
+    test.details.emplace_back(
+        "it holds the rows of a hidden instance in another order, which are not shown");
+  }
   if (decision.counterexample) test.counterexample = &*decision.counterexample;
   return test;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@
 #include "check/sheet/sheet_schema.h"
 #include "io/driver.h"
 #include "io/output.h"
+#include "model/relation.h"
+#include "model/rows.h"
 #include "random_queries.h"
 
 namespace {
@@ -251,6 +254,24 @@ struct OracleCase {
   Compared how;
 };
 
+// For each of rounds random queries of one column over A and B, up to
+// three of the audit's mutants of it, chosen at random: visit(query,
+// mutant), which may draw from random too.
+void forRandomMutants(RandomQueries& random, int rounds,
+                      const std::function<void(const std::string&, const Mutant&)>& visit) {
+  TableRegistry sample;
+  sample.registerTable(allowedOf(kTwo).tables[0]);
+  sample.registerTable(allowedOf(kTwo).tables[1]);
+  for (int round = 0; round < rounds; ++round) {
+    const std::string query = random.columnQuery().first;
+    std::vector<Mutant> mutants = mutantsOf(query, sample);
+    while (mutants.size() > 3) {
+      mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
+    }
+    for (const Mutant& mutant : mutants) visit(query, mutant);
+  }
+}
+
 // Each pair decided, and held against the brute force up to 4 rows: a
 // difference the brute force finds first at n rows is wrong at n rows,
 // certified, on a database that the brute force's own run tells apart; no
@@ -320,44 +341,34 @@ TEST(DecideOracleTest, TheDecisionAgreesWithABruteForceThatSharesNoCode) {
 TEST(DecideOracleTest, RandomQueriesAndTheirMutantsAgreeWithTheBruteForce) {
   RandomQueries random(23);
   const std::vector<const TinySchema*> schemas = {&kTwo, &kLinked, &kLinkedNonEmpty};
-  TableRegistry sample;
-  sample.registerTable(allowedOf(kTwo).tables[0]);
-  sample.registerTable(allowedOf(kTwo).tables[1]);
   constexpr std::size_t kMost = 3;
   int wrong = 0;
   int right = 0;
-  for (int round = 0; round < 60; ++round) {
-    const std::string query = random.columnQuery().first;
-    std::vector<Mutant> mutants = mutantsOf(query, sample);
-    while (mutants.size() > 3) {
-      mutants.erase(mutants.begin() + static_cast<std::ptrdiff_t>(random.below(mutants.size())));
+  forRandomMutants(random, 60, [&](const std::string& query, const Mutant& mutant) {
+    const TinySchema& schema = *schemas[random.below(schemas.size())];
+    const Compared how = static_cast<Compared>(random.below(3));
+    const std::string what = mutant.query + " against " + query;
+    DecideOptions options;
+    options.rows = kMost;
+    const Decision decision = decide(allowedOf(schema), mutant.query, query, policyOf(how),
+                                     ColumnPolicy::POSITION, options);
+    if (decision.kind == DecisionKind::UNDECIDED) return;  // a mutant that does not run
+    const std::optional<std::size_t> fewest =
+        fewestDiffering(schema, mutant.query, query, how, kMost);
+    if (decision.kind != DecisionKind::WRONG) {
+      ++right;
+      EXPECT_FALSE(fewest) << what;
+      return;
     }
-    for (const Mutant& mutant : mutants) {
-      const TinySchema& schema = *schemas[random.below(schemas.size())];
-      const Compared how = static_cast<Compared>(random.below(3));
-      const std::string what = mutant.query + " against " + query;
-      DecideOptions options;
-      options.rows = kMost;
-      const Decision decision = decide(allowedOf(schema), mutant.query, query, policyOf(how),
-                                       ColumnPolicy::POSITION, options);
-      if (decision.kind == DecisionKind::UNDECIDED) continue;  // a mutant that does not run
-      const std::optional<std::size_t> fewest =
-          fewestDiffering(schema, mutant.query, query, how, kMost);
-      if (decision.kind != DecisionKind::WRONG) {
-        ++right;
-        EXPECT_FALSE(fewest) << what;
-        continue;
-      }
-      ++wrong;
-      EXPECT_TRUE(decision.certified) << what;
-      if (fewest) {
-        EXPECT_EQ(decision.rows, *fewest) << what;
-      }
-      EXPECT_TRUE(differ(mutant.query, query,
-                         tablesText(tablesNamed(decision.database, decision.tableNames)), how))
-          << what;
+    ++wrong;
+    EXPECT_TRUE(decision.certified) << what;
+    if (fewest) {
+      EXPECT_EQ(decision.rows, *fewest) << what;
     }
-  }
+    EXPECT_TRUE(differ(mutant.query, query,
+                       tablesText(tablesNamed(decision.database, decision.tableNames)), how))
+        << what;
+  });
   EXPECT_GT(wrong, 40);
   EXPECT_GT(right, 20);
 }
@@ -432,6 +443,104 @@ TEST(DecideOracleTest, ACounterexampleIsCertifiedOnlyWhereEverySmallerSizeWasFin
   }
   EXPECT_GT(certified, 0);
   EXPECT_GT(uncertified, 0);
+}
+
+// The brute force's own other orders of every table's rows: reversed,
+// rotated by one, ascending, descending.
+std::vector<TinyRows> otherOrders(const TinySchema& schema, const TinyRows& rows) {
+  std::vector<TinyRows> orders;
+  for (int order = 0; order < 4; ++order) {
+    TinyRows moved(rows.size());
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+      const std::size_t width = schema.tables[t].columns.size();
+      std::vector<std::vector<std::int32_t>> each;
+      for (std::size_t at = 0; at < rows[t].size(); at += width) {
+        each.emplace_back(rows[t].begin() + static_cast<std::ptrdiff_t>(at),
+                          rows[t].begin() + static_cast<std::ptrdiff_t>(at + width));
+      }
+      if (order == 0) std::reverse(each.begin(), each.end());
+      if (order == 1 && !each.empty()) std::rotate(each.begin(), each.begin() + 1, each.end());
+      if (order >= 2) std::sort(each.begin(), each.end());
+      if (order == 3) std::reverse(each.begin(), each.end());
+      for (const std::vector<std::int32_t>& row : each) {
+        moved[t].insert(moved[t].end(), row.begin(), row.end());
+      }
+    }
+    orders.push_back(moved);
+  }
+  return orders;
+}
+
+// Sheets of A and B whose one instance stores each table's rows ascending,
+// random queries and their mutants decided against them asked for one row:
+// where the brute force's own reordering of the instance tells the two
+// apart and its stored order does not, the decision calls the mutant
+// wrong; where the decision calls it right, none of those orders tells
+// them apart; a database it shows from the instance holds rows of it,
+// keeps the constraints and is told apart by raeval's runs.
+TEST(DecideOracleTest, AnInstanceInAnotherOrderIsTriedAsTheBruteForceTriesIt) {
+  RandomQueries random(41);
+  const std::vector<const TinySchema*> schemas = {&kTwo, &kLinked};
+  const std::array<const char*, 3> policies = {"set", "bag", "list"};
+  int fromInstance = 0;
+  int shownByOrder = 0;
+  int right = 0;
+  forRandomMutants(random, 400, [&](const std::string& query, const Mutant& mutant) {
+    const TinySchema& schema = *schemas[random.below(schemas.size())];
+    const auto how = static_cast<Compared>(random.below(3));
+    // B: distinct values, ascending; A: values of B, ascending.
+    TinyRows instance(2);
+    for (std::int32_t v = 0; v < 4; ++v) {
+      if (random.below(4) != 0) instance[1].push_back(v);
+    }
+    if (instance[1].empty()) instance[1].push_back(1);
+    for (int k = 0; k < 4; ++k) {
+      instance[0].push_back(instance[1][random.below(instance[1].size())]);
+    }
+    std::sort(instance[0].begin(), instance[0].end());
+    std::string text = "=== schema\nA(a int)\nB(b int)\n";
+    if (&schema == &kLinked) text += "--- key B(b)\n--- foreign-key A(a) -> B(b)\n";
+    text += "=== instance seen visible\n" + tablesOf(schema, instance);
+    text += "=== exercise e\n--- reference " + query + "\n--- rows " +
+            policies.at(static_cast<std::size_t>(how)) + "\n";
+    const std::string what = mutant.query + " against " + query + " on\n" + text;
+    const Sheet sheet = readSheet(text, "orders");
+    DecideOptions options;
+    options.rows = 1;
+    const Decision decision = decide(allowedDatabases(sheet, sheet.exercises[0]), mutant.query,
+                                     query, policyOf(how), ColumnPolicy::POSITION, options);
+    if (decision.kind == DecisionKind::UNDECIDED) return;  // a mutant that does not run
+    if (differ(mutant.query, query, tablesOf(schema, instance), how)) return;
+    bool byOrder = false;
+    for (const TinyRows& moved : otherOrders(schema, instance)) {
+      byOrder = byOrder || differ(mutant.query, query, tablesOf(schema, moved), how);
+    }
+    shownByOrder += byOrder;
+    if (decision.kind != DecisionKind::WRONG) {
+      ++right;
+      EXPECT_FALSE(byOrder) << what;
+      return;
+    }
+    const std::string shown = tablesText(tablesNamed(decision.database, decision.tableNames));
+    EXPECT_TRUE(differ(mutant.query, query, shown, how)) << what << shown;
+    if (decision.instance == nullptr) return;
+    ++fromInstance;
+    EXPECT_GE(decision.rows, 2U) << what;
+    // Each table's rows are some of the instance's, in some order.
+    for (std::size_t t = 0; t < schema.tables.size(); ++t) {
+      std::vector<std::int32_t> kept;
+      for (const Row& row :
+           generalRows(Relation(*decision.database.findTable(schema.tables[t].name)))) {
+        kept.push_back(row[0].number());
+      }
+      std::vector<std::int32_t> all = instance[t];
+      std::sort(kept.begin(), kept.end());
+      EXPECT_TRUE(std::includes(all.begin(), all.end(), kept.begin(), kept.end())) << what << shown;
+    }
+  });
+  EXPECT_GT(fromInstance, 15);
+  EXPECT_GT(shownByOrder, 20);
+  EXPECT_GT(right, 20);
 }
 
 }  // namespace

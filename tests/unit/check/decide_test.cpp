@@ -24,6 +24,8 @@
 #include "check/sheet/sheet_schema.h"
 #include "io/driver.h"
 #include "io/output.h"
+#include "model/relation.h"
+#include "model/rows.h"
 #include "random_queries.h"
 
 namespace {
@@ -505,3 +507,106 @@ TEST(DecideTest, CounterexamplesRunInRaeval) {
 }
 
 }  // namespace
+
+// A sheet whose instances store T sorted: a UNION of two SELECTs of T (no
+// PROJECT to sort them) gives the reference's rows as T is stored, and a
+// row twice where T's rows come the other way round. The decision, asked
+// for one row, is too small to show it with a database of its own.
+std::string unsortedUnionSheet(const std::string& instances) {
+  return "=== schema\nT(a int)\n--- key T(a)\n" + instances +
+         "=== exercise e\n"
+         "--- reference UNION(PROJECT(SELECT(T, GT(a, 1)), a), PROJECT(SELECT(T, LT(a, 4)), a))\n"
+         "--- rows bag\n";
+}
+const char* const kSortedT = "T(a int)\n1\n2\n3\n4\n\n";
+const char* const kUnsortedUnion = "UNION(SELECT(T, GT(a, 1)), SELECT(T, LT(a, 4)))";
+
+CheckOptions oneRow() {
+  CheckOptions options;
+  options.decideOptions.rows = 1;
+  return options;
+}
+
+// The instance with its rows in another order is a database the sheet
+// allows: the answer is wrong on it, shown on the fewest of its rows, in
+// that order, and no fewer rows tell it apart. Where the instance is hidden
+// and its counterexamples are not shown, the decision says wrong and shows
+// none of its rows.
+TEST(DecideTest, AnInstanceInAnotherOrderShowsAnUnsortedMergeWrong) {
+  const Sheet sheet =
+      readSheet(unsortedUnionSheet(std::string("=== instance seen visible\n") + kSortedT), "t");
+  const Exercise& exercise = sheet.exercises[0];
+  const AnswerResult wrong = checkAnswer(sheet, exercise, kUnsortedUnion, oneRow());
+  ASSERT_EQ(wrong.instances[0].verdict, Verdict::RIGHT);
+  EXPECT_EQ(wrong.verdict, Verdict::WRONG_RESULT);
+  ASSERT_TRUE(wrong.decision && wrong.decision->kind == DecisionKind::WRONG);
+  ASSERT_TRUE(wrong.decision->counterexample);
+  const Counterexample& example = *wrong.decision->counterexample;
+  EXPECT_EQ(example.instance, "seen");
+  EXPECT_TRUE(example.reordered);
+  EXPECT_EQ(example.instanceRows, 4U);
+  EXPECT_EQ(example.rows, 2U);
+  EXPECT_TRUE(example.certified);
+  // Two of T's rows, the greater first, as T's stored the other way round
+  // are: raeval run on them gives a row twice.
+  const Table& t = example.tables.at(0);
+  ASSERT_EQ(t.rowCount(), 2U);
+  const Rows rows = generalRows(Relation(t));
+  EXPECT_TRUE(rowLess(rows[1], rows[0]));
+  EXPECT_EQ(example.answerResult.rowCount(), 3U);
+  StringOutput out;
+  evaluateInput(std::string(kUnsortedUnion) + "\n\n" + tablesText(example.tables), out);
+  EXPECT_TRUE(out.text().ends_with("\n\n" + printedResult(Relation(example.answerResult))))
+      << out.text();
+
+  // The same instance hidden, its rows never shown; a visible one of one
+  // row, which no order tells.
+  const Sheet hidden =
+      readSheet(unsortedUnionSheet(std::string("=== instance seen visible\n") + "T(a int)\n2\n\n" +
+                                   "=== instance kept hidden\n" + kSortedT),
+                "t");
+  const AnswerResult unseen = checkAnswer(hidden, hidden.exercises[0], kUnsortedUnion, oneRow());
+  ASSERT_EQ(unseen.instances[1].verdict, Verdict::RIGHT);
+  ASSERT_TRUE(unseen.decision && unseen.decision->kind == DecisionKind::WRONG);
+  EXPECT_FALSE(unseen.decision->counterexample);
+  EXPECT_TRUE(unseen.decision->rowsHidden);
+  EXPECT_EQ(unseen.verdict, Verdict::WRONG_RESULT);
+}
+
+// What the instances in other orders leave as it was: an answer whose
+// merges read sorted rows stays right, proved; one whose every operand is
+// sorted is not run on them at all (the same work with the instances as
+// without); one whose merges read unsorted rows and agrees in every order
+// tried spends the work of those runs, and stays right.
+TEST(DecideTest, InstancesInOtherOrdersCostOnlyWhereTheOrderCounts) {
+  const Sheet sheet =
+      readSheet(unsortedUnionSheet(std::string("=== instance seen visible\n") + kSortedT), "t");
+  const Exercise& exercise = sheet.exercises[0];
+  const AnswerResult sorted = checkAnswer(
+      sheet, exercise, "UNION(PROJECT(SELECT(T, LT(a, 4)), a), PROJECT(SELECT(T, GT(a, 1)), a))",
+      oneRow());
+  EXPECT_EQ(sorted.verdict, Verdict::RIGHT);
+  ASSERT_TRUE(sorted.decision);
+  EXPECT_EQ(sorted.decision->kind, DecisionKind::PROVED);
+
+  AllowedDatabases withInstances = allowedDatabases(sheet, exercise);
+  ASSERT_EQ(withInstances.instances.size(), 1U);
+  AllowedDatabases without = withInstances;
+  without.instances.clear();
+  DecideOptions options;
+  options.rows = 1;
+  const auto steps = [&](const AllowedDatabases& allowed, const std::string& query,
+                         const std::string& reference, DecisionKind kind) {
+    const Decision decision =
+        decide(allowed, query, reference, RowPolicy::BAG, ColumnPolicy::POSITION, options);
+    EXPECT_EQ(decision.kind, kind) << query;
+    return decision.steps;
+  };
+  // MINUS leaves nothing proved; its operands are sorted.
+  const std::string sortedMinus = "MINUS(PROJECT(T, a), PROJECT(SELECT(T, GT(a, 3)), a))";
+  const std::string reference = "PROJECT(SELECT(T, LTE(a, 3)), a)";
+  EXPECT_EQ(steps(withInstances, sortedMinus, reference, DecisionKind::UP_TO),
+            steps(without, sortedMinus, reference, DecisionKind::UP_TO));
+  EXPECT_GT(steps(withInstances, kUnsortedUnion, kUnsortedUnion, DecisionKind::UP_TO),
+            steps(without, kUnsortedUnion, kUnsortedUnion, DecisionKind::UP_TO));
+}
