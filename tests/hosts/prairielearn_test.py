@@ -200,8 +200,12 @@ class PrairieLearnTest(f.ConformanceCases, f.HostTest):
     def test_answers_to_a_whole_sheet_without_an_exercise(self):
         # Without RAEVAL_EXERCISE, the student's .answers file answers the
         # sheet: one test per exercise and instance, the sheet's score.
+        # The whole sheet is checked in one run: given time enough on a
+        # loaded machine and in a sanitizers' build (some 12 s idle there,
+        # past the shipped 25 s under load), which this test is not about.
         results = self.grade(f"=== {f.EXERCISE}\n{f.RIGHT[1]}\n=== red-boats\n{f.ERROR[1]}",
-                             RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers")
+                             RAEVAL_EXERCISE="", RAEVAL_ANSWER_FILE="sheet.answers",
+                             RAEVAL_RUN_SECONDS="600")
         self.assertTrue(results["gradable"])
         # Eight exercises on two instances of 1 and 2 points and a decision of 1,
         # one on a third instance of 1; never-red is right, up to a size; each
