@@ -1,7 +1,10 @@
 #include "check/class/class_report.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "check/run/limits.h"
 
 namespace {
 
@@ -41,6 +44,8 @@ std::string saysOf(const MistakeGroup& group, std::size_t students, bool repairs
     case GroupKind::NOT_ALLOWED:
       return counted + " " + verb("break") + " a rule: " + group.words;
     case GroupKind::LIMIT:
+      // The clock marks no mistake: the grader's own, not the answers'.
+      if (group.words == "clock") return counted + ": " + std::string(kOutOfTime);
       return counted + " " + verb("run") + " past the " + group.words + " limit";
   }
   return {};
