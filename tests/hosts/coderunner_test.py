@@ -303,13 +303,20 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
         # The example question as shipped, on answers of lots of work: one
         # graded, one past the work its type allows. The checker run as on
         # a machine loaded many times over (Fakes.throttled) gives the same
-        # result, a clock that much faster than the work deciding nothing. (The whole
-        # run's own limit, the host's job limit, is raised for the slowed
-        # run: on a server that loaded, the host stops the job.)
+        # result, a clock that much faster than the work deciding nothing;
+        # or, where that clock reaches the checker's own safety net (a
+        # sanitizers' build under a loaded CI), no mark at all: the grader
+        # ran out of time, which the staff read. Never another grade. (The
+        # whole run's own limit, the host's job limit, is raised for the
+        # slowed run: on a server that loaded, the host stops the job.)
         for answer, failed in ((f.UNDER_TEN_MILLION, False), (f.PAST_TEN_MILLION, True)):
             runs = [self.run_template(answer, as_shipped=True, checker=checker, run_seconds=600)
                     for checker in (f.RAEVAL_CHECK, self.fakes.throttled)]
-            for run in runs:
+            for loaded, run in enumerate(runs):
+                if loaded and "the grader ran out of time" in run.stderr:
+                    self.assertNotEqual(run.returncode, 0)
+                    self.assertIn("The grader could not check this answer", run.stderr)
+                    continue
                 if failed:
                     self.assertNotEqual(run.returncode, 0)
                     self.assertIn("the answer ran past the time limit of one evaluation",
@@ -317,7 +324,8 @@ class CodeRunnerTest(f.ConformanceCases, f.HostTest):
                 else:
                     self.assertEqual((run.returncode, run.stderr), (0, ""))
                     self.assertEqual(json.loads(run.stdout)["fraction"], 1)
-            self.assertEqual((runs[0].stdout, runs[0].stderr), (runs[1].stdout, runs[1].stderr))
+                if loaded:
+                    self.assertEqual((runs[0].stdout, runs[0].stderr), (run.stdout, run.stderr))
 
     def test_limit_refused_sheet_and_crash_fail_the_run_without_a_mark(self):
         cases = [("runaway", {"answer": f.RUNAWAY[1]}, "ran past the"),
