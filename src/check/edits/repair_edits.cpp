@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -111,7 +112,6 @@ class Maker {
   void add(std::size_t begin, std::size_t end, std::string text, std::string change, EditKind kind,
            TextSpan place, std::string sentence = {}) {
     RepairEdit edit;
-    edit.query = std::string(query_.substr(0, begin)) + text + std::string(query_.substr(end));
     edit.begin = begin;
     edit.end = end;
     edit.text = std::move(text);
@@ -676,18 +676,59 @@ class Maker {
 
 }  // namespace
 
+// An edit as the least text it changes: the query's [begin, end) replaced
+// by what stands at [madeBegin, madeEnd) of the edited query, once the text
+// both share at their starts and then at their ends is taken off. Two edits
+// of one query give the same query exactly where these are equal; nothing
+// is changed where both spans are empty.
+struct LeastChange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string text;
+  bool none() const { return begin == end && text.empty(); }
+  auto operator<=>(const LeastChange&) const = default;
+};
+
+LeastChange leastChange(std::string_view query, const RepairEdit& edit) {
+  // The edited query's byte at i, read from query and the edit's text.
+  const std::size_t length = query.size() - (edit.end - edit.begin) + edit.text.size();
+  const auto made = [&](std::size_t i) {
+    if (i < edit.begin) return query[i];
+    if (i < edit.begin + edit.text.size()) return edit.text[i - edit.begin];
+    return query[i - edit.text.size() + (edit.end - edit.begin)];
+  };
+  std::size_t begin = 0;
+  while (begin < query.size() && begin < length && query[begin] == made(begin)) ++begin;
+  std::size_t end = query.size();
+  std::size_t madeEnd = length;
+  while (end > begin && madeEnd > begin && query[end - 1] == made(madeEnd - 1)) {
+    --end;
+    --madeEnd;
+  }
+  LeastChange change{begin, end, {}};
+  for (std::size_t i = begin; i < madeEnd; ++i) change.text.push_back(made(i));
+  return change;
+}
+
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources) {
   Maker maker(tree, query, sources);
-  forEachEdit(tree, query, sources.tables, [&](TreeEdit&& edit) { maker.add(std::move(edit)); });
+  forEachEdit(
+      tree, query, sources.tables, [&](TreeEdit&& edit) { maker.add(std::move(edit)); },
+      EditTrees::LEFT_OUT);
   maker.expression(tree);
   std::vector<RepairEdit> edits = maker.take();
   std::stable_sort(edits.begin(), edits.end(), [](const RepairEdit& a, const RepairEdit& b) {
     return editKindRank(a.kind) < editKindRank(b.kind);
   });
+  // Two edits give the same query where they change the same least text
+  // the same way; an edit that changes none gives query itself.
   std::vector<bool> keep(edits.size());
-  std::unordered_set<std::string_view> seen{query};
-  for (std::size_t i = 0; i < edits.size(); ++i) keep[i] = seen.insert(edits[i].query).second;
+  std::set<LeastChange> seen;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const LeastChange change = leastChange(query, edits[i]);
+    keep[i] = !change.none() && seen.insert(change).second;
+  }
   std::vector<RepairEdit> kept;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     if (keep[i]) kept.push_back(std::move(edits[i]));
@@ -703,6 +744,10 @@ bool within(const RepairEdit& inner, const RepairEdit& outer) {
 }
 
 }  // namespace
+
+std::string editedQuery(std::string_view query, const RepairEdit& edit) {
+  return std::string(query.substr(0, edit.begin)) + edit.text + std::string(query.substr(edit.end));
+}
 
 bool combinable(const RepairEdit& a, const RepairEdit& b) {
   return a.end < b.begin || b.end < a.begin || within(a, b) || within(b, a);

@@ -20,8 +20,7 @@
 #include "query/query_tree.h"
 
 struct RepairEdit {
-  // The answer's query with [begin, end) replaced by text.
-  std::string query;
+  // The answer's query with [begin, end) replaced by text (editedQuery).
   std::size_t begin = 0;
   std::size_t end = 0;
   std::string text;
@@ -54,13 +53,18 @@ struct EditSources {
 
 // The one-edit repairs of tree, read from query against the tables: the
 // likely kinds first (kEditKinds' order), each kind in the order of its
-// places in the query. Each differs from query and from the others. The
+// places in the query. Each differs from query and from the others; none
+// holds the whole query's text, so that their memory grows with the
+// answer's length, not with its square. The
 // visible instance's values are read once for each attribute compared
 // with a constant, in time linear in its rows. The walks keep their own
 // stacks, whatever the tree's depth. Pure: reads nothing but its
 // arguments.
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources);
+
+// The query with edit made.
+std::string editedQuery(std::string_view query, const RepairEdit& edit);
 
 // Whether a and b can be made together: their replaced texts lie apart
 // (they do not touch), or one lies within the text the other wraps.

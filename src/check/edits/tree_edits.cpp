@@ -74,8 +74,8 @@ class Editor {
   using Visit = std::function<void(TreeEdit&&)>;
 
   Editor(const QueryNode& tree, std::string_view query, std::span<const Table> tables,
-         const Visit& visit)
-      : tree_(tree), query_(query), tables_(tables), visit_(visit) {}
+         const Visit& visit, EditTrees trees)
+      : tree_(tree), query_(query), tables_(tables), visit_(visit), trees_(trees) {}
 
   void run() {
     const std::vector<TreeSite<QueryNode>> sites = treeSites(tree_);
@@ -427,8 +427,10 @@ class Editor {
            EditKind kind, std::string change, std::array<std::string, 2> names = {},
            std::optional<Swap> swap = std::nullopt) {
     TreeEdit made;
-    made.tree = tree_;
-    edit(made.tree);
+    if (trees_ == EditTrees::MADE) {
+      made.tree = tree_;
+      edit(made.tree);
+    }
     made.query = std::string(query_.substr(0, begin)) + text + std::string(query_.substr(end));
     made.kind = kind;
     made.change = std::move(change);
@@ -449,6 +451,7 @@ class Editor {
   std::string_view query_;
   std::span<const Table> tables_;
   const Visit& visit_;
+  EditTrees trees_;
 };
 
 }  // namespace
@@ -465,8 +468,8 @@ std::optional<Requoted> requoted(const ConditionNode& literal, std::string_view 
 }
 
 void forEachEdit(const QueryNode& tree, std::string_view query, std::span<const Table> tables,
-                 const std::function<void(TreeEdit&&)>& visit) {
-  Editor(tree, query, tables, visit).run();
+                 const std::function<void(TreeEdit&&)>& visit, EditTrees trees) {
+  Editor(tree, query, tables, visit, trees).run();
 }
 
 std::vector<TreeEdit> editsOf(const QueryNode& tree, std::string_view query,

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check/edits/edit_kind.h"
-#include "model/table.h"
 #include "check/edits/swap.h"
+#include "model/table.h"
 #include "query/query_tree.h"
 
 struct TreeEdit {
@@ -60,9 +60,12 @@ struct TreeEdit {
 //   a NOT added around a comparison or the whole condition, or removed.
 // An edit may give the query itself, or the same query as another edit:
 // the caller keeps what it needs. The walk keeps its own stack, whatever
-// the tree's depth. Pure: reads nothing but its arguments.
+// the tree's depth. Pure: reads nothing but its arguments. Where trees is
+// LEFT_OUT, each edit's tree is left empty and only its text is made: a
+// caller that reads the text alone copies no tree.
+enum class EditTrees { MADE, LEFT_OUT };
 void forEachEdit(const QueryNode& tree, std::string_view query, std::span<const Table> tables,
-                 const std::function<void(TreeEdit&&)>& visit);
+                 const std::function<void(TreeEdit&&)>& visit, EditTrees trees = EditTrees::MADE);
 
 // A literal leaf, written as written, with its quotes made the other way:
 // a number put in quotes (QUOTES_ADDED), a text of 1 to 10 digits that an

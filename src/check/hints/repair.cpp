@@ -36,14 +36,18 @@ class Search {
   // Whether the budget allows one more run on every database.
   bool canRun() const { return evaluations_ < options_.evaluations && work_ < options_.work; }
 
-  // How many databases candidate agrees with the reference on, checked
-  // newest first and stopping at the first that tells it wrong where stop;
-  // -1 where it runs on none of them or fails on one.
-  int agreements(const TreeQuery& candidate, bool stop) {
+  // How many databases candidate (of text's length) agrees with the
+  // reference on, checked newest first and stopping at the first that
+  // tells it wrong where stop; -1 where it runs on none of them or fails on
+  // one. A run counts one, and one more for each kBytesPerRun bytes of the
+  // candidate's text: reading and running a long query costs what running
+  // that many short ones does, so the runs a long answer's search makes
+  // are fewer, not each longer.
+  int agreements(const TreeQuery& candidate, std::size_t length, bool stop) {
     int agreeing = 0;
     for (std::size_t i = witnesses_.size(); i-- > 0;) {
       if (expected_[i] == nullptr) continue;
-      ++evaluations_;
+      evaluations_ += 1 + length / kBytesPerRun;
       Limits limits = options_.decide.limits;
       limits.work = std::min(limits.work, options_.work - std::min(work_, options_.work));
       const Comparison compared = compareWith(candidate, *witnesses_[i], *expected_[i], rows_,
@@ -91,6 +95,8 @@ class Search {
     work_ += runs_.back().steps;
     expected_.push_back(runs_.back().result ? &*runs_.back().result : nullptr);
   }
+
+  static constexpr std::size_t kBytesPerRun = 1024;
 
   const AllowedDatabases& allowed_;
   TableRegistry headers_;
@@ -246,14 +252,15 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery&
   // decided. Each edit's agreements rank it for the pairs.
   std::vector<int> agreeing(edits.size(), -1);
   for (std::size_t i = 0; i < edits.size() && search.canRun(); ++i) {
-    const std::optional<TreeQuery> tree = candidate(edits[i].query);
+    const std::string edited = editedQuery(query, edits[i]);
+    const std::optional<TreeQuery> tree = candidate(edited);
     if (!tree) continue;
     const std::size_t before = search.witnesses();
-    agreeing[i] = search.agreements(*tree, false);
+    agreeing[i] = search.agreements(*tree, edited.size(), false);
     if (agreeing[i] != static_cast<int>(before)) continue;
     const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
-    if (repairs(*decision)) return made(edits[i].query, {&edits[i]}, *decision);
+    if (repairs(*decision)) return made(edited, {&edits[i]}, *decision);
   }
 
   // Two edits at different places or one inside the other, those whose
@@ -268,7 +275,7 @@ std::optional<Repair> repairOf(const AllowedDatabases& allowed, const TreeQuery&
     const std::optional<TreeQuery> tree = candidate(both);
     if (!tree) continue;
     const std::size_t before = search.witnesses();
-    if (search.agreements(*tree, true) != static_cast<int>(before)) continue;
+    if (search.agreements(*tree, both.size(), true) != static_cast<int>(before)) continue;
     const std::optional<Decision> decision = search.decided(*tree);
     if (!decision) break;
     if (!repairs(*decision)) continue;

@@ -62,7 +62,8 @@ struct RepairOptions {
   std::size_t decisions = 200;
   // How many times one answer's search may run a candidate on a database
   // already known to tell a wrong one (a run of one query on one database
-  // counts one); the same on every machine.
+  // counts one, and one more for each 1,024 bytes of the query's text); the
+  // same on every machine.
   std::size_t evaluations = 6000;
   // The steps of work all those runs may take, in all (each run stops where
   // they are spent), and all its decisions' searches (a decision begun is

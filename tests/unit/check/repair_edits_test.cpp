@@ -69,14 +69,12 @@ TEST(RepairEditsTest, EachEditIsItsTextInPlace) {
     ASSERT_TRUE(tree) << query;
     std::set<std::string> seen;
     for (const RepairEdit& edit : repairEditsOf(*tree, query, sources)) {
-      const std::string what = std::string(query) + " -> " + edit.query;
-      EXPECT_NE(edit.query, query) << what;
-      EXPECT_TRUE(seen.insert(edit.query).second) << what;
-      ASSERT_LE(edit.begin, edit.end) << what;
-      ASSERT_LE(edit.end, query.size()) << what;
-      EXPECT_EQ(edit.query, std::string(query.substr(0, edit.begin)) + edit.text +
-                                std::string(query.substr(edit.end)))
-          << what;
+      ASSERT_LE(edit.begin, edit.end) << query;
+      ASSERT_LE(edit.end, query.size()) << query;
+      const std::string edited = editedQuery(query, edit);
+      const std::string what = std::string(query) + " -> " + edited;
+      EXPECT_NE(edited, query) << what;
+      EXPECT_TRUE(seen.insert(edited).second) << what;
       if (edit.wraps) {
         EXPECT_EQ(edit.text.substr(*edit.wraps, edit.end - edit.begin),
                   query.substr(edit.begin, edit.end - edit.begin))
@@ -90,12 +88,11 @@ TEST(RepairEditsTest, EachEditIsItsTextInPlace) {
   }
 }
 
-RepairEdit edit(std::string_view query, std::size_t begin, std::size_t end, std::string text,
+RepairEdit edit(std::size_t begin, std::size_t end, std::string text,
                 std::optional<std::size_t> wraps = std::nullopt) {
   RepairEdit made;
   made.begin = begin;
   made.end = end;
-  made.query = std::string(query.substr(0, begin)) + text + std::string(query.substr(end));
   made.text = std::move(text);
   made.wraps = wraps;
   return made;
@@ -107,16 +104,16 @@ TEST(RepairEditsTest, TwoEditsAreMadeTogetherApartOrOneInsideTheOthersWrap) {
   constexpr std::string_view kQuery = "PROJECT(SELECT(T, GT(x, 1)), x)";
   // SELECT(T, GT(x, 1)) is [8, 27); T is [15, 16); GT is [18, 20); 1 is
   // [24, 25); the list's x is [29, 30).
-  const RepairEdit gte = edit(kQuery, 18, 20, "GTE");
-  const RepairEdit two = edit(kQuery, 24, 25, "2");
-  const RepairEdit y = edit(kQuery, 29, 30, "y");
-  const RepairEdit u = edit(kQuery, 15, 16, "U");
-  const RepairEdit wrapped = edit(kQuery, 8, 27, "MINUS(SELECT(T, GT(x, 1)), T)", 6);
-  const RepairEdit negated = edit(kQuery, 18, 26, "NOT(GT(x, 1))", 4);
-  const RepairEdit plain = edit(kQuery, 8, 27, "T");
-  const RepairEdit projected = edit(kQuery, 8, 27, "PROJECT(SELECT(T, GT(x, 1)), x)", 8);
-  const RepairEdit paren = edit(kQuery, 20, 24, "(y, ");
-  const RepairEdit three = edit(kQuery, 24, 27, "3))");
+  const RepairEdit gte = edit(18, 20, "GTE");
+  const RepairEdit two = edit(24, 25, "2");
+  const RepairEdit y = edit(29, 30, "y");
+  const RepairEdit u = edit(15, 16, "U");
+  const RepairEdit wrapped = edit(8, 27, "MINUS(SELECT(T, GT(x, 1)), T)", 6);
+  const RepairEdit negated = edit(18, 26, "NOT(GT(x, 1))", 4);
+  const RepairEdit plain = edit(8, 27, "T");
+  const RepairEdit projected = edit(8, 27, "PROJECT(SELECT(T, GT(x, 1)), x)", 8);
+  const RepairEdit paren = edit(20, 24, "(y, ");
+  const RepairEdit three = edit(24, 27, "3))");
   struct Case {
     const RepairEdit& a;
     const RepairEdit& b;
@@ -136,8 +133,9 @@ TEST(RepairEditsTest, TwoEditsAreMadeTogetherApartOrOneInsideTheOthersWrap) {
       {negated, three, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(combinable(c.a, c.b), *c.both != '\0') << c.a.query << " + " << c.b.query;
-    EXPECT_EQ(combinedQuery(kQuery, c.a, c.b), c.both) << c.a.query << " + " << c.b.query;
+    const std::string what = editedQuery(kQuery, c.a) + " + " + editedQuery(kQuery, c.b);
+    EXPECT_EQ(combinable(c.a, c.b), *c.both != '\0') << what;
+    EXPECT_EQ(combinedQuery(kQuery, c.a, c.b), c.both) << what;
   }
 }
 
