@@ -201,4 +201,3 @@ std::string_view groupKindName(GroupKind kind) {
   }
   return {};
 }
-
