@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -686,7 +687,9 @@ struct LeastChange {
   std::size_t end = 0;
   std::string text;
   bool none() const { return begin == end && text.empty(); }
-  auto operator<=>(const LeastChange&) const = default;
+  bool operator<(const LeastChange& other) const {
+    return std::tie(begin, end, text) < std::tie(other.begin, other.end, other.text);
+  }
 };
 
 LeastChange leastChange(std::string_view query, const RepairEdit& edit) {
