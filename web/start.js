@@ -2,10 +2,10 @@
 // puts this module in engine.js, the first script of the page's head, after
 // the worker's whole code (raevalWorker). It starts the first engine worker
 // and decides which example, if any, the page opens first as it is; the
-// worker starts on that example's run, so that the engine runs it while the
-// editor's code is still read. The run is given in the worker's URL, not in
-// a message: a message to a worker still starting waits for the page's main
-// thread, which is then busy reading the rest of the page. Until the page's
+// worker starts on that example's run, and the page's modules (page.js, the
+// editor's code) are read once its output is drawn. The run is given in the
+// worker's URL, not in a message: a message to a worker still starting waits
+// for the page's main thread, which may then be busy. Until the page's
 // engine client takes the worker over (engine_client.js), what the worker
 // answers is kept for it, and the run's output is shown in the output pane
 // as soon as it comes: the page's first result, painted before the page's
@@ -55,13 +55,45 @@ const run = opened && {type: 'run', input: opened.input, trace: true, id: 0};
 // (worker.js reads it), as JSON; its input a string of one character per
 // byte.
 const worker = new Worker(run ? script + '#' + encodeURIComponent(JSON.stringify(run)) : script);
+
+// The page's modules (page.js: the editor, the tree, the exercises) are read
+// once the first run's output is drawn: reading and starting them holds the
+// main thread for tens of milliseconds, which the output need not wait for.
+// Where the page starts on no run, or on a run that failed, they are read
+// as soon as the page's HTML is; where the run's reply is slow, after
+// PAGE_WAIT_MS at most.
+const PAGE_WAIT_MS = 500;
+let replied = false;
+let pageRead = false;
+function readPage() {
+  if (pageRead) return;
+  pageRead = true;
+  const element = document.createElement('script');
+  element.src = 'page.js';
+  document.body.append(element);
+}
+document.addEventListener('DOMContentLoaded', () => {
+  if (!run || replied) {
+    readPage();
+  } else {
+    setTimeout(readPage, PAGE_WAIT_MS);
+  }
+});
+
 // The worker's events (its replies, or its failure to start) until the
 // client takes it over and handles them in order.
 const early = [];
 worker.onmessage = worker.onerror = worker.onmessageerror = (event) => {
   if (event.type !== 'message') event.preventDefault();
   early.push(event);
-  if (event.type === 'message') showFirstResult(event.data);
+  const shown = event.type === 'message' && showFirstResult(event.data);
+  replied = true;
+  if (shown) {
+    // Read once the output is drawn: the frame after this one.
+    requestAnimationFrame(() => setTimeout(readPage));
+  } else if (document.readyState !== 'loading') {
+    readPage();
+  }
 };
 
 // The output pane's view, made when first asked for: the pane is not yet
@@ -75,10 +107,11 @@ const outputPane = () => (outputView ??= new OutputView(document.getElementById(
 // they take the worker over.
 function showFirstResult(reply) {
   if (reply.id !== 0 || reply.type !== 'result' || reply.result.text === null || !document.getElementById('output')) {
-    return;
+    return false;
   }
   outputPane().show(reply.result.text, endsInError(reply.result));
   markFirstResult();
+  return true;
 }
 
 globalThis.raevalStart = {
