@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 Value::Value(std::string_view text) : size_(0) {
   if (text.size() >= kIntMark) throw std::bad_alloc();
@@ -85,6 +86,26 @@ bool valueLess(const Value& a, const Value& b) {
   // unsigned char: exactly the byte-wise order wanted here.
   if (a.isString()) return a.text() < b.text();
   return a.number() < b.number();
+}
+
+std::vector<Value> distinctInOrder(const std::vector<Value>& values) {
+  std::vector<std::size_t> order(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Numbers before strings, then by value; equal values keep their order.
+  const auto less = [&](std::size_t a, std::size_t b) {
+    if (values[a].isString() != values[b].isString()) return !values[a].isString();
+    return valueLess(values[a], values[b]);
+  };
+  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<bool> first(values.size(), false);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    first[order[i]] = i == 0 || !valueEquals(values[order[i - 1]], values[order[i]]);
+  }
+  std::vector<Value> kept;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (first[i]) kept.push_back(values[i]);
+  }
+  return kept;
 }
 
 bool rowEquals(const Row& a, const Row& b) { return rowEqualsBy(a, b, valueEquals); }

@@ -168,6 +168,10 @@ bool valueEquals(const Value& a, const Value& b);
 // by unsigned bytes, a proper prefix first; integers as signed numbers.
 bool valueLess(const Value& a, const Value& b);
 
+// The distinct values of values (by valueEquals), each where it first
+// appears: sorted once, in time n log n, not compared with every value kept.
+std::vector<Value> distinctInOrder(const std::vector<Value>& values);
+
 // True when both rows have the same length and are equal at every position.
 bool rowEquals(const Row& a, const Row& b);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,6 +141,36 @@ TEST(RowTest, OrderIsDecidedAtTheFirstDifference) {
     EXPECT_EQ(rowLess(cases[i].a, cases[i].b), cases[i].aLess) << "case " << i;
     EXPECT_EQ(rowLess(cases[i].b, cases[i].a), cases[i].bLess) << "case " << i;
     EXPECT_FALSE(rowEquals(cases[i].a, cases[i].b)) << "case " << i;
+  }
+}
+
+// distinctInOrder against the plain way: each value kept where no equal one
+// came before it. Random lists drawn from values that reach the edges:
+// both kinds, the integer limits, the empty string, strings that read as
+// numbers, punctuation and bytes above 127, prefixes of each other.
+TEST(ValueTest, DistinctInOrderKeepsEachValueWhereItFirstAppears) {
+  const std::vector<Value> pool = {
+      n(0),   n(-1),  n(1),   n(2147483647), n(-2147483647 - 1), n(5),      s(""),
+      s("5"), s("0"), s("a"), s("ab"),       s("a\x01"),         s("\xff"), s("\xe8"),
+      s(" "), s("'"), s(",")};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<Value> values;
+    const std::size_t length = random() % 40;
+    for (std::size_t i = 0; i < length; ++i) values.push_back(pool[random() % pool.size()]);
+    std::vector<Value> plain;
+    for (const Value& value : values) {
+      bool seen = false;
+      for (const Value& kept : plain) seen = seen || valueEquals(kept, value);
+      if (!seen) plain.push_back(value);
+    }
+    const std::vector<Value> distinct = distinctInOrder(values);
+    ASSERT_EQ(distinct.size(), plain.size()) << "round " << round;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_TRUE(valueEquals(distinct[i], plain[i]) &&
+                  distinct[i].isString() == plain[i].isString())
+          << "round " << round << ", value " << i;
+    }
   }
 }
 

@@ -217,28 +217,6 @@ namespace {
 
 using SearchPlan = Decider::Plan;
 
-// The distinct values of a list, each where it first appears: sorted once,
-// not compared with every value kept.
-std::vector<Value> firstAppearances(const std::vector<Value>& values) {
-  std::vector<std::size_t> order(values.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Numbers before strings, then by value; equal values keep their order.
-  const auto less = [&](std::size_t a, std::size_t b) {
-    if (values[a].isString() != values[b].isString()) return !values[a].isString();
-    return valueLess(values[a], values[b]);
-  };
-  std::stable_sort(order.begin(), order.end(), less);
-  std::vector<bool> first(values.size(), false);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    first[order[i]] = i == 0 || !valueEquals(values[order[i - 1]], values[order[i]]);
-  }
-  std::vector<Value> kept;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (first[i]) kept.push_back(values[i]);
-  }
-  return kept;
-}
-
 SearchPlan planSearch(const AllowedDatabases& allowed, const TreeQuery& answer,
                       const TreeQuery& reference, RowPolicy rows) {
   SearchPlan plan;
@@ -319,7 +297,7 @@ SearchPlan planSearch(const AllowedDatabases& allowed, const TreeQuery& answer,
           space.preferred[t][c].push_back(row[c]);
         }
       }
-      for (std::vector<Value>& column : space.preferred[t]) column = firstAppearances(column);
+      for (std::vector<Value>& column : space.preferred[t]) column = distinctInOrder(column);
     }
   }
 
