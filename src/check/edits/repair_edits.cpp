@@ -94,6 +94,43 @@ std::vector<T> least(const std::unordered_set<T>& values, std::size_t count) {
   return sorted;
 }
 
+// An edit as the least text it changes: the query's [begin, end) replaced
+// by what stands at [madeBegin, madeEnd) of the edited query, once the text
+// both share at their starts and then at their ends is taken off. Two edits
+// of one query give the same query exactly where these are equal; nothing
+// is changed where both spans are empty. An audit edit, which comes as a
+// whole query, is read as one edit of the whole text.
+struct LeastChange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string text;
+  bool none() const { return begin == end && text.empty(); }
+  bool operator<(const LeastChange& other) const {
+    return std::tie(begin, end, text) < std::tie(other.begin, other.end, other.text);
+  }
+};
+
+LeastChange leastChange(std::string_view query, const RepairEdit& edit) {
+  // The edited query's byte at i, read from query and the edit's text.
+  const std::size_t length = query.size() - (edit.end - edit.begin) + edit.text.size();
+  const auto made = [&](std::size_t i) {
+    if (i < edit.begin) return query[i];
+    if (i < edit.begin + edit.text.size()) return edit.text[i - edit.begin];
+    return query[i - edit.text.size() + (edit.end - edit.begin)];
+  };
+  std::size_t begin = 0;
+  while (begin < query.size() && begin < length && query[begin] == made(begin)) ++begin;
+  std::size_t end = query.size();
+  std::size_t madeEnd = length;
+  while (end > begin && madeEnd > begin && query[end - 1] == made(madeEnd - 1)) {
+    --end;
+    --madeEnd;
+  }
+  LeastChange change{begin, end, {}};
+  for (std::size_t i = begin; i < madeEnd; ++i) change.text.push_back(made(i));
+  return change;
+}
+
 class Maker {
  public:
   Maker(const QueryNode& tree, std::string_view query, const EditSources& sources)
@@ -143,17 +180,12 @@ class Maker {
   // never repairs: those a repair makes are made below.
   void add(TreeEdit&& edit) {
     if (edit.kind == EditKind::QUOTES_ADDED || edit.kind == EditKind::QUOTES_REMOVED) return;
-    std::size_t begin = 0;
-    while (begin < query_.size() && begin < edit.query.size() && query_[begin] == edit.query[begin])
-      ++begin;
-    std::size_t end = query_.size();
-    std::size_t madeEnd = edit.query.size();
-    while (end > begin && madeEnd > begin && query_[end - 1] == edit.query[madeEnd - 1]) {
-      --end;
-      --madeEnd;
-    }
+    RepairEdit whole;
+    whole.end = query_.size();
+    whole.text = std::move(edit.query);
+    LeastChange change = leastChange(query_, whole);
     std::string sentence = filledSentence(edit.kind, edit.names[0], edit.names[1]);
-    add(begin, end, edit.query.substr(begin, madeEnd - begin), std::move(edit.change), edit.kind,
+    add(change.begin, change.end, std::move(change.text), std::move(edit.change), edit.kind,
         edit.place, std::move(sentence));
     edits_.back().swap = std::move(edit.swap);
   }
@@ -676,42 +708,6 @@ class Maker {
 };
 
 }  // namespace
-
-// An edit as the least text it changes: the query's [begin, end) replaced
-// by what stands at [madeBegin, madeEnd) of the edited query, once the text
-// both share at their starts and then at their ends is taken off. Two edits
-// of one query give the same query exactly where these are equal; nothing
-// is changed where both spans are empty.
-struct LeastChange {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::string text;
-  bool none() const { return begin == end && text.empty(); }
-  bool operator<(const LeastChange& other) const {
-    return std::tie(begin, end, text) < std::tie(other.begin, other.end, other.text);
-  }
-};
-
-LeastChange leastChange(std::string_view query, const RepairEdit& edit) {
-  // The edited query's byte at i, read from query and the edit's text.
-  const std::size_t length = query.size() - (edit.end - edit.begin) + edit.text.size();
-  const auto made = [&](std::size_t i) {
-    if (i < edit.begin) return query[i];
-    if (i < edit.begin + edit.text.size()) return edit.text[i - edit.begin];
-    return query[i - edit.text.size() + (edit.end - edit.begin)];
-  };
-  std::size_t begin = 0;
-  while (begin < query.size() && begin < length && query[begin] == made(begin)) ++begin;
-  std::size_t end = query.size();
-  std::size_t madeEnd = length;
-  while (end > begin && madeEnd > begin && query[end - 1] == made(madeEnd - 1)) {
-    --end;
-    --madeEnd;
-  }
-  LeastChange change{begin, end, {}};
-  for (std::size_t i = begin; i < madeEnd; ++i) change.text.push_back(made(i));
-  return change;
-}
 
 std::vector<RepairEdit> repairEditsOf(const QueryNode& tree, std::string_view query,
                                       const EditSources& sources) {
