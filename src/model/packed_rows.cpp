@@ -167,19 +167,34 @@ bool PackedRows::placesFit() const {
   });
 }
 
-const unsigned char* PackedRows::decode(const unsigned char* row, std::vector<ValueView>& values) {
-  values.clear();
-  for (std::uint64_t n = readNumber(row); n > 0; --n) {
+namespace {
+
+// Hands each value of the row at row to view, in order, after telling count
+// how many there are; returns the place after the row.
+template <class Count, class View>
+const unsigned char* readRow(const unsigned char* row, Count&& count, View&& view) {
+  std::uint64_t n = readNumber(row);
+  count(n);
+  for (; n > 0; --n) {
     const std::uint64_t v = readNumber(row);
     if ((v & 1) != 0) {
       const std::size_t length = static_cast<std::size_t>(v >> 1);
-      values.push_back(ValueView::ofText({reinterpret_cast<const char*>(row), length}));
+      view(ValueView::ofText({reinterpret_cast<const char*>(row), length}));
       row += length;
     } else {
-      values.push_back(ValueView::ofNumber(unfolded(v >> 1)));
+      view(ValueView::ofNumber(unfolded(v >> 1)));
     }
   }
   return row;
+}
+
+}  // namespace
+
+const unsigned char* PackedRows::decode(const unsigned char* row, std::vector<ValueView>& values) {
+  values.clear();
+  return readRow(
+      row, [&values](std::uint64_t n) { values.reserve(static_cast<std::size_t>(n)); },
+      [&values](const ValueView& value) { values.push_back(value); });
 }
 
 const unsigned char* PackedRows::skipRow(const unsigned char* row) {
@@ -191,10 +206,9 @@ const unsigned char* PackedRows::skipRow(const unsigned char* row) {
 }
 
 Row PackedRows::unpack(const unsigned char* row) {
-  std::vector<ValueView> values;
-  decode(row, values);
   Row result;
-  result.reserve(values.size());
-  for (const ValueView& value : values) result.push_back(valueOf(value));
+  readRow(
+      row, [&result](std::uint64_t n) { result.reserve(static_cast<std::size_t>(n)); },
+      [&result](const ValueView& value) { result.push_back(valueOf(value)); });
   return result;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "model/evaluation_budget.h"
@@ -13,13 +12,19 @@
 
 namespace {
 
-// The most bytes the index of a factor's rows takes for each row: a map
-// entry and a list of one row handle, with the allocator's bytes around
-// each, and the map's bucket.
-constexpr std::uint64_t kIndexBytesPerRow = 112;
+// The most rows a factor's list is made room for before its filters run.
+constexpr std::size_t kRowsReserved = 64;
 
+// The parts of a condition, and the nodes of one part, made room for at once.
+constexpr std::size_t kPartsReserved = 8;
+
+// A factor's row and the hash of its key columns (0 where it has none).
+struct KeyedRow {
+  std::uint64_t hash;
+  const Row* row;
+};
 // They grow with the rows: their growth passes the memory gate.
-using RowRefs = std::vector<const Row*, GatedAllocator<const Row*>>;
+using KeyedRows = std::vector<KeyedRow, GatedAllocator<KeyedRow>>;
 
 // Every part of the condition between its AND nodes, left to right, as the
 // condition reader nested them; from a list of the nodes still to split,
@@ -39,8 +44,11 @@ void splitAtAnd(const Condition& condition, std::vector<const Condition*>& parts
 }
 
 // The schema positions a condition reads, in no particular order.
-void positionsRead(const Condition& condition, std::vector<std::size_t>& positions) {
-  std::vector<const Condition*> nodes{&condition};
+// nodes is the caller's list to work in (cleared first), kept from call to
+// call so that a small condition allocates nothing.
+void positionsRead(const Condition& condition, std::vector<std::size_t>& positions,
+                   std::vector<const Condition*>& nodes) {
+  nodes.assign(1, &condition);
   while (!nodes.empty()) {
     const Condition* node = nodes.back();
     nodes.pop_back();
@@ -70,11 +78,20 @@ struct JoinKey {
 };
 
 // What happens when a factor's row is chosen, given the rows chosen before.
+// A factor's rows are one list, sorted by their keys' hash where it has keys
+// (rows of one hash in the factor's order): the rows a choice of earlier rows
+// can meet are a range of it, found by halving, with no map of lists to
+// allocate for each evaluation.
 struct Level {
-  RowRefs rows;                                      // its rows that pass its own filters
-  std::vector<JoinKey> keys;                         // hash-joined on all of these at once
-  std::unordered_map<std::uint64_t, RowRefs> index;  // rows by the hash of their key columns
-  std::vector<const Condition*> tests;               // read this factor and earlier ones
+  KeyedRows rows;                       // its rows that pass its own filters
+  std::vector<JoinKey> keys;            // hash-joined on all of these at once
+  std::vector<const Condition*> tests;  // read this factor and earlier ones
+};
+
+// A range of a level's rows.
+struct Candidates {
+  const KeyedRow* first = nullptr;
+  const KeyedRow* last = nullptr;
 };
 
 class Planner {
@@ -82,15 +99,22 @@ class Planner {
   Planner(const Product& product, const Condition& condition)
       : factors_(product.factors()), rows_(product.factorRows()) {
     std::size_t start = 0;
+    starts_.reserve(factors_.size());
     for (const Relation& factor : factors_) {
       starts_.push_back(start);
       start += factor.schema().size();
     }
     levels_.resize(factors_.size());
+    // Room for a usual condition's parts at once, not grown one by one.
     std::vector<const Condition*> parts;
+    parts.reserve(kPartsReserved);
     splitAtAnd(condition, parts);
     std::vector<std::vector<const Condition*>> filters(factors_.size());
-    for (const Condition* part : parts) place(*part, filters);
+    std::vector<std::size_t> positions;
+    positions.reserve(kPartsReserved);
+    std::vector<const Condition*> nodes;
+    nodes.reserve(kPartsReserved);
+    for (const Condition* part : parts) place(*part, filters, positions, nodes);
     for (std::size_t k = 0; k < factors_.size(); ++k) fill(k, filters[k]);
   }
 
@@ -108,16 +132,15 @@ class Planner {
   void forEachMatch(Keep&& keep) const {
     const std::size_t n = levels_.size();
     std::vector<const Row*> chosen(n);
-    std::vector<const RowRefs*> candidates(n);
-    std::vector<std::size_t> next(n, 0);
-    candidates[0] = &levels_[0].rows;
+    std::vector<Candidates> candidates(n);
+    candidates[0] = whole(levels_[0].rows);
     std::size_t k = 0;
     for (;;) {
-      const RowRefs& list = *candidates[k];
+      Candidates& list = candidates[k];
       bool found = false;
-      while (next[k] < list.size()) {
+      while (list.first != list.last) {
         spendBudget(0);
-        chosen[k] = list[next[k]++];
+        chosen[k] = (list.first++)->row;
         if (passes(k, chosen)) {
           found = true;
           break;
@@ -134,7 +157,6 @@ class Planner {
       }
       ++k;
       candidates[k] = candidatesFor(k, chosen);
-      next[k] = 0;
     }
   }
 
@@ -145,9 +167,10 @@ class Planner {
            1;
   }
 
-  void place(const Condition& part, std::vector<std::vector<const Condition*>>& filters) {
-    std::vector<std::size_t> positions;
-    positionsRead(part, positions);
+  void place(const Condition& part, std::vector<std::vector<const Condition*>>& filters,
+             std::vector<std::size_t>& positions, std::vector<const Condition*>& nodes) {
+    positions.clear();
+    positionsRead(part, positions, nodes);
     if (positions.empty()) {
       const RowParts none{nullptr, 0};
       if (!part.evaluate(none)) possible_ = false;
@@ -178,34 +201,43 @@ class Planner {
     Level& level = levels_[k];
     const Row* row = nullptr;
     const RowParts alone{&row, 1, starts_[k]};
+    // Enough for a small factor at once; a large one's list grows with the
+    // rows its filters keep.
+    level.rows.reserve(std::min<std::size_t>(rows_[k].size(), kRowsReserved));
     for (const Row& candidate : rows_[k]) {
       row = &candidate;
       if (std::all_of(filters.begin(), filters.end(),
                       [&alone](const Condition* filter) { return filter->evaluate(alone); })) {
-        level.rows.push_back(&candidate);
+        level.rows.push_back({0, &candidate});
       }
     }
     if (level.keys.empty()) return;
-    // The index's entries are small allocations that pass no gate one by
-    // one: its most bytes (each row a key of its own) are asked for at once.
-    passMemoryGate(static_cast<std::uint64_t>(level.rows.size()) * kIndexBytesPerRow);
-    level.index.reserve(level.rows.size());
-    for (const Row* candidate : level.rows) {
-      std::uint64_t hash = 0;
-      for (const JoinKey& key : level.keys) hash = combine(hash, (*candidate)[key.column]);
-      level.index[hash].push_back(candidate);
+    for (KeyedRow& keyed : level.rows) {
+      for (const JoinKey& key : level.keys)
+        keyed.hash = combine(keyed.hash, (*keyed.row)[key.column]);
     }
+    // Rows of one hash keep the factor's order: they lie in it by address.
+    std::sort(level.rows.begin(), level.rows.end(), [](const KeyedRow& a, const KeyedRow& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
+    });
   }
 
-  const RowRefs* candidatesFor(std::size_t k, const std::vector<const Row*>& chosen) const {
+  static Candidates whole(const KeyedRows& rows) {
+    return {rows.data(), rows.data() + rows.size()};
+  }
+
+  Candidates candidatesFor(std::size_t k, const std::vector<const Row*>& chosen) const {
     const Level& level = levels_[k];
-    if (level.keys.empty()) return &level.rows;
+    if (level.keys.empty()) return whole(level.rows);
     std::uint64_t hash = 0;
     for (const JoinKey& key : level.keys) {
       hash = combine(hash, (*chosen[key.earlierFactor])[key.earlierColumn]);
     }
-    const auto found = level.index.find(hash);
-    return found == level.index.end() ? &none_ : &found->second;
+    const auto [first, last] =
+        std::equal_range(level.rows.begin(), level.rows.end(), KeyedRow{hash, nullptr},
+                         [](const KeyedRow& a, const KeyedRow& b) { return a.hash < b.hash; });
+    return {level.rows.data() + (first - level.rows.begin()),
+            level.rows.data() + (last - level.rows.begin())};
   }
 
   // The keys compared (the hash only narrowed the rows), then the tests.
@@ -224,7 +256,6 @@ class Planner {
   const std::vector<Rows>& rows_;
   std::vector<std::size_t> starts_;
   std::vector<Level> levels_;
-  RowRefs none_;
   bool possible_ = true;
 };
 

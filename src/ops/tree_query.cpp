@@ -149,6 +149,7 @@ Operand evaluateNode(TreeNode& root, PlanNode& rootPlan, const TableRegistry& ta
     }
     if (node.form) {
       begun.push_back({&node, &plan, use, {}});
+      begun.back().operands.reserve(operandCount(*node.form));
     } else {
       finished(node, evaluateTable(node, plan, tables));
     }

@@ -284,8 +284,9 @@ class DatabasesOfCounts {
   std::size_t skippedRanks(std::size_t k, std::size_t upto) const {
     const ClassValues& made = values_[k];
     std::size_t total = 0;
+    std::vector<bool>& used = usedRanks_;
     for (std::size_t g = 0; g < made.capacity.size(); ++g) {
-      std::vector<bool> used(made.ranks, false);
+      used.assign(made.ranks, false);
       std::size_t highest = 0;
       bool any = false;
       for (std::size_t i = 0; i < upto; ++i) {
@@ -377,23 +378,29 @@ class DatabasesOfCounts {
     SearchEnd end = SearchEnd::DONE;
     if (!spend(budget_, end)) return end;
     TableRegistry registry;
-    std::vector<std::vector<std::vector<const Value*>>> at(space_.tables.size());
+    // Each table's cells, row after row, from its first: one list for all.
+    std::vector<std::size_t> first(space_.tables.size() + 1, 0);
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
-      at[t].assign(counts_[t], std::vector<const Value*>(space_.tables[t].schema.size(), nullptr));
+      first[t + 1] = first[t] + counts_[t] * space_.tables[t].schema.size();
     }
+    std::vector<const Value*> at(first.back(), nullptr);
     for (std::size_t i = 0; i < cells_.size(); ++i) {
       const Cell& cell = cells_[i];
-      at[cell.table][cell.row][cell.column] = &values_[cell.valueClass].values[codes_[i]];
+      const std::size_t width = space_.tables[cell.table].schema.size();
+      at[first[cell.table] + cell.row * width + cell.column] =
+          &values_[cell.valueClass].values[codes_[i]];
     }
+    std::vector<Value> fixed;
+    std::vector<ValueView> row;
     for (std::size_t t = 0; t < space_.tables.size(); ++t) {
       Table table = space_.tables[t].withoutRows();
-      std::vector<Value> fixed;
-      for (std::size_t c = 0; c < table.schema.size(); ++c) fixed.push_back(fixedValue(t, c));
-      std::vector<ValueView> row;
+      const std::size_t width = table.schema.size();
+      fixed.clear();
+      for (std::size_t c = 0; c < width; ++c) fixed.push_back(fixedValue(t, c));
       for (std::size_t r = 0; r < counts_[t]; ++r) {
         row.clear();
-        for (std::size_t c = 0; c < table.schema.size(); ++c) {
-          const Value* value = at[t][r][c];
+        for (std::size_t c = 0; c < width; ++c) {
+          const Value* value = at[first[t] + r * width + c];
           row.push_back(viewOf(value != nullptr ? *value : fixed[c]));
         }
         table.addRow(row.data(), row.size());
@@ -427,6 +434,8 @@ class DatabasesOfCounts {
   // By table, row and column: the index of its cell (relevant columns only).
   std::vector<std::vector<std::vector<std::size_t>>> at_;
   std::vector<std::vector<std::size_t>> keyColumns_;
+  // skippedRanks' marks, kept from call to call.
+  mutable std::vector<bool> usedRanks_;
 };
 
 // The fewest and the most rows the tables from t on can take together.
