@@ -117,7 +117,8 @@ bool repaired(const PreparedExercise& prepared, std::size_t r, const std::string
   figures.milliseconds.push_back(processMilliseconds() - start);
   if (!repair) {
     if (std::getenv("REPAIR_BENCH_EACH") != nullptr) {
-      std::printf("unrepaired (%s): %s\n", exercise.id.c_str(), answer.c_str());
+      std::printf("%8.1f ms %s: %s unrepaired\n", figures.milliseconds.back(), exercise.id.c_str(),
+                  answer.c_str());
     }
     return false;
   }
