@@ -3,9 +3,9 @@
 // reference (the exercise's other references, the operands of AND, OR, EQ
 // and NEQ swapped, a SELECT of an AND split into two SELECTs), each decided
 // against the reference on the databases its sheet allows. Prints, by sheet
-// and in all: the answers, the median and 95th percentile of the processor
-// time one decision takes (of this process: a loaded machine changes it
-// little), the most steps of work one took, the shares proved, right up to
+// and in all: the answers, the median, 95th and 99th percentiles of the
+// processor time one decision takes (of this process: a loaded machine
+// changes it little), the most steps of work one took, the shares proved, right up to
 // N rows and wrong, and the mean size of the smallest databases found.
 // Options before the sheets: --rows N and --work N, the decision's. Built for
 // the page too (WebAssembly, run by node: bench/web_decide.sh), where the
@@ -119,10 +119,12 @@ struct Figures {
     if (n == 0) return;
     const double share = 100.0 / static_cast<double>(n);
     std::printf(
-        "%-22s %5zu answers  median %8.2f ms  p95 %8.2f ms  max %8.1f ms  most steps %9llu  "
+        "%-22s %5zu answers  median %8.2f ms  p95 %8.2f ms  p99 %8.1f ms  max %8.1f ms  most "
+        "steps %9llu  "
         "proved %5.1f%%  right up to %zu+ rows %5.1f%% (%zu cut short)  wrong %5.1f%%  undecided "
         "%4.1f%%  mean counterexample %.2f rows (of %zu)\n",
-        name.c_str(), n, sorted[n / 2], sorted[std::min(n - 1, n * 95 / 100)], sorted[n - 1],
+        name.c_str(), n, sorted[n / 2], sorted[std::min(n - 1, n * 95 / 100)],
+        sorted[std::min(n - 1, n * 99 / 100)], sorted[n - 1],
         static_cast<unsigned long long>(mostSteps), share * static_cast<double>(proved), boundRows,
         share * static_cast<double>(bounded), cutShort, share * static_cast<double>(differs),
         share * static_cast<double>(undecided),

@@ -11,11 +11,11 @@
 // only where the decision, asked again, calls it right and every instance
 // agrees. Prints, for each set, the shares repaired and the share of one
 // edit's repairs whose place holds the edited node (for students' mistakes,
-// the text that differs), and the median and 95th percentile of the
-// processor time one answer's repair takes (of this process: a loaded
-// machine changes it little), with MET or MISSED against the targets. Exits
-// 1 where a repair given is not right (each is printed): a test runs it on
-// the bundled sheets.
+// the text that differs), and the median, 95th and 99th percentiles and the
+// most of the processor time one answer's decision and repair take (of this
+// process: a loaded machine changes it little), with MET or MISSED against
+// the targets. Exits 1 where a repair given is not right (each is printed):
+// a test runs it on the bundled sheets.
 //
 //   build/default/repair-bench [--students N] SHEET...   (bench/run.sh --repairs)
 #include <algorithm>
@@ -269,17 +269,21 @@ void studentMistakes(const PreparedExercise& prepared, std::size_t r, Figures& f
 
 const char* mark(bool met) { return met ? "MET" : "MISSED"; }
 
-// The median and 95th percentile of the processor times, and the most.
+// The median, 95th and 99th percentiles of the processor times, and the
+// most, against the targets for one answer's hints: median 5 ms, p95 200 ms,
+// the most 1 s.
 void printTimes(const char* title, std::vector<double> milliseconds) {
   std::sort(milliseconds.begin(), milliseconds.end());
   const std::size_t n = milliseconds.size();
-  const double median = n == 0 ? 0.0 : milliseconds[n / 2];
-  const double p95 = n == 0 ? 0.0 : milliseconds[std::min(n - 1, n * 95 / 100)];
+  const auto at = [&](std::size_t percent) {
+    return n == 0 ? 0.0 : milliseconds[std::min(n - 1, n * percent / 100)];
+  };
+  const double most = n == 0 ? 0.0 : milliseconds[n - 1];
   std::printf(
-      "%s%4zu answers  median %7.2f ms (target 100 ms: %s)  p95 %7.2f ms (target 1 s: %s)  "
-      "max %7.1f ms\n",
-      title, n, median, mark(median <= 100.0), p95, mark(p95 <= 1000.0),
-      n == 0 ? 0.0 : milliseconds[n - 1]);
+      "%s%4zu answers  median %7.2f ms (target 5 ms: %s)  p95 %7.2f ms (target 200 ms: %s)  "
+      "p99 %7.1f ms  max %7.1f ms (target 1 s: %s)\n",
+      title, n, at(50), mark(at(50) <= 5.0), at(95), mark(at(95) <= 200.0), at(99), most,
+      mark(most <= 1000.0));
 }
 
 void printFigures(const char* title, const Figures& figures, double oneTarget, double twoTarget) {
