@@ -212,7 +212,9 @@ Options:
                        the same facts in the report's "class" section
   --work-limit N       the steps of work of one evaluation (default
                        200000000): each row an operator steps over, builds
-                       or merges counts one; past it, the verdict is limit
+                       or merges counts one, as does each comparison past a
+                       condition's first on a row; past it, the verdict is
+                       limit
   --memory-limit MIB   for one evaluation (default 320)
   --time-limit SECONDS for one evaluation, a safety net for work the steps
                        count poorly (default 60)

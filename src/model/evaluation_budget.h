@@ -53,6 +53,16 @@ class EvaluationBudget {
     valuesLeft_ -= values;
     if (++calls_ % kCallsPerClockRead == 0) checkClock();
   }
+  // Steps more at once, building nothing: work one poll stands for, such as
+  // a condition's comparisons past its first on one row.
+  void spendSteps(std::uint64_t steps) {
+    if (steps > stepsLeft_) {
+      stepsLeft_ = 0;
+      throw BudgetExceeded(BudgetExceeded::Kind::STEPS);
+    }
+    stepsLeft_ -= steps;
+    stepsSpent() += steps;
+  }
   // Raises BudgetExceeded when values more would pass the cap, spending
   // nothing: for a product refused before it is built.
   void require(std::uint64_t values) const {
@@ -119,6 +129,11 @@ class BudgetScope {
 // budget.
 inline void spendBudget(std::uint64_t values) {
   if (EvaluationBudget* budget = EvaluationBudget::current()) budget->spend(values);
+}
+
+// Steps more at once, building nothing: nothing happens without a budget.
+inline void spendSteps(std::uint64_t steps) {
+  if (EvaluationBudget* budget = EvaluationBudget::current()) budget->spendSteps(steps);
 }
 
 // What building values more at once needs: nothing happens without a budget.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/evaluation_budget.h"
 #include "model/query_error.h"
 #include "query/query_tree.h"
 #include "query/separator.h"
@@ -313,11 +314,13 @@ std::size_t Condition::valuesNeeded() const {
 template <class Cells>
 bool Condition::evaluateOn(const Cells& row) const {
   bool holds = false;
+  std::uint64_t compared = 0;
   for (std::size_t at = first_; at < end_;) {
     const Step& step = (*layout_)[at];
     switch (step.kind) {
       case Step::Kind::COMPARE:
         holds = step.node->compare(row);
+        ++compared;
         ++at;
         break;
       case Step::Kind::AND_THEN:
@@ -332,6 +335,9 @@ bool Condition::evaluateOn(const Cells& row) const {
         break;
     }
   }
+  // The row's own step is its first comparison: each one after it is work
+  // too, so that a long condition's rows cost what they take.
+  if (compared > 1) spendSteps(compared - 1);
   return holds;
 }
 

@@ -9,8 +9,9 @@
 
 struct Limits {
   // The steps of work of one evaluation (model/evaluation_budget.h: each row
-  // an operator steps over, builds or merges counts one). The default takes
-  // about two seconds natively, a few in the page.
+  // an operator steps over, builds or merges counts one, as does each
+  // comparison past a condition's first on a row). The default takes about
+  // two seconds natively, a few in the page.
   std::uint64_t work = 200'000'000;
   // The values (cells) one evaluation may build, counted as they are made
   // (a row of n values counts n; rows moved or borrowed count nothing). The

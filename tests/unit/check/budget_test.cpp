@@ -129,4 +129,26 @@ TEST(BudgetTest, AnEvaluationNeedsTheSameStepsEveryTime) {
   }
 }
 
+// A condition's comparisons past its first on a row are steps too, those
+// made only: an AND whose parts all hold makes each, an OR whose first
+// holds makes one.
+TEST(BudgetTest, EachComparisonPastAConditionsFirstOnARowIsAStep) {
+  TableRegistry tables;
+  Table a("A");
+  a.addAttribute(Attribute("a"));
+  constexpr std::uint64_t kRows = 40;
+  for (std::uint64_t i = 0; i < kRows; ++i) a.addRow(Row{Value(static_cast<int>(i))});
+  tables.registerTable(std::move(a));
+  const auto stepsOf = [&](const char* query) {
+    const std::uint64_t before = EvaluationBudget::stepsSpent();
+    const Outcome outcome = runQuery(query, tables, Limits{});
+    EXPECT_EQ(outcome.kind, OutcomeKind::RESULT) << query;
+    return EvaluationBudget::stepsSpent() - before;
+  };
+  const std::uint64_t one = stepsOf("SELECT(A, LT(a, 1000))");
+  EXPECT_EQ(stepsOf("SELECT(A, AND(AND(LT(a, 1000), GTE(a, 0)), NEQ(a, 5000)))"), one + 2 * kRows);
+  EXPECT_EQ(stepsOf("SELECT(A, OR(LT(a, 1000), OR(GTE(a, 0), NEQ(a, 5000))))"), one);
+  EXPECT_EQ(stepsOf("SELECT(A, NOT(NOT(LT(a, 1000))))"), one);
+}
+
 }  // namespace
