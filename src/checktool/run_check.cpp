@@ -225,7 +225,6 @@ int runRaevalCheck(int argc, const char* const* argv) {
   useBinaryStandardStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   constexpr const char* kRefused = "The exercise sheet was refused, so no answer was graded:";
-  constexpr const char* kStopped = kNotGraded;
   CheckCommand command;
   try {
     command = parseCheckCommand(arguments);
@@ -233,7 +232,7 @@ int runRaevalCheck(int argc, const char* const* argv) {
     // Gradescope reads its results file whatever went wrong: a command line
     // that asks for it gets one that says why, for the staff.
     return refuse("raeval-check: " + std::string(error.what()) + "\nTry 'raeval-check --help'.",
-                  kStopped, asksForGradescope(arguments));
+                  kNotGraded, asksForGradescope(arguments));
   }
   try {
     if (command.mode == CheckCommand::Mode::HELP) {
@@ -278,8 +277,8 @@ int runRaevalCheck(int argc, const char* const* argv) {
   } catch (const SheetError& error) {
     return refuse(error.what(), kRefused, gradescope);
   } catch (const CheckError& error) {
-    return refuse("raeval-check: " + std::string(error.what()), kStopped, gradescope);
+    return refuse("raeval-check: " + std::string(error.what()), kNotGraded, gradescope);
   } catch (const std::bad_alloc&) {
-    return refuse("raeval-check: out of memory", kStopped, gradescope);
+    return refuse("raeval-check: out of memory", kNotGraded, gradescope);
   }
 }
